@@ -1,0 +1,70 @@
+#include "pipeline/render_dispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// One entry per object type. Renderer owners replace their own entries only.
+const TObjectRenderer ObjectRenderers[kObjectTypeCount] = {
+    CopyInputRenderer, // 0 Ellipse
+    CopyInputRenderer, // 1 Square
+    CopyInputRenderer, // 2 Torus
+    CopyInputRenderer, // 3 Frame
+    CopyInputRenderer, // 4 Droplet
+    CopyInputRenderer, // 5 Clam
+    CopyInputRenderer, // 6 Rose
+    CopyInputRenderer, // 7 Cube
+    CopyInputRenderer, // 8 Cube Bevel
+    CopyInputRenderer, // 9 Prism
+    CopyInputRenderer, // 10 Prism Multi-Facet
+    CopyInputRenderer, // 11 Prism Multi-Facet Bevel
+    CopyInputRenderer, // 12 Prism Multi-Facet Bevel and Back
+    CopyInputRenderer, // 13 Pyramid
+    CopyInputRenderer, // 14 Pyramid Back
+    CopyInputRenderer, // 15 Pyramid Multi-Facet
+    CopyInputRenderer, // 16 Pyramid Multi-Facet and Back
+    CopyInputRenderer, // 17 Diamond
+    CopyInputRenderer, // 18 Star
+    CopyInputRenderer, // 19 Tetrahexahedron
+    CopyInputRenderer, // 20 Hexooctahedron
+    CopyInputRenderer, // 21 Resolit
+    CopyInputRenderer, // 22 3D Object
+};
+
+void CopyInputRenderer(TLensRenderState&, const TFrameBuffers& frame, const TObjectParams&) {
+    if (frame.Input == nullptr || frame.Destination == nullptr || frame.Input == frame.Destination) return;
+    std::memmove(frame.Destination, frame.Input,
+                 static_cast<std::size_t>(frame.Height) * static_cast<std::size_t>(frame.Stride));
+}
+
+TObjectParams ApplyShapeTransform(const TObjectParams& object) {
+    constexpr double kExactDegree = 0.017453292519943295;
+    TObjectParams o = object;
+    switch (o.ObjectType) {
+    case 4: // Droplet
+    case 6: // Rose
+        o.RotationX = object.RotationX + 90;
+        break;
+    case 5: // Clam
+        o.VertexCount = std::trunc(std::max(object.VertexCount, 4.0));
+        o.RotationX = 90 - object.RotationX;
+        break;
+    default:
+        if (o.ObjectType >= 7 && o.ObjectType < kObjectTypeCount) {
+            o.VertexCount = std::trunc(std::clamp(object.VertexCount, 3.0, 25.0));
+            o.RotationX = object.RotationX * kExactDegree;
+            o.Aberration = object.Aberration / 255;
+            o.Curvature = object.Curvature * 0.1;
+        }
+        break;
+    }
+    return o;
+}
+
+void DispatchObject(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    if (object.ObjectType < 0 || object.ObjectType >= kObjectTypeCount) {
+        CopyInputRenderer(state, frame, object);
+        return;
+    }
+    ObjectRenderers[object.ObjectType](state, frame, ApplyShapeTransform(object));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The frame render driver: one source frame in, one output frame out.
+#include <cstdint>
+
+#include "pipeline/random_generator.h"
+#include "render/lens/render_state.h"
+
+struct TLensSettings;
+
+/// The process-wide render state and random generator, held together and passed
+/// explicitly so that a test or a preview worker can own its own.
+struct TRenderContext {
+    TLensRenderState State;
+    TRandomGenerator Random;
+};
+
+/// What the driver needs to know about the frame besides its pixels.
+struct TRenderRequest {
+    /// The settings record, with its model trailer behind it when a model is loaded.
+    const TLensSettings* Settings = nullptr;
+    int CurrentFrame = 0; ///< t, frames from the clip's first frame
+    int ClipLength = 0;   ///< D, clip duration in frames
+    /// Rendered for the setup dialog's player: quality follows Preview Quality.
+    /// Frames rendered for the host are always high quality.
+    bool Preview = false;
+    /// The host's video record, passed on unchanged to the mesh renderer.
+    void* HostRecord = nullptr;
+};
+
+/// Renders one frame. destination and source are width × height pixels with a
+/// row stride of `stride` bytes in the host's byte order (blue, green, red, alpha);
+/// the source is converted in place to the internal order during the call and
+/// left in it. Does nothing when the request has no settings.
+void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
+                 std::uint8_t* source, int width, int height, int stride);
+
+/// Reverses the four bytes of each of width × height pixels in place
+/// (host order <-> internal order). Rows are 4 × width bytes apart.
+void ReversePixelBytes(std::uint8_t* buffer, int width, int height);
