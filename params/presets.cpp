@@ -1,0 +1,96 @@
+#include "params/presets.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "params/history.h"
+
+std::string PresetPathWithExtension(std::string_view path) {
+    std::string out(path);
+    if (out.size() > 3 && out[out.size() - 4] != '.')
+        out += ".vt3";
+    return out;
+}
+
+void WritePresetImage(const TLensSettings& s, unsigned char* out) {
+    for (int i = 0; i < kParamCount; ++i)
+        std::memcpy(out + std::size_t(i) * sizeof(TParamTrack), &TrackAt(s, i), sizeof(TParamTrack));
+}
+
+int ReadPresetImage(TLensSettings& s, const unsigned char* data, std::size_t size) {
+    std::size_t whole = size / sizeof(TParamTrack);
+    if (whole > std::size_t(kParamCount))
+        whole = kParamCount;
+    for (std::size_t i = 0; i < whole; ++i) {
+        TParamTrack& t = TrackAt(s, int(i));
+        std::memcpy(&t, data + i * sizeof(TParamTrack), sizeof(TParamTrack));
+        SanitizeTrack(t);
+    }
+    return int(whole);
+}
+
+bool SavePreset(const TLensSettings& s, std::string_view path) {
+    const std::string target = PresetPathWithExtension(path);
+    std::vector<unsigned char> image(kPresetFileSize);
+    WritePresetImage(s, image.data());
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    const bool closed = std::fclose(f) == 0;
+    if (written && closed)
+        return true;
+    std::remove(target.c_str());
+    return false;
+}
+
+bool LoadPreset(TLensSettings& s, std::string_view path, int* tracksLoaded) {
+    if (tracksLoaded)
+        *tracksLoaded = 0;
+    const std::string source = PresetPathWithExtension(path);
+    std::FILE* f = std::fopen(source.c_str(), "rb");
+    if (!f)
+        return false;
+    // Read the whole file first so that an I/O error leaves the tracks as
+    // they were; anything past 111 images is never read.
+    std::vector<unsigned char> image(kPresetFileSize);
+    const std::size_t got = std::fread(image.data(), 1, image.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return false;
+    const int n = ReadPresetImage(s, image.data(), got);
+    if (tracksLoaded)
+        *tracksLoaded = n;
+    return true;
+}
+
+bool SavePresetCommand(const TLensSettings& s, TParamsViewHooks& hooks) {
+    hooks.EnableWindows(false);
+    std::string path;
+    bool saved = false;
+    if (hooks.ChoosePresetPath(true, path)) {
+        saved = SavePreset(s, path);
+        hooks.FocusDialog();
+    }
+    hooks.EnableWindows(true);
+    return saved;
+}
+
+bool LoadPresetCommand(TLensSettings& s, TEditHistory& history, TParamsViewHooks& hooks) {
+    hooks.EnableWindows(false);
+    std::string path;
+    bool loaded = false;
+    if (hooks.ChoosePresetPath(false, path)) {
+        loaded = LoadPreset(s, path);
+        if (loaded) {
+            ClearHistory(history);
+            hooks.UpdateRowVisibility();
+            hooks.RefreshViews(-1, kRefreshAll);
+        }
+        hooks.FocusDialog();
+    }
+    hooks.EnableWindows(true);
+    return loaded;
+}
