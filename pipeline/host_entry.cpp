@@ -1,0 +1,180 @@
+#include "pipeline/host_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+#include "params/settings.h"
+
+namespace {
+
+// Library attach: remember where we were loaded.
+__attribute__((constructor)) void AttachLibrary() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&xFilter), &info) != 0) HostEntryState().ModuleHandle = info.dli_fbase;
+}
+
+TLensSettings* SettingsOf(THandle handle) {
+    return handle && *handle ? reinterpret_cast<TLensSettings*>(*handle) : nullptr;
+}
+
+struct TWorkBuffers {
+    TMemorySuite* Memory;
+    char* Destination = nullptr;
+    char* Source = nullptr;
+    ~TWorkBuffers() {
+        if (Destination) Memory->DisposePtr(Destination);
+        if (Source) Memory->DisposePtr(Source);
+    }
+};
+
+// Copies `rows` rows of `width` pixels between a packed work buffer and a host
+// buffer whose rows are `pitch` pixels apart.
+void CopyRows(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, std::size_t fromPitch, int rows,
+              int width) {
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(to + std::size_t(y) * toPitch * 4, from + std::size_t(y) * fromPitch * 4, std::size_t(width) * 4);
+}
+
+} // namespace
+
+THostEntryState& HostEntryState() {
+    static THostEntryState state;
+    return state;
+}
+
+std::int32_t QueryPixelFormat(TVideoRecord& record) {
+    if (record.PixelFormatIndex != 0) return 1;
+    record.PixelFormat = kPixelFormatBgra;
+    return 0;
+}
+
+std::int32_t ExecuteFilter(TVideoHandle handle) {
+    if (!handle || !*handle) return 0;
+    THostEntryState& state = HostEntryState();
+    std::lock_guard lock(state.RenderLock);
+    TVideoRecord& record = **handle;
+    THostSuites* suites = record.Suites;
+    if (!suites || !suites->Memory || !suites->Pixels || !suites->Time) return 0;
+    TMemorySuite& memory = *suites->Memory;
+    TPixelSuite& pixels = *suites->Pixels;
+
+    // 1. Settings.
+    if (!record.SettingsHandle) {
+        THandle created = memory.NewHandle(std::int32_t(kSettingsSize));
+        if (!created) return 0;
+        record.SettingsHandle = created;
+        if (TLensSettings* fresh = SettingsOf(created)) DefaultSettings(*fresh, state.ClipLength);
+    }
+    TLensSettings* settings = SettingsOf(record.SettingsHandle);
+    // A handle from outside may be shorter than its model counts claim.
+    if (settings && memory.GetHandleSize)
+        SanitizeSettings(*settings, std::size_t(std::max<std::int32_t>(0, memory.GetHandleSize(record.SettingsHandle))));
+
+    // 2. Time in host units.
+    std::int32_t t = state.DialogOpen ? state.CurrentFrame : record.CurrentTime;
+    std::int32_t d = state.DialogOpen ? state.ClipLength : record.Duration;
+
+    // 3. Frame geometry.
+    TRect bounds{};
+    pixels.GetBounds(record.Destination, &bounds);
+    const int width = bounds.Right - bounds.Left;
+    const int height = bounds.Bottom - bounds.Top;
+    const std::int32_t rowBytes = pixels.GetRowBytes(record.Destination);
+    auto* source = reinterpret_cast<std::uint8_t*>(pixels.GetPixels(record.Source));
+    auto* destination = reinterpret_cast<std::uint8_t*>(pixels.GetPixels(record.Destination));
+
+    // 4. Field mode.
+    const int f = !state.DialogOpen && (record.FieldFlags & 3) ? 1 : 0;
+    d >>= f;
+    t >>= f;
+    const int rows = height << f;
+
+    // 5. Time base; frames from host units.
+    std::int32_t scale = 0, sampleSize = 0;
+    suites->Time->GetTimebase(record.TimeData, &scale, &sampleSize);
+    state.RateScale = scale;
+    state.RateSampleSize = sampleSize;
+    if (!state.DialogOpen) {
+        // A zero sample size would divide by zero; treat the host's times as frames then.
+        const std::int32_t unit = sampleSize > 0 ? sampleSize : 1;
+        t /= unit;
+        d /= unit;
+        state.CurrentFrame = t;
+        state.ClipLength = d;
+    }
+    if (settings && d != settings->StoredDuration) {
+        // Without a valid earlier duration there is nothing to scale from, and a
+        // clip shorter than one frame would collapse every key onto frame 0.
+        if (settings->StoredDuration > 0 && d > 0) RescaleKeyTimes(double(d) / settings->StoredDuration, *settings);
+        if (d > 0) settings->StoredDuration = d;
+    }
+
+    if (width <= 0 || height <= 0 || !source || !destination || rowBytes < width * 4) return 0;
+
+    // 6. Work buffers.
+    const std::size_t bytes = std::size_t(rows) * std::size_t(width) * 4;
+    if (bytes > 0x7FFFFFFF) return 0;
+    TWorkBuffers work{&memory};
+    work.Destination = memory.NewPtr(std::int32_t(bytes));
+    work.Source = memory.NewPtr(std::int32_t(bytes));
+    if (!work.Destination || !work.Source) return 0; // no window system to show the host's empty message box
+
+    // 7. Copy in: one row fewer in field mode, at half the row pitch.
+    const std::size_t pitch = std::size_t(rowBytes / 4) >> f;
+    auto* workSource = reinterpret_cast<std::uint8_t*>(work.Source);
+    auto* workDestination = reinterpret_cast<std::uint8_t*>(work.Destination);
+    CopyRows(workSource, std::size_t(width), source, pitch, rows - f, width);
+    if (f) std::memset(workSource + std::size_t(rows - 1) * width * 4, 0, std::size_t(width) * 4);
+    // The destination starts as the source, so anything the driver leaves alone passes through.
+    std::memcpy(workDestination, workSource, bytes);
+
+    // 8. Every second call of a field-rendered clip is skipped.
+    if (++state.FieldToggle == 2) {
+        state.FieldToggle = 0;
+        if (f == 1) return 0;
+    }
+
+    // 9. Render.
+    if (settings) {
+        TRenderRequest request;
+        request.Settings = settings;
+        request.CurrentFrame = state.CurrentFrame;
+        request.ClipLength = state.ClipLength;
+        request.Preview = state.DialogOpen;
+        request.HostRecord = handle;
+        RenderFrame(state.Render, request, workDestination, workSource, width, rows, width * 4);
+    }
+
+    // 10. Copy out.
+    CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width);
+    return 0;
+}
+
+TLensSettings* CreateSettingsForDialog(TVideoHandle handle, const TRect& dialogRect) {
+    if (!handle || !*handle || !(*handle)->Suites || !(*handle)->Suites->Memory) return nullptr;
+    THandle created = (*handle)->Suites->Memory->NewHandle(std::int32_t(kSettingsSize));
+    TLensSettings* settings = SettingsOf(created);
+    if (!settings) return nullptr;
+    (*handle)->SettingsHandle = created;
+    settings->DialogRect = TIntRect{dialogRect.Left, dialogRect.Top, dialogRect.Right, dialogRect.Bottom};
+    DefaultSettings(*settings, HostEntryState().ClipLength);
+    return settings;
+}
+
+extern "C" std::int32_t xFilter(std::int16_t selector, TVideoHandle record) {
+    switch (selector) {
+    case kSelectorExecute:
+        return ExecuteFilter(record);
+    case kSelectorQuery4:
+        return kFilterQuery4Answer;
+    case kSelectorQuery5:
+        return 0;
+    case kSelectorPixelFormat:
+        if (!record || !*record) return 1;
+        return QueryPixelFormat(**record);
+    default:
+        // Setup answers "unhandled" until the dialog is part of the library.
+        return kFilterUnhandled;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The filter's entry point and the process-wide state it shares with the
+// setup dialog and its preview player.
+#include <cstdint>
+#include <mutex>
+
+#include "pipeline/render_frame.h"
+#include "platform/host/selectors.h"
+#include "platform/host/video_record.h"
+
+struct TLensSettings;
+
+/// Process-wide state of the entry point (one per loaded library).
+struct THostEntryState {
+    void* ModuleHandle = nullptr;              ///< base address of the loaded library
+    bool DialogOpen = false;                   ///< frames are rendered for the dialog's player
+    std::int32_t CurrentFrame = 0;             ///< t: written by execute while the dialog is closed
+    std::int32_t ClipLength = 0;               ///< D: written by execute while the dialog is closed
+    std::int32_t RateScale = 0;                ///< time base from the host, every execute
+    std::int32_t RateSampleSize = 0;           ///< host time units per frame
+    TVideoHandle DialogVideoRecord = nullptr;  ///< record of the open setup dialog
+    std::uint16_t FieldToggle = 0;             ///< counts execute calls modulo 2
+    TRenderContext Render;                     ///< render state and random generator of every host frame
+    /// Serializes renders: the preview player's worker and host calls never overlap.
+    std::recursive_mutex RenderLock;
+};
+
+/// The state of this library instance.
+THostEntryState& HostEntryState();
+
+extern "C" {
+/// The entry point: selector and the host's video record handle; see platform/host/selectors.h.
+__attribute__((visibility("default"))) std::int32_t xFilter(std::int16_t selector, TVideoHandle record);
+}
+
+/// Selector 0: renders the host's frame. Returns 0.
+std::int32_t ExecuteFilter(TVideoHandle record);
+
+/// Selector 6: the pixel-format query. Returns 0 after writing "bgra", 1 when
+/// the queried index is past the one format.
+std::int32_t QueryPixelFormat(TVideoRecord& record);
+
+/// Creates a defaulted settings handle for a dialog opened without settings:
+/// stores it in the record and writes `dialogRect` into DialogRect before
+/// defaulting. Returns the record, nullptr when the host gives no memory.
+TLensSettings* CreateSettingsForDialog(TVideoHandle record, const TRect& dialogRect);
