@@ -1,0 +1,95 @@
+// The 4 × 4 supersampled coverage mask: plotting with the depth test,
+// reduction to 4-bit coverage and the antialiased edge it gives.
+#include <algorithm>
+#include <cmath>
+
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+
+void BuildBitCountTable(TLensRenderState& state) {
+    static constexpr std::uint16_t kNibbleBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    for (int b = 0; b < 256; ++b)
+        state.BitCountTable[b] = static_cast<std::uint16_t>(kNibbleBits[b >> 4] * 256 + kNibbleBits[b & 15]);
+}
+
+void PlotMaskBit(TLensRenderState& state, int row, int col, const TMaskTarget& mask) {
+    // Floor division: negative columns belong to the bytes left of the mask.
+    const int byte = col >= 0 ? col / 8 : -((-col + 7) / 8);
+    const int bit = col & 7;
+    if (state.ZBuffer != nullptr) {
+        const long long zr = static_cast<long long>(row) + TruncToInt(4 * state.MaskCenterY) - state.MaskOriginY;
+        const long long zc = static_cast<long long>(col) + TruncToInt(4 * state.MaskCenterX) - state.MaskOriginX;
+        if (zr < 0 || zc < 0 || zr >= state.ZRows || zc >= state.ZColumns) return;
+        double& stored = state.ZBuffer[zr * state.ZColumns + zc];
+        if (state.CurrentDepth < stored) return;
+        stored = state.CurrentDepth;
+    }
+    if (mask.Bits == nullptr || byte < 0 || byte >= mask.Stride || row < 0 || row >= mask.Rows) return;
+    mask.Bits[static_cast<std::ptrdiff_t>(row) * mask.Stride + byte] |= static_cast<std::uint8_t>(1u << bit);
+}
+
+void DownsampleMask(const TLensRenderState& state, int rows, int cols, int stride, const std::uint8_t* mask,
+                    std::uint8_t* coverage) {
+    if (mask == nullptr || coverage == nullptr || rows <= 0 || cols <= 0 || stride <= 0) return;
+    const int bytes = std::min((cols + 1) / 2, stride);
+    for (int i = 0; i < rows; ++i) {
+        const std::uint8_t* m0 = mask + static_cast<std::ptrdiff_t>(4 * i) * stride;
+        const std::uint8_t* m1 = m0 + stride;
+        const std::uint8_t* m2 = m1 + stride;
+        const std::uint8_t* m3 = m2 + stride;
+        std::uint8_t* c = coverage + static_cast<std::ptrdiff_t>(i) * stride;
+        for (int k = 0; k < bytes; ++k) {
+            const int sum = state.BitCountTable[m0[k]] + state.BitCountTable[m1[k]] +
+                            state.BitCountTable[m2[k]] + state.BitCountTable[m3[k]];
+            const int odd = std::min(sum >> 8, 15), even = std::min(sum & 0xFF, 15);
+            c[k] = static_cast<std::uint8_t>(odd * 16 + even);
+        }
+    }
+}
+
+namespace {
+
+void CoverPixel(std::uint8_t* lens, const std::uint8_t* background, int c, bool alphaOnly, bool accumulate) {
+    if (c == 15) return;
+    if (c == 0) {
+        if (alphaOnly)
+            lens[0] = 0;
+        else
+            std::copy(background, background + 4, lens);
+        return;
+    }
+    if (alphaOnly) {
+        lens[0] = static_cast<std::uint8_t>(c * 17);
+        return;
+    }
+    const double e = c * 17 / 255.0;
+    if (!(accumulate && background[0] == 0))
+        for (int ch = 1; ch <= 3; ++ch)
+            lens[ch] = static_cast<std::uint8_t>(ClampByte((1 - e) * background[ch] + e * lens[ch]));
+    lens[0] = static_cast<std::uint8_t>(ClampByte((1 - e) * background[0] + e * lens[0]));
+}
+
+} // namespace
+
+void ApplyCoverage(const TLensRenderState& state, int row0, int rows, int col0, int cols,
+                   const TImageView& output, const TImageView& background, const std::uint8_t* coverage,
+                   int coverageStride, bool alphaOnly) {
+    if (output.Empty() || coverage == nullptr) return;
+    if (!alphaOnly && (background.Empty() || background.Width < output.Width || background.Height < output.Height))
+        return;
+    const bool accumulate = !state.OriginalFrame.Empty();
+    for (int i = 0; i < rows; ++i) {
+        const long long row = static_cast<long long>(row0) + i;
+        if (row < 0 || row >= output.Height) continue;
+        const std::uint8_t* c = coverage + static_cast<std::ptrdiff_t>(i) * coverageStride;
+        for (int jb = 0; jb < cols; jb += 2) {
+            const long long j = static_cast<long long>(col0) + jb;
+            if (j < 0 || j >= output.Width - 1) continue;
+            const std::uint8_t nibbles = c[jb / 2];
+            const int x = static_cast<int>(j), y = static_cast<int>(row);
+            const std::uint8_t* bg0 = alphaOnly ? nullptr : background.Pixel(x, y);
+            CoverPixel(output.Pixel(x, y), bg0, nibbles & 15, alphaOnly, accumulate);
+            CoverPixel(output.Pixel(x + 1, y), alphaOnly ? nullptr : bg0 + 4, nibbles >> 4, alphaOnly, accumulate);
+        }
+    }
+}

@@ -1,0 +1,174 @@
+// Outline walkers: the two-pixel line, the rotated rectangle and the rotated
+// ellipse on the half-pixel grid; and the polar angle used to order vertices.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+
+namespace {
+
+inline void PlotOutlinePoint(TLensRenderState& state, int mode, const TRefractInput& refract,
+                             const TMaskTarget& mask, int x, int y) {
+    if (mode >= 0)
+        RefractLensPixel(state, refract, x, y);
+    else
+        PlotMaskBit(state, y, x, mask);
+}
+
+} // namespace
+
+void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
+                   const TRefractInput& refract, const TMaskTarget& mask) {
+    const long long dx = std::llabs(static_cast<long long>(x1) - x0);
+    const long long dy = std::llabs(static_cast<long long>(y1) - y0);
+    const int sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
+    const int sy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
+    long long x = x0, y = y0;
+    if (dx >= dy) {
+        // x is the major axis; the neighbour lies one row toward the line's drift.
+        const int ny = sy != 0 ? sy : 1;
+        long long error = 2 * dy - dx;
+        for (long long step = 0; step < dx; ++step) {
+            if (error > 0) y += sy, error -= 2 * dx;
+            error += 2 * dy;
+            x += sx;
+            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y));
+            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y + ny));
+        }
+    } else {
+        const int nx = sx != 0 ? sx : 1;
+        long long error = 2 * dx - dy;
+        for (long long step = 0; step < dy; ++step) {
+            if (error > 0) x += sx, error -= 2 * dy;
+            error += 2 * dx;
+            y += sy;
+            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y));
+            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x + nx), static_cast<int>(y));
+        }
+    }
+}
+
+void DrawRectOutline(TLensRenderState& state, int mode, const TRefractInput& refract, const TMaskTarget& mask,
+                     double ring, double scaleX, double scaleY, double sinT, double cosT, double centerX,
+                     double centerY) {
+    const double k1 = ring * scaleX, k2 = ring * scaleY;
+    const double corners[4][2] = {{-k1, -k2}, {k1, -k2}, {k1, k2}, {-k1, k2}};
+    int px[4], py[4];
+    for (int i = 0; i < 4; ++i) {
+        const double x = corners[i][0], y = corners[i][1];
+        px[i] = TruncToInt(x * cosT - y * sinT + centerX);
+        py[i] = TruncToInt(x * sinT + y * cosT + centerY);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int k = (i + 1) % 4;
+        DrawThickLine(state, px[i], py[i], px[k], py[k], mode, refract, mask);
+    }
+}
+
+namespace {
+
+/// Plots grid points of the half-pixel grid at their pixels, skipping a point
+/// that lands on the pixel plotted just before (the kernel's result depends only
+/// on the input, so a repeat would change nothing).
+struct TGridPlotter {
+    TLensRenderState& State;
+    int Mode;
+    const TRefractInput& Refract;
+    const TMaskTarget& Mask;
+    long long CenterX, CenterY; // doubled centre
+    long long LastX = 0, LastY = 0;
+    bool HasLast = false;
+
+    void Plot(long long gx, long long gy) {
+        gx += CenterX, gy += CenterY;
+        // Truncating division, as for the pixel of a grid point.
+        const long long px = gx / 2, py = gy / 2;
+        if (HasLast && px == LastX && py == LastY) return;
+        HasLast = true, LastX = px, LastY = py;
+        if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL) return;
+        PlotOutlinePoint(State, Mode, Refract, Mask, static_cast<int>(px), static_cast<int>(py));
+    }
+};
+
+inline long long RoundGrid(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+
+// Points where the outline is flatter than this (|dy/dx| below 1/0.7) are taken
+// from the column walk, steeper ones from the row walk; the overlap around the
+// 45-degree octant boundaries keeps the joins free of gaps.
+constexpr double kOctantOverlap = 0.7;
+
+} // namespace
+
+void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
+                        const TMaskTarget& mask, double centerX, double centerY, double semiA, double semiB,
+                        double sinT, double cosT) {
+    double s = sinT, c = cosT;
+    const double norm = std::hypot(s, c);
+    if (!(norm > 0) || !std::isfinite(norm))
+        s = 0, c = 1;
+    else
+        s /= norm, c /= norm;
+    TGridPlotter plot{state, mode, refract, mask, TruncToInt(2 * centerX), TruncToInt(2 * centerY)};
+    const double a = semiA > 0 ? semiA : 0, b = semiB > 0 ? semiB : 0;
+    if (!std::isfinite(a) || !std::isfinite(b) || a > 1e7 || b > 1e7) return;
+
+    if (a == 0 || b == 0) { // degenerate: a point or a segment along the remaining axis
+        const double length = std::max(a, b);
+        const double ux = a > 0 ? c : -s, uy = a > 0 ? s : c;
+        const long long steps = static_cast<long long>(std::ceil(2 * length));
+        for (long long i = 0; i <= steps; ++i) {
+            const double t = steps == 0 ? 0 : -length + 2 * length * static_cast<double>(i) / steps;
+            plot.Plot(RoundGrid(t * ux), RoundGrid(t * uy));
+        }
+        return;
+    }
+
+    const double a2 = a * a, b2 = b * b;
+    const double A = a2 * s * s + b2 * c * c;
+    const double C = a2 * c * c + b2 * s * s;
+    const double B = 2 * (b2 - a2) * s * c;
+    const double F = a2 * b2;
+    const double xMax = std::sqrt(C), yMax = std::sqrt(A);
+
+    // Column walk: for each grid column the two crossings, kept where the outline is flat.
+    for (long long x = static_cast<long long>(std::ceil(-xMax)); x <= static_cast<long long>(std::floor(xMax)); ++x) {
+        const double xd = static_cast<double>(x);
+        const double disc = std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F));
+        const double root = std::sqrt(disc);
+        for (const double y : {(-B * xd - root) / (2 * C), (-B * xd + root) / (2 * C)}) {
+            const double gx = 2 * A * xd + B * y, gy = B * xd + 2 * C * y;
+            if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) plot.Plot(x, RoundGrid(y));
+        }
+    }
+    // Row walk: for each grid row the two crossings, kept where the outline is steep.
+    for (long long y = static_cast<long long>(std::ceil(-yMax)); y <= static_cast<long long>(std::floor(yMax)); ++y) {
+        const double yd = static_cast<double>(y);
+        const double disc = std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F));
+        const double root = std::sqrt(disc);
+        for (const double x : {(-B * yd - root) / (2 * A), (-B * yd + root) / (2 * A)}) {
+            const double gx = 2 * A * x + B * yd, gy = B * x + 2 * C * yd;
+            if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) plot.Plot(RoundGrid(x), y);
+        }
+    }
+}
+
+double PolarAngle(double ax, double ay, double bx, double by) {
+    constexpr double kPi = 3.141592653589793;
+    const double dx = bx - ax, dy = by - ay;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (!(r > 0)) return 0; // coincident points have no direction
+    const double cx = std::min(1.0, std::fabs(dx) / r), cy = std::min(1.0, std::fabs(dy) / r);
+    double angle;
+    if (bx >= ax && by > ay)
+        angle = std::acos(cx);
+    else if (bx < ax && by > ay)
+        angle = std::acos(cy) + kPi / 2;
+    else if (bx < ax)
+        angle = std::acos(cx) + kPi;
+    else
+        angle = std::acos(cy) + 3 * kPi / 2;
+    // Straight to the right the last quadrant's formula reaches 2π; the angle is 0 there.
+    return angle >= 2 * kPi ? 0 : angle;
+}

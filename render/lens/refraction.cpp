@@ -1,0 +1,254 @@
+// The refraction kernel: bilinear sampler, channel blend, mirror and window
+// composite, and the lens and facet pixel kernels built on them.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+
+namespace {
+
+constexpr int kRed = 1, kGreen = 2, kBlue = 3;
+
+/// Accumulate mode reads OriginalFrame where the background copy is transparent;
+/// it needs both pictures laid out like the image it samples.
+bool AccumulateActive(const TLensRenderState& state, const TImageView& image, bool accumulate) {
+    return accumulate && !state.OriginalFrame.Empty() && !state.BackgroundCopy.Empty() &&
+           state.OriginalFrame.Stride == image.Stride && state.BackgroundCopy.Stride == image.Stride &&
+           state.OriginalFrame.Height >= image.Height && state.BackgroundCopy.Height >= image.Height &&
+           state.OriginalFrame.Width >= image.Width && state.BackgroundCopy.Width >= image.Width;
+}
+
+/// Pixel at `offset` of image, or of OriginalFrame when accumulating over a transparent background.
+const std::uint8_t* SourcePixel(const TLensRenderState& state, const TImageView& image, std::ptrdiff_t offset,
+                                bool accumulate) {
+    if (accumulate && state.BackgroundCopy.Pixels[offset] == 0) return state.OriginalFrame.Pixels + offset;
+    return image.Pixels + offset;
+}
+
+} // namespace
+
+std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& image, int channel,
+                              std::uint8_t* outPixel, int tint, bool accumulate, double x, double y) {
+    if (image.Empty()) return 0;
+    const double tx = std::trunc(x), ty = std::trunc(y);
+    const double fx = std::fabs(x - tx), fy = std::fabs(y - ty);
+    double w00 = (2 - fx - fy) * (2 - fx - fy);
+    double w10 = (1 + fx - fy) * (1 + fx - fy);
+    double w01 = (1 - fx + fy) * (1 - fx + fy);
+    double w11 = (fx + fy) * (fx + fy);
+    const double sum = w00 + w10 + w01 + w11;
+    if (sum != 0 && sum != 1) w00 /= sum, w10 /= sum, w01 /= sum, w11 /= sum;
+
+    const int gx = std::clamp(TruncToInt(tx), 0, image.Width - 1);
+    const int gy = std::clamp(TruncToInt(ty), 0, image.Height - 1);
+    const int gx1 = std::min(gx + 1, image.Width - 1);
+    const int gy1 = std::min(gy + 1, image.Height - 1);
+    const std::ptrdiff_t o00 = image.Offset(gx, gy), o10 = image.Offset(gx1, gy);
+    const std::ptrdiff_t o01 = image.Offset(gx, gy1), o11 = image.Offset(gx1, gy1);
+
+    const bool acc = AccumulateActive(state, image, accumulate);
+    const double value = w00 * SourcePixel(state, image, o00, acc)[channel] +
+                         w10 * SourcePixel(state, image, o10, acc)[channel] +
+                         w01 * SourcePixel(state, image, o01, acc)[channel] +
+                         w11 * SourcePixel(state, image, o11, acc)[channel];
+    outPixel[channel] = static_cast<std::uint8_t>(ClampByte(value + tint));
+    return o00;
+}
+
+void BlendChannel(const TLensRenderState& state, std::uint8_t* destPixel, int channel,
+                  const std::uint8_t* srcPixel, int mode, double a, double b, const TImageView& sampleImage,
+                  double x, double y) {
+    int src = srcPixel[channel];
+    if (state.QualityMode == 1 && !sampleImage.Empty()) {
+        std::uint8_t sampled[4] = {0, 0, 0, 0};
+        SampleBilinear(state, sampleImage, channel, sampled, 0, false, x, y);
+        src = sampled[channel];
+    }
+    const int dest = destPixel[channel];
+    if (mode == 0)
+        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(src * a + dest * b));
+    else if (mode == 1)
+        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(dest + src));
+}
+
+namespace {
+
+void AddWindow(const TLensRenderState& state, const TWindowRect& rect, double wx, double wy,
+               std::uint8_t* out) {
+    const TImageView& sprite = state.WindowImage;
+    if (sprite.Empty()) return;
+    if (!(rect.X0 <= wx && wx < rect.X1 && rect.Y0 <= wy && wy < rect.Y1)) return;
+    const double u = wx - rect.X0, v = wy - rect.Y0;
+    const int iu = TruncToInt(u), iv = TruncToInt(v);
+    if (!sprite.Contains(iu, iv)) return;
+    const std::uint8_t* s = sprite.Pixel(iu, iv);
+    for (int ch = kRed; ch <= kBlue; ++ch) BlendChannel(state, out, ch, s, 1, 0, 0, sprite, u, v);
+    out[0] = std::max(out[0], s[0]);
+}
+
+} // namespace
+
+void ApplyMirrorAndWindows(const TLensRenderState& state, int x, int y, const TImageView& output, double dx,
+                           double dy, double centerX, double centerY, const TMirrorInput& mirror) {
+    if (!output.Contains(x, y)) return;
+    std::uint8_t* out = output.Pixel(x, y);
+    double wx, wy;
+    if (state.FacetMode)
+        wx = centerX + dx + state.FacetShiftX, wy = centerY + dy + state.FacetShiftY;
+    else
+        wx = centerX + state.HighlightScale * dx, wy = centerY + state.HighlightScale * dy;
+
+    const TImageView& source = mirror.Image;
+    if (!source.Empty()) {
+        const double w = source.Width, h = source.Height;
+        double mx, my;
+        if (state.FacetMode) {
+            mx = source.Width / 2 + (dx + state.FacetMirrorShiftX) - mirror.OffsetX;
+            my = source.Height / 2 + (dy + state.FacetMirrorShiftY) - mirror.OffsetY;
+        } else {
+            mx = source.Width / 2 + state.MirrorScale * dx - mirror.OffsetX;
+            my = source.Height / 2 + state.MirrorScale * dy - mirror.OffsetY;
+        }
+        if (state.Tessellate) {
+            mx = std::fmod(mx, w);
+            if (mx < 0) mx += w;
+            my = std::fmod(my, h);
+            if (my < 0) my += h;
+        }
+        if (0 <= mx && mx < w && 0 <= my && my < h) {
+            const int column = TruncToInt(mx), row = TruncToInt(my);
+            const std::uint8_t* s = source.Pixel(column, row);
+            const int j = ClampByte(s[0] * mirror.Blend);
+            if (j == 0) return; // no mirror and no window for this pixel
+            double weight = j / 255.0;
+            if (state.MirrorModel == 1 || state.MirrorModel == 3)
+                weight *= std::pow(std::max({s[1], s[2], s[3]}) / 255.0, state.ScreenExponent);
+            if (state.MirrorModel == 2 || state.MirrorModel == 3) weight *= state.ThicknessWeight;
+            out[0] = static_cast<std::uint8_t>(std::max<int>(out[0], j));
+            if (!state.Tessellate) {
+                const int lastColumn = source.Width - 1, lastRow = source.Height - 1;
+                if (column == 0 || row == 0 || column == lastColumn || row == lastRow) {
+                    const double g = column == 0 ? mx : (column == lastColumn ? 1 - FracToZero(mx) : 1);
+                    const double hh = row == lastRow ? 1 - FracToZero(my) : 1;
+                    weight *= (g * g + hh * hh) / 4;
+                }
+            }
+            for (int ch = kRed; ch <= kBlue; ++ch)
+                BlendChannel(state, out, ch, s, 0, weight, 1 - weight, source, mx, my);
+        }
+    }
+
+    AddWindow(state, state.WindowRect, wx, wy, out);
+    if (state.SecondWindow) AddWindow(state, state.WindowRect2, wx, wy, out);
+}
+
+namespace {
+
+/// Source positions of the three channels (blue, red, green order of the
+/// magnification triple) and the shared remainder of the lens and facet kernels.
+struct TChannelSources {
+    double X[3], Y[3];   // high quality: exact positions
+    double DX[3], DY[3]; // draft: positions before the +0.5 rounding
+};
+
+constexpr int kChannelOf[3] = {kBlue, kRed, kGreen};
+
+void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                   double sampleX, double sampleY, const TChannelSources& sources) {
+    const TImageView& output = refract.Output;
+    const TImageView& input = refract.Input;
+    if (!output.Contains(outX, outY)) return;
+    std::uint8_t* out = output.Pixel(outX, outY);
+
+    if (state.QualityMode == -1) { // contour: the raw colour, nothing else
+        const int r = ClampByte(refract.Tint[0]), g = ClampByte(refract.Tint[1]), b = ClampByte(refract.Tint[2]);
+        out[1] = static_cast<std::uint8_t>(r), out[2] = static_cast<std::uint8_t>(g),
+        out[3] = static_cast<std::uint8_t>(b);
+        out[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(out[0]), r, g, b}));
+        return;
+    }
+    if (input.Empty()) return;
+    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
+
+    const bool acc = AccumulateActive(state, input, refract.Accumulate);
+    std::ptrdiff_t offsets[3];
+    if (state.QualityMode == 1) {
+        for (int k = 0; k < 3; ++k) {
+            const int ch = kChannelOf[k];
+            offsets[k] = SampleBilinear(state, input, ch, out, refract.Tint[ch - 1], refract.Accumulate,
+                                        sources.X[k], sources.Y[k]);
+        }
+    } else if (state.QualityMode == 0) {
+        for (int k = 0; k < 3; ++k) {
+            const int ch = kChannelOf[k];
+            const int column = std::clamp(TruncToInt(sources.DX[k] + 0.5), 0, input.Width - 1);
+            const int row = std::clamp(TruncToInt(sources.DY[k] + 0.5), 0, input.Height - 1);
+            offsets[k] = input.Offset(column, row);
+            out[ch] = static_cast<std::uint8_t>(
+                ClampByte(SourcePixel(state, input, offsets[k], acc)[ch] + refract.Tint[ch - 1]));
+        }
+    } else { // no refraction: the pixel itself
+        const int column = std::clamp(TruncToInt(sampleX), 0, input.Width - 1);
+        const int row = std::clamp(TruncToInt(sampleY), 0, input.Height - 1);
+        const std::ptrdiff_t offset = input.Offset(column, row);
+        const std::uint8_t* s = SourcePixel(state, input, offset, acc);
+        for (int k = 0; k < 3; ++k) {
+            const int ch = kChannelOf[k];
+            offsets[k] = offset;
+            out[ch] = static_cast<std::uint8_t>(ClampByte(s[ch] + refract.Tint[ch - 1]));
+        }
+    }
+
+    ApplyMirrorAndWindows(state, outX, outY, output, sampleX - cxi, sampleY - cyi, cxi, cyi, refract.Mirror);
+
+    const int a1 = input.Pixels[offsets[0]], a2 = input.Pixels[offsets[1]], a3 = input.Pixels[offsets[2]];
+    int alpha;
+    if (!acc) {
+        alpha = std::max({a1, a2, a3});
+    } else {
+        const std::uint8_t* original = state.OriginalFrame.Pixels;
+        alpha = std::max((a1 + a2 + a3) / 3, static_cast<int>(std::max({original[offsets[0]],
+                                                                         original[offsets[1]],
+                                                                         original[offsets[2]]})));
+    }
+    alpha += std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
+    out[0] = static_cast<std::uint8_t>(ClampByte(alpha));
+}
+
+} // namespace
+
+void RefractLensPixel(const TLensRenderState& state, const TRefractInput& refract, int x, int y) {
+    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
+    const double fx = state.CenterFracX, fy = state.CenterFracY;
+    TChannelSources sources;
+    for (int k = 0; k < 3; ++k) {
+        const double s = refract.Magnification[k];
+        sources.X[k] = cxi + fx + s * (x - cxi - fx);
+        sources.Y[k] = cyi + fy + s * (y - cyi - fy);
+        sources.DX[k] = cxi + s * (x - cxi);
+        sources.DY[k] = cyi + s * (y - cyi);
+    }
+    RefractKernel(state, refract, x, y, x, y, sources);
+}
+
+void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                       double sampleX, double sampleY, double shiftX, double shiftY) {
+    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
+    const double fx = state.CenterFracX, fy = state.CenterFracY;
+    TChannelSources sources;
+    for (int k = 0; k < 3; ++k) {
+        const double s = refract.Magnification[k];
+        if (k == 0) { // blue keeps the fractional centre
+            sources.X[k] = cxi + fx + shiftX + s * (sampleX - cxi - fx);
+            sources.Y[k] = cyi + fy + shiftY + s * (sampleY - cyi - fy);
+        } else {
+            sources.X[k] = cxi + shiftX + s * (sampleX - cxi);
+            sources.Y[k] = cyi + shiftY + s * (sampleY - cyi);
+        }
+        sources.DX[k] = sources.X[k];
+        sources.DY[k] = sources.Y[k];
+    }
+    RefractKernel(state, refract, outX, outY, sampleX, sampleY, sources);
+}

@@ -1,0 +1,140 @@
+// Shadow square and highlight sprites.
+#include <algorithm>
+#include <cmath>
+
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+
+void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta) {
+    if (image.Empty()) return;
+    const long long x0 = std::max<long long>(0, static_cast<long long>(cx) - half);
+    const long long x1 = std::min<long long>(image.Width, static_cast<long long>(cx) + half);
+    const long long y0 = std::max<long long>(0, static_cast<long long>(cy) - half);
+    const long long y1 = std::min<long long>(image.Height, static_cast<long long>(cy) + half);
+    const double shade = std::fabs(delta);
+    for (long long y = y0; y < y1; ++y) {
+        std::uint8_t* p = image.Pixel(static_cast<int>(x0), static_cast<int>(y));
+        for (long long x = x0; x < x1; ++x, p += 4) {
+            p[0] = static_cast<std::uint8_t>(ClampByte(p[0] + shade));
+            p[1] = static_cast<std::uint8_t>(ClampByte(p[1] + delta));
+            p[2] = static_cast<std::uint8_t>(ClampByte(p[2] + delta));
+            p[3] = static_cast<std::uint8_t>(ClampByte(p[3] + delta));
+        }
+    }
+}
+
+void DrawHighlight(const TLensRenderState& state, int kind, const TImageView& image, std::uint32_t colour,
+                   double declination, double intensity, double direction, double baseX, double baseY,
+                   double reach, double size, double scaleX, double scaleY, double rotation) {
+    if (!(size > 0)) return;
+    const double d = std::cos(declination) * reach;
+    const double x = baseX + d * scaleX * std::cos(direction);
+    const double y = baseY + d * scaleY * std::sin(direction);
+    double radius = size;
+    switch (kind) {
+    case kSpriteStar:
+        rotation = rotation - direction;
+        break;
+    case kSpriteStarInvert:
+        rotation = rotation + direction;
+        break;
+    case kSpriteStarStatic:
+        break;
+    default: // hot spot and window are round: no rotation, half the size
+        rotation = 0;
+        radius = size / 2;
+        break;
+    }
+    PaintHighlightSprite(state, image, radius, x, y, rotation, intensity, colour, kind);
+}
+
+double WindowPaneWeight(int paneX, int paneY, double u, double v, double gap, double soft) {
+    const double left = gap - 1 + paneX, right = paneX - gap;
+    const double top = paneY + gap - 1, bottom = paneY - gap;
+    if (u < left || u > right || v < top || v > bottom) return 0;
+    double fu = 1, fv = 1;
+    if (u < left + soft)
+        fu = 1 - std::fabs(left + soft - u) / soft;
+    else if (u > right - soft)
+        fu = 1 - std::fabs(u - (right - soft)) / soft;
+    if (v < top + soft)
+        fv = 1 - std::fabs(top + soft - v) / soft;
+    else if (v > bottom - soft)
+        fv = 1 - std::fabs(v - (bottom - soft)) / soft;
+    return static_cast<double>(0.7f) * fu * fv;
+}
+
+namespace {
+
+double SpriteWeight(int kind, double u, double v, double cosR, double sinR, double soft) {
+    switch (kind) {
+    case kSpriteHotSpot: {
+        const double s = std::pow(u * u + v * v, 0.2);
+        return s < 1 ? 1 - s : 0;
+    }
+    case kSpriteStar:
+    case kSpriteStarInvert:
+    case kSpriteStarStatic: {
+        double p = u * cosR - v * sinR;
+        double q = u * sinR + v * cosR;
+        p = p > 0 ? p - 1 : p + 1;
+        q = q > 0 ? q - 1 : q + 1;
+        const double t = p * p + q * q;
+        return t >= 1 ? (t - 1) * (t - 1) : 0;
+    }
+    case kSpriteWindow: {
+        static constexpr int kPanes[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& pane : kPanes) {
+            const double w = WindowPaneWeight(pane[0], pane[1], u, v, static_cast<double>(0.1f), soft);
+            if (w != 0) return w;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image, double radius, double x,
+                          double y, double rotation, double intensity, std::uint32_t colour, int kind) {
+    const double r = radius;
+    if (!(r > 0) || image.Empty()) return;
+    const double left = x - r, top = y - r;
+    const double fracX = FracToZero(left), fracY = FracToZero(top);
+    const double cosR = std::cos(rotation), sinR = std::sin(rotation);
+    const double soft = 1 / r;
+    const double gain = intensity / 100;
+    const int red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    const double side = 2 * r;
+    // Skip straight to the first index that can land inside the picture.
+    if (!(side < 4e18) || !(top < image.Height) || !(left < image.Width) || !(top + side > 0) ||
+        !(left + side > 0))
+        return;
+    const long long j0 = top < -1 ? static_cast<long long>(std::floor(-top)) - 1 : 0;
+    const long long i0 = left < -1 ? static_cast<long long>(std::floor(-left)) - 1 : 0;
+    for (long long j = std::max(0LL, j0); j < side; ++j) {
+        const int row = TruncToInt(top + static_cast<double>(j));
+        if (row < 0) continue;
+        if (row >= image.Height) break;
+        if (state.HighlightClip && !(row > state.ClipRect.Y0 && row < state.ClipRect.Y1)) continue;
+        const double v = -1 - fracY / r + static_cast<double>(j) / r;
+        for (long long i = std::max(0LL, i0); i < side; ++i) {
+            const int column = TruncToInt(left + static_cast<double>(i));
+            if (column < 0) continue;
+            if (column >= image.Width) break;
+            if (state.HighlightClip && !(column > state.ClipRect.X0 && column < state.ClipRect.X1)) continue;
+            const double u = -1 - fracX / r + static_cast<double>(i) / r;
+            const double w = std::clamp(SpriteWeight(kind, u, v, cosR, sinR, soft) * gain, 0.0, 1.0);
+            std::uint8_t* p = image.Pixel(column, row);
+            const int nr = ClampByte(red * w + p[1]);
+            const int ng = ClampByte(green * w + p[2]);
+            const int nb = ClampByte(blue * w + p[3]);
+            p[1] = static_cast<std::uint8_t>(nr);
+            p[2] = static_cast<std::uint8_t>(ng);
+            p[3] = static_cast<std::uint8_t>(nb);
+            p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+        }
+    }
+}
