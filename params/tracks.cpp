@@ -17,6 +17,9 @@ int32_t PackedColour(double v) {
 
 int Channel(int32_t c, int shift) { return (c >> shift) & 0xFF; }
 
+// A channel limited to 0..255; NaN (only from a NaN time) gives 0.
+double ClampChannel(double ch) { return ch > 0 ? (ch < 255 ? ch : 255) : 0; }
+
 double ClampToRange(const TParamTrack& t, double r) {
     if (r < t.MinValue)
         r = t.MinValue;
@@ -77,9 +80,7 @@ double EvaluateTrack(const TParamTrack& t, double x) {
                     int32_t packed = 0;
                     for (int shift = 0; shift <= 16; shift += 8) {
                         const double a = Channel(c1, shift), b = Channel(c2, shift);
-                        double ch = std::trunc(a + u * (b - a));
-                        ch = ch < 0 ? 0 : ch > 255 ? 255 : ch;
-                        packed |= int32_t(ch) << shift;
+                        packed |= int32_t(ClampChannel(std::trunc(a + u * (b - a)))) << shift;
                     }
                     return packed;
                 }
@@ -100,10 +101,9 @@ double EvaluateTrack(const TParamTrack& t, double x) {
                     const int32_t c2 = PackedColour(y2), c3 = PackedColour(y3);
                     int32_t packed = 0;
                     for (int shift = 0; shift <= 16; shift += 8) {
-                        double ch = SplineSegment(x, t0, t1, t2, t3, Channel(c0, shift), Channel(c1, shift),
+                        const double ch = SplineSegment(x, t0, t1, t2, t3, Channel(c0, shift), Channel(c1, shift),
                                                   Channel(c2, shift), Channel(c3, shift));
-                        ch = ch < 0 ? 0 : ch > 255 ? 255 : ch;
-                        packed |= int32_t(RoundValue(ch)) << shift;
+                        packed |= int32_t(RoundValue(ClampChannel(ch))) << shift;
                     }
                     r = packed;
                 } else {

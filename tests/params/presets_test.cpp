@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "params/catalogue.h"
+#include "params/history.h"
+#include "params/presets.h"
+#include "params/tracks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Presets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vt_presets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::memset(s_.get(), 0, sizeof *s_);
+        DefaultSettings(*s_, 100);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+    static std::vector<unsigned char> ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void WriteAll(const std::string& path, const std::vector<unsigned char>& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    fs::path dir_;
+    std::unique_ptr<TLensSettings> s_ = std::make_unique<TLensSettings>();
+};
+
+TEST_F(Presets, SavedDefaultsAreTheTrackImagesInOrder) {
+    ASSERT_TRUE(SavePreset(*s_, Path("look")));
+    EXPECT_FALSE(fs::exists(Path("look")));
+    const std::vector<unsigned char> bytes = ReadAll(Path("look.vt3"));
+    ASSERT_EQ(bytes.size(), 350760u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "Preview Quality", 16), 0);
+    for (int i = 0; i < kParamCount; ++i)
+        EXPECT_EQ(std::memcmp(bytes.data() + std::size_t(i) * 3160, &TrackAt(*s_, i), 3160), 0) << i;
+}
+
+TEST_F(Presets, ExtensionRule) {
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {{"look", "look.vt3"}, {"a.bmp", "a.bmp"},      {"x.vt3", "x.vt3"}, {"abc", "abc"},
+                 {"ab", "ab"},         {"dir.d/look", "dir.d/look.vt3"}, {"a.b", "a.b"}, {"ab.c", "ab.c.vt3"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetPathWithExtension(c.In), c.Out) << c.In;
+    ASSERT_TRUE(SavePreset(*s_, Path("a.bmp")));
+    EXPECT_EQ(fs::file_size(Path("a.bmp")), 350760u);
+}
+
+TEST_F(Presets, LoadReplacesTracksAndKeepsTheRest) {
+    TParamTrack& size = TrackAt(*s_, kSize);
+    size.KeyframingOn = 1;
+    SetTrackValue(size, 10, 0);
+    SetTrackValue(size, 900, 50);
+    SetTrackValue(TrackAt(*s_, kDirectionX), 1000, 0);
+    ASSERT_TRUE(SavePreset(*s_, Path("anim.vt3")));
+    auto saved = std::make_unique<TLensSettings>(*s_);
+
+    DefaultSettings(*s_, 100);
+    s_->ModelLoaded = 1;
+    s_->ModelPointCount = 8;
+    s_->ModelFaceCount = 12;
+    s_->TimelineScale = 3.5;
+    s_->PlayStart = 7;
+    s_->PlayEnd = 9;
+    int loaded = -1;
+    ASSERT_TRUE(LoadPreset(*s_, Path("anim"), &loaded));
+    EXPECT_EQ(loaded, 111);
+    for (int i = 0; i < kParamCount; ++i)
+        EXPECT_EQ(std::memcmp(&TrackAt(*s_, i), &TrackAt(*saved, i), sizeof(TParamTrack)), 0) << i;
+    EXPECT_EQ(EvaluateTrack(TrackAt(*s_, kSize), 25), 455);
+    EXPECT_EQ(TrackAt(*s_, kDirectionX).MaxValue, 1080);
+    EXPECT_EQ(s_->ModelLoaded, 1);
+    EXPECT_EQ(s_->ModelPointCount, 8);
+    EXPECT_EQ(s_->ModelFaceCount, 12);
+    EXPECT_EQ(s_->TimelineScale, 3.5);
+    EXPECT_EQ(s_->PlayStart, 7);
+    EXPECT_EQ(s_->PlayEnd, 9);
+}
+
+TEST_F(Presets, ShortOversizeAndDamagedFiles) {
+    std::vector<unsigned char> image(kPresetFileSize);
+    auto other = std::make_unique<TLensSettings>(*s_);
+    SetTrackValue(TrackAt(*other, kPreviewQuality), 3, 0);
+    SetTrackValue(TrackAt(*other, kObjectType), 9, 0);
+    SetTrackValue(TrackAt(*other, kCutAlphaChannel), 1, 0);
+    WritePresetImage(*other, image.data());
+    const auto before = std::make_unique<TLensSettings>(*s_);
+
+    // Two and a half track images: two tracks change, the partial one does not.
+    WriteAll(Path("short.vt3"), std::vector<unsigned char>(image.begin(), image.begin() + 2 * 3160 + 1580));
+    int loaded = -1;
+    ASSERT_TRUE(LoadPreset(*s_, Path("short.vt3"), &loaded));
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(TrackAt(*s_, kPreviewQuality).Value, 3);
+    EXPECT_EQ(TrackAt(*s_, kObjectType).Value, 9);
+    EXPECT_EQ(std::memcmp(&TrackAt(*s_, 2), &TrackAt(*before, 2), sizeof(TParamTrack)), 0);
+    // Nothing outside the tracks is touched.
+    EXPECT_EQ(std::memcmp(s_.get(), before.get(), TrackOffset(0)), 0);
+    EXPECT_EQ(s_->ModelLoaded, before->ModelLoaded);
+
+    // An oversize file fills all 111 tracks and nothing more.
+    std::vector<unsigned char> big = image;
+    big.resize(kPresetFileSize + 5000, 0xEE);
+    WriteAll(Path("big.vt3"), big);
+    auto guarded = std::make_unique<TLensSettings>(*before);
+    ASSERT_TRUE(LoadPreset(*guarded, Path("big.vt3"), &loaded));
+    EXPECT_EQ(loaded, 111);
+    EXPECT_EQ(guarded->ModelPointCount, before->ModelPointCount);
+    EXPECT_EQ(guarded->ModelFaceCount, before->ModelFaceCount);
+
+    // Garbage counts and names are made safe on the way in.
+    std::vector<unsigned char> bad = image;
+    const int32_t hugeCount = 0x7FFF0000, negativeCount = -3;
+    std::memcpy(bad.data() + 3 * 3160 + 40, &hugeCount, 4);
+    std::memcpy(bad.data() + 4 * 3160 + 40, &negativeCount, 4);
+    std::memset(bad.data() + 5 * 3160, 'z', 32);
+    WriteAll(Path("bad.vt3"), bad);
+    ASSERT_TRUE(LoadPreset(*s_, Path("bad.vt3")));
+    EXPECT_EQ(TrackAt(*s_, 3).KeyCount, 255);
+    EXPECT_EQ(TrackAt(*s_, 4).KeyCount, 0);
+    EXPECT_EQ(std::strlen(TrackAt(*s_, 5).Name), 31u);
+
+    // Empty file: read, nothing changes.
+    WriteAll(Path("empty.vt3"), {});
+    ASSERT_TRUE(LoadPreset(*s_, Path("empty.vt3"), &loaded));
+    EXPECT_EQ(loaded, 0);
+}
+
+TEST_F(Presets, UnreadableAndUnwritablePathsReportFailure) {
+    const auto before = std::make_unique<TLensSettings>(*s_);
+    int loaded = -1;
+    EXPECT_FALSE(LoadPreset(*s_, Path("missing.vt3"), &loaded));
+    EXPECT_EQ(loaded, 0);
+    EXPECT_FALSE(LoadPreset(*s_, dir_.string() + "/")); // a folder, not a file
+    EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
+    EXPECT_FALSE(SavePreset(*s_, Path("no/such/folder/p.vt3")));
+}
+
+struct TScriptedHooks : TParamsViewHooks {
+    std::string Answer;
+    bool Confirm = true;
+    std::vector<std::string> Calls;
+    void UpdateRowVisibility() override { Calls.push_back("rows"); }
+    void RefreshViews(int index, int flags) override {
+        Calls.push_back("refresh " + std::to_string(index) + " " + std::to_string(flags));
+    }
+    void FocusDialog() override { Calls.push_back("focus"); }
+    void EnableWindows(bool on) override { Calls.push_back(on ? "enable" : "disable"); }
+    bool ChoosePresetPath(bool forSave, std::string& path) override {
+        Calls.push_back(forSave ? "ask save" : "ask load");
+        path = Answer;
+        return Confirm;
+    }
+};
+
+TEST_F(Presets, Commands) {
+    auto history = std::make_unique<TEditHistory>();
+    TScriptedHooks hooks;
+    hooks.Answer = Path("cmd");
+    EXPECT_TRUE(SavePresetCommand(*s_, hooks));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask save", "focus", "enable"}));
+    EXPECT_TRUE(fs::exists(Path("cmd.vt3")));
+
+    RecordBefore(*history, *s_, kSize);
+    RecordAfter(*history, *s_, kSize);
+    hooks.Calls.clear();
+    hooks.Confirm = false;
+    EXPECT_FALSE(LoadPresetCommand(*s_, *history, hooks));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "enable"}));
+    EXPECT_TRUE(CanUndo(*history));
+
+    hooks.Calls.clear();
+    hooks.Confirm = true;
+    hooks.Answer = Path("missing");
+    EXPECT_FALSE(LoadPresetCommand(*s_, *history, hooks));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "focus", "enable"}));
+    EXPECT_TRUE(CanUndo(*history)); // nothing was loaded, so the edits can still be undone
+
+    hooks.Calls.clear();
+    hooks.Answer = Path("cmd");
+    EXPECT_TRUE(LoadPresetCommand(*s_, *history, hooks));
+    EXPECT_EQ(hooks.Calls,
+              (std::vector<std::string>{"disable", "ask load", "rows", "refresh -1 127", "focus", "enable"}));
+    EXPECT_FALSE(CanUndo(*history));
+}
+
+} // namespace
