@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,39 @@ TEST_F(Presets, UnreadableAndUnwritablePathsReportFailure) {
     EXPECT_FALSE(LoadPreset(*s_, dir_.string() + "/")); // a folder, not a file
     EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
     EXPECT_FALSE(SavePreset(*s_, Path("no/such/folder/p.vt3")));
+}
+
+// Random bytes taken as track images: every operation stays inside the record
+// and evaluation stays finite.
+TEST_F(Presets, RandomImagesAreSafeToUse) {
+    std::mt19937 rng(1234);
+    std::vector<unsigned char> image(kPresetFileSize + 100);
+    for (int round = 0; round < 4; ++round) {
+        for (auto& b : image)
+            b = static_cast<unsigned char>(rng());
+        // Sometimes plausible counts and times, so the interpolation paths run.
+        for (int i = 0; round % 2 && i < kParamCount; ++i) {
+            unsigned char* t = image.data() + std::size_t(i) * 3160;
+            const int32_t count = int32_t(rng() % 260), interp = int32_t(rng() % 4);
+            t[37] = t[38] = 1;
+            std::memcpy(t + 40, &count, 4);
+            std::memcpy(t + 44, &interp, 4);
+        }
+        const std::size_t size = std::size_t(rng() % image.size());
+        ReadPresetImage(*s_, image.data(), size);
+        for (int i = 0; i < kParamCount; ++i) {
+            TParamTrack& t = TrackAt(*s_, i);
+            for (double x : {-1.0, 0.0, 3.5, 1e5})
+                EXPECT_TRUE(std::isfinite(EvaluateTrack(t, x)));
+            PreviousKeyTime(t, 7);
+            NextKeyTime(t, 7);
+            SetTrackValue(t, 3, 7);
+            DeleteKeyAt(t, 7);
+            AdjustAngleRange(t);
+            ScaleKeyTimes(t, 0.5);
+            EXPECT_LE(std::strlen(t.Name), 31u);
+        }
+    }
 }
 
 struct TScriptedHooks : TParamsViewHooks {
