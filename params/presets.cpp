@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "params/history.h"
 
 std::string PresetPathWithExtension(std::string_view path) {
@@ -34,14 +37,24 @@ bool SavePreset(const TLensSettings& s, std::string_view path) {
     const std::string target = PresetPathWithExtension(path);
     std::vector<unsigned char> image(kPresetFileSize);
     WritePresetImage(s, image.data());
-    std::FILE* f = std::fopen(target.c_str(), "wb");
-    if (!f)
+    // Written beside the target and renamed over it at the end, so a failed
+    // save never leaves a partial preset nor destroys the one it replaces.
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
         return false;
+    ::fchmod(fd, 0644);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
     const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
     const bool closed = std::fclose(f) == 0;
-    if (written && closed)
+    if (written && closed && std::rename(temp.c_str(), target.c_str()) == 0)
         return true;
-    std::remove(target.c_str());
+    ::unlink(temp.c_str());
     return false;
 }
 

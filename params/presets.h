@@ -31,8 +31,8 @@ void WritePresetImage(const TLensSettings& s, unsigned char* out);
 int ReadPresetImage(TLensSettings& s, const unsigned char* data, std::size_t size);
 
 // Saves the tracks to PresetPathWithExtension(path), replacing any file there.
-// False when the file could not be created or fully written (a partial file
-// is removed).
+// False when the file could not be written; then no partial file is left and
+// a file that was there stays unchanged.
 bool SavePreset(const TLensSettings& s, std::string_view path);
 
 // Loads PresetPathWithExtension(path) into the tracks as ReadPresetImage does,

@@ -158,6 +158,16 @@ TEST_F(Presets, UnreadableAndUnwritablePathsReportFailure) {
     EXPECT_FALSE(LoadPreset(*s_, dir_.string() + "/")); // a folder, not a file
     EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
     EXPECT_FALSE(SavePreset(*s_, Path("no/such/folder/p.vt3")));
+
+    // A target that cannot be replaced leaves no stray file behind.
+    fs::create_directory(Path("taken.vt3"));
+    EXPECT_FALSE(SavePreset(*s_, Path("taken")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+    // Saving again replaces an older preset completely.
+    WriteAll(Path("old.vt3"), std::vector<unsigned char>(kPresetFileSize + 999, 0x11));
+    ASSERT_TRUE(SavePreset(*s_, Path("old.vt3")));
+    EXPECT_EQ(fs::file_size(Path("old.vt3")), kPresetFileSize);
 }
 
 // Random bytes taken as track images: every operation stays inside the record
