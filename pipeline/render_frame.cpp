@@ -1,13 +1,115 @@
+// The frame render driver: prepares the frame (quality, mirror, parameters,
+// render state, random generator, pixel order), then draws the single object
+// or the particles.
 #include "pipeline/render_frame.h"
+
+#include <cstring>
+
+#include "params/catalogue.h"
+#include "params/settings.h"
+#include "pipeline/frame_params.h"
+#include "pipeline/gradient_bitmap.h"
+#include "pipeline/particle_system.h"
+#include "pipeline/render_dispatch.h"
+
+namespace {
+
+void ReverseRows(std::uint8_t* buffer, int width, int height, int stride) {
+    for (int y = 0; y < height; ++y) ReversePixelBytes(buffer + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
+}
+
+void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    DispatchObject(state, frame, object);
+}
+
+} // namespace
 
 void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
     if (buffer == nullptr || width <= 0 || height <= 0) return;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* p = buffer + i * 4;
-        std::uint8_t b0 = p[0], b1 = p[1];
+        const std::uint8_t b0 = p[0], b1 = p[1];
         p[0] = p[3], p[1] = p[2], p[2] = b1, p[3] = b0;
     }
 }
 
-void RenderFrame(TRenderContext&, const TRenderRequest&, std::uint8_t*, std::uint8_t*, int, int, int) {}
+void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
+                 std::uint8_t* source, int width, int height, int stride) {
+    if (request.Settings == nullptr || destination == nullptr || source == nullptr || width <= 0 || height <= 0 ||
+        stride < 4 * width)
+        return;
+    const TLensSettings& s = *request.Settings;
+    TLensRenderState& state = context.State;
+    const double t = request.CurrentFrame;
+
+    // 1-2. Quality, object type and cut alpha.
+    const int quality = FrameQualityMode(s, t, request.Preview);
+    const int objectType = static_cast<int>(EvaluateParam(s, kObjectType, t));
+    const bool particles = EvaluateParam(s, kParticles, t) != 0;
+
+    // 3. Mirror source.
+    TFrameBuffers frame;
+    frame.Destination = destination;
+    frame.Width = width, frame.Height = height, frame.Stride = stride;
+    frame.Settings = request.Settings;
+    frame.HostRecord = request.HostRecord;
+    frame.MirrorWidth = width, frame.MirrorHeight = height, frame.MirrorStride = 4 * width;
+    TGradientPicture gradient;
+    TPageBuffer<std::uint8_t> blankMirror;
+    const int mirrorSource = static_cast<int>(EvaluateParam(s, kSource, t));
+    if (mirrorSource == 1) {
+        frame.Mirror = source;
+        frame.MirrorStride = stride;
+    } else if (mirrorSource == kSourceGradient) {
+        if (s.GradientLoaded == 1) {
+            char path[kGradientPathSize + 1];
+            std::memcpy(path, s.GradientPath, kGradientPathSize);
+            path[kGradientPathSize] = '\0';
+            gradient = LoadGradientBitmap(path);
+        }
+        if (gradient) {
+            frame.Mirror = gradient.Pixels.get();
+            frame.MirrorWidth = gradient.Width, frame.MirrorHeight = gradient.Height;
+            frame.MirrorStride = 4 * gradient.Width;
+        } else {
+            blankMirror = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(width) * height * 4);
+            if (!blankMirror) return; // no work picture: the frame is left as it was
+            frame.Mirror = blankMirror.get();
+        }
+    }
+
+    // 4-7. Parameters and frame-wide render state.
+    TObjectParams single =
+        EvaluateObjectParams(s, t, width, height, frame.MirrorWidth, frame.MirrorHeight, quality);
+    SetFrameRenderState(state, s, t, quality, single);
+
+    // 8-9. Reseed; the first number sets the noise phase.
+    context.Random.Seed(static_cast<std::uint32_t>(EvaluateParam(s, kSeedOfRandom, t)));
+    const int r0 = context.Random.Next() % 1000;
+    single.NoisePhase = r0 + t * EvaluateParam(s, kNoiseFrequency, t) / 3;
+
+    // 10. Into the internal pixel order.
+    ReverseRows(source, width, height, stride);
+    frame.Input = source;
+    frame.FirstObject = 1;
+
+    // 11. The object or the particles.
+    bool drawn = true;
+    if (!particles) {
+        single.ObjectType = objectType;
+        DispatchObject(state, frame, single);
+    } else {
+        TParticleFrame particleFrame;
+        particleFrame.Settings = request.Settings;
+        particleFrame.CurrentFrame = request.CurrentFrame;
+        particleFrame.ClipLength = request.ClipLength;
+        particleFrame.Single = single;
+        particleFrame.Frame = frame;
+        drawn = DrawParticles(context, particleFrame, DispatchVisitor, nullptr);
+    }
+
+    // 12. Back into the host's order. A frame abandoned for want of memory keeps
+    // its destination untouched.
+    if (drawn) ReverseRows(destination, width, height, stride);
+}
