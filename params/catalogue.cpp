@@ -1,5 +1,6 @@
 #include "params/catalogue.h"
 
+// clang-format off
 namespace {
 
 // Named values of the choice parameters, code 0 first.
@@ -112,6 +113,7 @@ const TParamInfo kParamCatalogue[kParamCount] = {
     /*  54 */ {"Highlight Type", "Lighting / Highlighting", kKindChoice, 0, 0.0, 0.0, 4.0, kHighlightTypeNames},
     /*  55 */ {"Blend", "Mirror", kKindNumber, 1, 500.0, 0.0, 1000.0, {}},
     /*  56 */ {"Blend in Screen Mode", "Mirror", kKindNumber, 1, 500.0, 0.0, 1000.0, {}},
+    // Two blanks between "on" and "Thickness": the stored name has them.
     /*  57 */ {"Blend Depending on  Thickness", "Mirror", kKindNumber, 1, 500.0, 0.0, 1000.0, {}},
     /*  58 */ {"Source Curvature", "Mirror", kKindNumber, 1, 500.0, -1000.0, 1000.0, {}},
     /*  59 */ {"Offset X", "Mirror", kKindNumber, 1, 0.0, -1000.0, 1000.0, {}},
@@ -167,12 +169,11 @@ const TParamInfo kParamCatalogue[kParamCount] = {
     /* 109 */ {"Amplitude Dispersion", "Particle System / Dispersion", kKindNumber, 1, 0.2, 0.0, 1.0, {}},
     /* 110 */ {"Vertex Count Dispersion", "Particle System / Dispersion", kKindNumber, 1, 0.2, 0.0, 1.0, {}},
 };
+// clang-format on
 
 const char* ChoiceName(int index, int code) {
-    if (index < 0 || index >= kParamCount)
-        return nullptr;
+    if (index < 0 || index >= kParamCount) return nullptr;
     const auto& names = kParamCatalogue[index].Choices;
-    if (code < 0 || std::size_t(code) >= names.size())
-        return nullptr;
+    if (code < 0 || std::size_t(code) >= names.size()) return nullptr;
     return names[std::size_t(code)];
 }

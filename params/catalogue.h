@@ -46,22 +46,22 @@ enum TParamIndex : int32_t {
     kRefraction = 31,
     kCurvature = 32,
     kAberration = 33,
-    kLensColor = 34,             // "Color" under Optics
-    kLightColor = 35,            // "Color" under Lighting
-    kLightDirection = 36,        // "Direction" under Lighting
-    kLightDeclination = 37,      // "Declination" under Lighting
-    kLightSize = 38,             // "Size" under Lighting
-    kLightIntensity = 39,        // "Intensity" under Lighting
+    kLensColor = 34,        // "Color" under Optics
+    kLightColor = 35,       // "Color" under Lighting
+    kLightDirection = 36,   // "Direction" under Lighting
+    kLightDeclination = 37, // "Declination" under Lighting
+    kLightSize = 38,        // "Size" under Lighting
+    kLightIntensity = 39,   // "Intensity" under Lighting
     kFacetLightColor = 40,
     kFacetLightDirection = 41,
     kFacetLightDeclination = 42,
     kFacetLightIntensity = 43,
     kLightType = 44,
     kFacetLightType = 45,
-    kHighlightDeclination = 46,  // "Declination" under Highlighting
-    kHighlightSize = 47,         // "Size" under Highlighting
-    kHighlightIntensity = 48,    // "Intensity" under Highlighting
-    kHighlightRotation = 49,     // "Rotation" under Highlighting
+    kHighlightDeclination = 46, // "Declination" under Highlighting
+    kHighlightSize = 47,        // "Size" under Highlighting
+    kHighlightIntensity = 48,   // "Intensity" under Highlighting
+    kHighlightRotation = 49,    // "Rotation" under Highlighting
     kSurfaceCurvature = 50,
     kDeclinationCorrection = 51,
     kSizeCorrection = 52,
@@ -81,10 +81,10 @@ enum TParamIndex : int32_t {
     kSeedOfRandom = 66,
     kObjectTypeDispersion = 67,
     kEmitterBehavior = 68,
-    kEmitterCenterX = 69,        // "Center X" under Particle System
-    kEmitterCenterY = 70,        // "Center Y" under Particle System
-    kEmitterWidth = 71,          // "Width"
-    kEmitterDirection = 72,      // "Direction" under Particle System
+    kEmitterCenterX = 69,   // "Center X" under Particle System
+    kEmitterCenterY = 70,   // "Center Y" under Particle System
+    kEmitterWidth = 71,     // "Width"
+    kEmitterDirection = 72, // "Direction" under Particle System
     kDensity = 73,
     kSpeed = 74,
     kLoftTime = 75,
@@ -164,8 +164,8 @@ struct TParamInfo {
     // Place in the parameter tree: "" for the top level, nested groups joined
     // by " / " (e.g. "Lighting / Facet Lighting").
     const char* Group;
-    int32_t Kind;          // kKind*
-    uint8_t Animatable;    // 1 if the parameter can carry keyframes
+    int32_t Kind;       // kKind*
+    uint8_t Animatable; // 1 if the parameter can carry keyframes
     double Default;
     double Min;
     double Max;
@@ -181,7 +181,9 @@ extern const TParamInfo kParamCatalogue[kParamCount];
 inline constexpr const char* kGroupSeparator = " / ";
 
 // Catalogue row of `index`; the index must be 0..110.
-inline const TParamInfo& ParamInfo(int index) { return kParamCatalogue[index]; }
+inline const TParamInfo& ParamInfo(int index) {
+    return kParamCatalogue[index];
+}
 
 // Name of value `code` of choice parameter `index`, or nullptr when the code
 // has no name (out of the list, or the parameter is not a choice).

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool ValidIndex(int index) { return index >= 0 && index < kParamCount; }
+bool ValidIndex(int index) {
+    return index >= 0 && index < kParamCount;
+}
 
 void Store(THistoryEntry& e, const TLensSettings& s, int index) {
     e.Index = index;
@@ -15,13 +17,11 @@ void Store(THistoryEntry& e, const TLensSettings& s, int index) {
 // Entries hold only images taken from the record, but the index is checked
 // again so a stray write cannot leave the record.
 void Restore(const THistoryEntry& e, TLensSettings& s) {
-    if (ValidIndex(e.Index))
-        std::memcpy(&TrackAt(s, e.Index), &e.Track, sizeof(TParamTrack));
+    if (ValidIndex(e.Index)) std::memcpy(&TrackAt(s, e.Index), &e.Track, sizeof(TParamTrack));
 }
 
 void AfterChange(TParamsViewHooks* hooks) {
-    if (!hooks)
-        return;
+    if (!hooks) return;
     hooks->UpdateRowVisibility();
     hooks->RefreshViews(-1, kRefreshAll);
     hooks->FocusDialog();
@@ -30,11 +30,9 @@ void AfterChange(TParamsViewHooks* hooks) {
 } // namespace
 
 void RecordBefore(TEditHistory& h, const TLensSettings& s, int index) {
-    if (!ValidIndex(index))
-        return;
+    if (!ValidIndex(index)) return;
     int p = h.Position < 0 ? 1 : h.Position + 1;
-    if (h.Position >= kHistoryLastPosition - 1)
-        p = kHistoryLastPosition;
+    if (h.Position >= kHistoryLastPosition - 1) p = kHistoryLastPosition;
     h.Position = h.Top = p;
     Store(h.Entries[p], s, index);
     // Until RecordAfter fills it, the matching "after" slot restores nothing.
@@ -42,14 +40,12 @@ void RecordBefore(TEditHistory& h, const TLensSettings& s, int index) {
 }
 
 void RecordAfter(TEditHistory& h, const TLensSettings& s, int index) {
-    if (!ValidIndex(index) || h.Position < 0 || h.Position > kHistoryLastPosition)
-        return;
+    if (!ValidIndex(index) || h.Position < 0 || h.Position > kHistoryLastPosition) return;
     Store(h.Entries[h.Position + kHistoryAfter], s, index);
 }
 
 bool UndoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
-    if (h.Position <= 0 || h.Position > kHistoryLastPosition)
-        return false;
+    if (h.Position <= 0 || h.Position > kHistoryLastPosition) return false;
     Restore(h.Entries[h.Position], s);
     --h.Position;
     AfterChange(hooks);
@@ -57,19 +53,19 @@ bool UndoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
 }
 
 bool RedoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
-    if (h.Position == h.Top || h.Position < 0 || h.Position >= kHistoryLastPosition)
-        return false;
+    if (h.Position == h.Top || h.Position < 0 || h.Position >= kHistoryLastPosition) return false;
     ++h.Position;
     Restore(h.Entries[h.Position + kHistoryAfter], s);
     AfterChange(hooks);
     return true;
 }
 
-void ClearHistory(TEditHistory& h) { h.Position = h.Top = 0; }
+void ClearHistory(TEditHistory& h) {
+    h.Position = h.Top = 0;
+}
 
 void ResetSettings(TLensSettings& s, int32_t clipLength, TEditHistory* history, TParamsViewHooks* hooks) {
-    if (history)
-        ClearHistory(*history);
+    if (history) ClearHistory(*history);
     const uint8_t modelLoaded = s.ModelLoaded;
     const int32_t pointCount = s.ModelPointCount, faceCount = s.ModelFaceCount;
     const double scale = s.TimelineScale;

@@ -11,9 +11,9 @@
 #include "params/view_hooks.h"
 
 struct THistoryEntry {
-    int32_t Index;        // catalogue index of the track
+    int32_t Index; // catalogue index of the track
     uint8_t Reserved4[4];
-    TParamTrack Track;    // image of that track
+    TParamTrack Track; // image of that track
 };
 static_assert(std::is_standard_layout_v<THistoryEntry> && std::is_trivially_copyable_v<THistoryEntry>);
 static_assert(offsetof(THistoryEntry, Index) == 0);
@@ -21,7 +21,7 @@ static_assert(offsetof(THistoryEntry, Reserved4) == 4);
 static_assert(offsetof(THistoryEntry, Track) == 8);
 static_assert(sizeof(THistoryEntry) == 3168);
 
-inline constexpr int kHistoryAfter = 200;    // entry k + 200 is the "after" of entry k
+inline constexpr int kHistoryAfter = 200; // entry k + 200 is the "after" of entry k
 inline constexpr int kHistoryLastPosition = 198;
 
 // About 1.2 MB: allocate it (e.g. std::make_unique<TEditHistory>()), one per
@@ -34,8 +34,12 @@ struct TEditHistory {
 static_assert(offsetof(TEditHistory, Position) == 400 * 3168);
 static_assert(offsetof(TEditHistory, Top) == 400 * 3168 + 4);
 
-inline bool CanUndo(const TEditHistory& h) { return h.Position != 0; }
-inline bool CanRedo(const TEditHistory& h) { return h.Position != h.Top; }
+inline bool CanUndo(const TEditHistory& h) {
+    return h.Position != 0;
+}
+inline bool CanRedo(const TEditHistory& h) {
+    return h.Position != h.Top;
+}
 
 // Start of an edit gesture on track `index`: pushes its current image as a new
 // "before" snapshot and drops any redo tail. An index outside 0..110 is ignored.

@@ -11,8 +11,7 @@
 
 std::string PresetPathWithExtension(std::string_view path) {
     std::string out(path);
-    if (out.size() > 3 && out[out.size() - 4] != '.')
-        out += ".vt3";
+    if (out.size() > 3 && out[out.size() - 4] != '.') out += ".vt3";
     return out;
 }
 
@@ -23,8 +22,7 @@ void WritePresetImage(const TLensSettings& s, unsigned char* out) {
 
 int ReadPresetImage(TLensSettings& s, const unsigned char* data, std::size_t size) {
     std::size_t whole = size / sizeof(TParamTrack);
-    if (whole > std::size_t(kParamCount))
-        whole = kParamCount;
+    if (whole > std::size_t(kParamCount)) whole = kParamCount;
     for (std::size_t i = 0; i < whole; ++i) {
         TParamTrack& t = TrackAt(s, int(i));
         std::memcpy(&t, data + i * sizeof(TParamTrack), sizeof(TParamTrack));
@@ -41,8 +39,7 @@ bool SavePreset(const TLensSettings& s, std::string_view path) {
     // save never leaves a partial preset nor destroys the one it replaces.
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     ::fchmod(fd, 0644);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
@@ -52,30 +49,25 @@ bool SavePreset(const TLensSettings& s, std::string_view path) {
     }
     const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
     const bool closed = std::fclose(f) == 0;
-    if (written && closed && std::rename(temp.c_str(), target.c_str()) == 0)
-        return true;
+    if (written && closed && std::rename(temp.c_str(), target.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
 }
 
 bool LoadPreset(TLensSettings& s, std::string_view path, int* tracksLoaded) {
-    if (tracksLoaded)
-        *tracksLoaded = 0;
+    if (tracksLoaded) *tracksLoaded = 0;
     const std::string source = PresetPathWithExtension(path);
     std::FILE* f = std::fopen(source.c_str(), "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     // Read the whole file first so that an I/O error leaves the tracks as
     // they were; anything past 111 images is never read.
     std::vector<unsigned char> image(kPresetFileSize);
     const std::size_t got = std::fread(image.data(), 1, image.size(), f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed)
-        return false;
+    if (failed) return false;
     const int n = ReadPresetImage(s, image.data(), got);
-    if (tracksLoaded)
-        *tracksLoaded = n;
+    if (tracksLoaded) *tracksLoaded = n;
     return true;
 }
 

@@ -8,7 +8,6 @@
 inline double RoundValue(double x) {
     const double a = std::fabs(x);
     double r = std::trunc(a);
-    if (a - r > 0.5)
-        r += 1.0;
+    if (a - r > 0.5) r += 1.0;
     return x < 0 ? -r : r;
 }

@@ -60,18 +60,15 @@ void RescaleKeyTimes(double factor, TLensSettings& s) {
 }
 
 std::size_t SettingsHandleSize(const TLensSettings& s) {
-    if (s.ModelLoaded != 1)
-        return kSettingsSize;
-    if (s.ModelPointCount < 0 || s.ModelFaceCount < 0)
-        return 0;
+    if (s.ModelLoaded != 1) return kSettingsSize;
+    if (s.ModelPointCount < 0 || s.ModelFaceCount < 0) return 0;
     // Both counts are below 2^31, so the sum cannot overflow a 64-bit size.
     return kSettingsSize + sizeof(TModelPoint) * std::size_t(s.ModelPointCount) +
            sizeof(TModelFace) * std::size_t(s.ModelFaceCount);
 }
 
 bool ModelTrailerFits(const TLensSettings& s, std::size_t handleSize) {
-    if (s.ModelLoaded != 1)
-        return false;
+    if (s.ModelLoaded != 1) return false;
     const std::size_t need = SettingsHandleSize(s);
     return need != 0 && need <= handleSize;
 }

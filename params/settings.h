@@ -34,23 +34,23 @@ inline constexpr int32_t kInterpSpline = 2;
 
 // One parameter: name, kind, range, static value and up to 255 keyframes.
 struct TParamTrack {
-    char Name[32];            // NUL-terminated catalogue name
-    int32_t Kind;             // kKind*
-    uint8_t Reserved36;       // written as 0
-    uint8_t Animatable;       // 1 if the parameter can carry keyframes
-    uint8_t KeyframingOn;     // 1 when keyframing is switched on
+    char Name[32];        // NUL-terminated catalogue name
+    int32_t Kind;         // kKind*
+    uint8_t Reserved36;   // written as 0
+    uint8_t Animatable;   // 1 if the parameter can carry keyframes
+    uint8_t KeyframingOn; // 1 when keyframing is switched on
     uint8_t Reserved39;
-    int32_t KeyCount;         // 0..255; readers clamp a stored count into that range
-    int32_t Interpolation;    // kInterp*
+    int32_t KeyCount;          // 0..255; readers clamp a stored count into that range
+    int32_t Interpolation;     // kInterp*
     int32_t KeyTime[kMaxKeys]; // frames, strictly increasing
     uint8_t Reserved1068[4];
     double KeyValue[kMaxKeys];
     uint8_t Reserved3112[8];
-    double Reserved3120;      // written as 0.0
-    double Value;             // static value; also the value last entered
+    double Reserved3120; // written as 0.0
+    double Value;        // static value; also the value last entered
     double MinValue;
     double MaxValue;
-    double DefaultValue;      // catalogue default, never changed after defaulting
+    double DefaultValue; // catalogue default, never changed after defaulting
 };
 
 static_assert(std::is_standard_layout_v<TParamTrack> && std::is_trivially_copyable_v<TParamTrack>);
@@ -86,29 +86,29 @@ inline constexpr int kGradientPathSize = 1031;
 // sit in three runs separated by ModelLoaded and the gradient fields; use
 // TrackAt() rather than the run arrays to address a track by catalogue index.
 struct TLensSettings {
-    TIntRect PlayerRect;                         // preview player window
-    TIntRect DialogRect;                         // setup dialog
-    TIntRect TimelineRect;                       // timeline window
-    uint8_t AutoUpdate;                          // player "Auto Update", 1 = checked
-    uint8_t FramesDisplay;                       // 0 = time code, 1 = frames
+    TIntRect PlayerRect;   // preview player window
+    TIntRect DialogRect;   // setup dialog
+    TIntRect TimelineRect; // timeline window
+    uint8_t AutoUpdate;    // player "Auto Update", 1 = checked
+    uint8_t FramesDisplay; // 0 = time code, 1 = frames
     uint8_t Reserved50[2];
-    int32_t PlayStart;                           // player's play range
+    int32_t PlayStart; // player's play range
     int32_t PlayEnd;
-    int32_t TreeItemState[kTreeStateCount];      // parameter tree row states, 0 = not stored
-    int32_t TimelineItemState[kTreeStateCount];  // timeline tree row states, 0 = not stored
+    int32_t TreeItemState[kTreeStateCount];     // parameter tree row states, 0 = not stored
+    int32_t TimelineItemState[kTreeStateCount]; // timeline tree row states, 0 = not stored
     uint8_t Reserved1836[4];
-    double TimelineScale;                        // pixels per frame
-    int32_t StoredDuration;                      // clip length the key times are valid for
+    double TimelineScale;   // pixels per frame
+    int32_t StoredDuration; // clip length the key times are valid for
     uint8_t Reserved1852[4];
-    TParamTrack TracksA[2];                      // tracks 0..1
-    uint8_t ModelLoaded;                         // 1 when a model trailer follows the record
+    TParamTrack TracksA[2]; // tracks 0..1
+    uint8_t ModelLoaded;    // 1 when a model trailer follows the record
     uint8_t Reserved8177[7];
-    TParamTrack TracksB[62];                     // tracks 2..63
-    uint8_t GradientLoaded;                      // 1 when a gradient bitmap was chosen
-    char GradientPath[kGradientPathSize];        // NUL-terminated
-    TParamTrack TracksC[47];                     // tracks 64..110
-    int32_t ModelPointCount;                     // points in the trailer
-    int32_t ModelFaceCount;                      // triangles in the trailer
+    TParamTrack TracksB[62];              // tracks 2..63
+    uint8_t GradientLoaded;               // 1 when a gradient bitmap was chosen
+    char GradientPath[kGradientPathSize]; // NUL-terminated
+    TParamTrack TracksC[47];              // tracks 64..110
+    int32_t ModelPointCount;              // points in the trailer
+    int32_t ModelFaceCount;               // triangles in the trailer
 };
 
 inline constexpr std::size_t kSettingsSize = 353664;
@@ -184,10 +184,12 @@ bool ModelTrailerFits(const TLensSettings& s, std::size_t handleSize);
 
 // Trailer arrays; only valid when ModelTrailerFits() holds for the handle.
 inline const TModelPoint* ModelPoints(const TLensSettings& s) {
-    return reinterpret_cast<const TModelPoint*>(reinterpret_cast<const unsigned char*>(&s) + kModelTrailerOffset);
+    return reinterpret_cast<const TModelPoint*>(reinterpret_cast<const unsigned char*>(&s) +
+                                                kModelTrailerOffset);
 }
 inline const TModelFace* ModelFaces(const TLensSettings& s) {
-    return reinterpret_cast<const TModelFace*>(reinterpret_cast<const unsigned char*>(&s) + kModelTrailerOffset +
+    return reinterpret_cast<const TModelFace*>(reinterpret_cast<const unsigned char*>(&s) +
+                                               kModelTrailerOffset +
                                                sizeof(TModelPoint) * std::size_t(s.ModelPointCount));
 }
 
@@ -223,11 +225,8 @@ void SanitizeTrack(TParamTrack& t);
 // Double to int32 with saturation; NaN gives 0. Keeps time arithmetic on
 // untrusted records free of undefined conversions.
 inline int32_t SaturateToInt32(double x) {
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return 2147483647;
-    if (x <= -2147483648.0)
-        return -2147483647 - 1;
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int32_t>(x);
 }

@@ -8,29 +8,31 @@ namespace {
 // already whole and in range; anything else is truncated and limited so the
 // channel split stays defined.
 int32_t PackedColour(double v) {
-    if (!(v > 0))
-        return 0;
-    if (v >= double(0xFFFFFF))
-        return 0xFFFFFF;
+    if (!(v > 0)) return 0;
+    if (v >= double(0xFFFFFF)) return 0xFFFFFF;
     return int32_t(v);
 }
 
-int Channel(int32_t c, int shift) { return (c >> shift) & 0xFF; }
+int Channel(int32_t c, int shift) {
+    return (c >> shift) & 0xFF;
+}
 
 // A channel limited to 0..255; NaN (only from a NaN time) gives 0.
-double ClampChannel(double ch) { return ch > 0 ? (ch < 255 ? ch : 255) : 0; }
+double ClampChannel(double ch) {
+    return ch > 0 ? (ch < 255 ? ch : 255) : 0;
+}
 
 double ClampToRange(const TParamTrack& t, double r) {
-    if (r < t.MinValue)
-        r = t.MinValue;
-    if (r > t.MaxValue)
-        r = t.MaxValue;
+    if (r < t.MinValue) r = t.MinValue;
+    if (r > t.MaxValue) r = t.MaxValue;
     return r;
 }
 
 } // namespace
 
-bool IsKeyframed(const TParamTrack& t) { return t.Animatable != 0 && t.KeyframingOn != 0 && t.KeyCount > 0; }
+bool IsKeyframed(const TParamTrack& t) {
+    return t.Animatable != 0 && t.KeyframingOn != 0 && t.KeyCount > 0;
+}
 
 double SplineSegment(double x, double t0, double t1, double t2, double t3, double y0, double y1, double y2,
                      double y3) {
@@ -101,8 +103,9 @@ double EvaluateTrack(const TParamTrack& t, double x) {
                     const int32_t c2 = PackedColour(y2), c3 = PackedColour(y3);
                     int32_t packed = 0;
                     for (int shift = 0; shift <= 16; shift += 8) {
-                        const double ch = SplineSegment(x, t0, t1, t2, t3, Channel(c0, shift), Channel(c1, shift),
-                                                  Channel(c2, shift), Channel(c3, shift));
+                        const double ch =
+                            SplineSegment(x, t0, t1, t2, t3, Channel(c0, shift), Channel(c1, shift),
+                                          Channel(c2, shift), Channel(c3, shift));
                         packed |= int32_t(RoundValue(ClampChannel(ch))) << shift;
                     }
                     r = packed;
@@ -120,8 +123,7 @@ double EvaluateTrack(const TParamTrack& t, double x) {
 
     // A NaN from a damaged record must not reach the renderers, whose
     // float-to-int conversions would then be undefined.
-    if (std::isnan(r))
-        r = 0;
+    if (std::isnan(r)) r = 0;
     switch (t.Kind) {
     case kKindInteger:
     case kKindChoice:
@@ -139,18 +141,14 @@ double EvaluateTrack(const TParamTrack& t, double x) {
 }
 
 void SetTrackValue(TParamTrack& t, double v, int32_t f) {
-    if (!std::isfinite(v))
-        return;
-    if (t.Kind == kKindInteger || t.Kind == kKindColour)
-        v = RoundValue(v);
+    if (!std::isfinite(v)) return;
+    if (t.Kind == kKindInteger || t.Kind == kKindColour) v = RoundValue(v);
     t.Value = v;
-    if (t.Kind == kKindAngle)
-        AdjustAngleRange(t, 360.0);
+    if (t.Kind == kKindAngle) AdjustAngleRange(t, 360.0);
     v = ClampToRange(t, v);
     t.Value = v;
 
-    if (t.Animatable == 0 || t.KeyframingOn == 0)
-        return;
+    if (t.Animatable == 0 || t.KeyframingOn == 0) return;
     const int n = ValidKeyCount(t);
     if (n >= kMaxKeys) {
         t.KeyCount = n;
@@ -184,8 +182,7 @@ void SetTrackValue(TParamTrack& t, double v, int32_t f) {
 void DeleteKeyAt(TParamTrack& t, int32_t f) {
     const int n = ValidKeyCount(t);
     for (int i = 0; i < n; ++i) {
-        if (t.KeyTime[i] != f)
-            continue;
+        if (t.KeyTime[i] != f) continue;
         for (int j = i; j + 1 < n; ++j) {
             t.KeyTime[j] = t.KeyTime[j + 1];
             t.KeyValue[j] = t.KeyValue[j + 1];
@@ -207,19 +204,15 @@ void ClearKeys(TParamTrack& t) {
 bool HasKeyAt(const TParamTrack& t, int32_t f) {
     const int n = ValidKeyCount(t);
     for (int i = 0; i < n; ++i)
-        if (t.KeyTime[i] == f)
-            return true;
+        if (t.KeyTime[i] == f) return true;
     return false;
 }
 
 int32_t PreviousKeyTime(const TParamTrack& t, int32_t f) {
     const int n = ValidKeyCount(t);
-    if (n == 0)
-        return f;
-    if (f > t.KeyTime[n - 1])
-        return t.KeyTime[n - 1];
-    if (f < t.KeyTime[0])
-        return t.KeyTime[0];
+    if (n == 0) return f;
+    if (f > t.KeyTime[n - 1]) return t.KeyTime[n - 1];
+    if (f < t.KeyTime[0]) return t.KeyTime[0];
     bool found = false;
     int32_t best = f;
     for (int i = 0; i < n; ++i) {
@@ -233,12 +226,9 @@ int32_t PreviousKeyTime(const TParamTrack& t, int32_t f) {
 
 int32_t NextKeyTime(const TParamTrack& t, int32_t f) {
     const int n = ValidKeyCount(t);
-    if (n == 0)
-        return f;
-    if (f > t.KeyTime[n - 1])
-        return t.KeyTime[n - 1];
-    if (f < t.KeyTime[0])
-        return t.KeyTime[0];
+    if (n == 0) return f;
+    if (f > t.KeyTime[n - 1]) return t.KeyTime[n - 1];
+    if (f < t.KeyTime[0]) return t.KeyTime[0];
     bool found = false;
     int32_t best = f;
     for (int i = 0; i < n; ++i) {
@@ -251,22 +241,18 @@ int32_t NextKeyTime(const TParamTrack& t, int32_t f) {
 }
 
 void AdjustAngleRange(TParamTrack& t, double step) {
-    if (!(step > 0) || !std::isfinite(step))
-        return;
+    if (!(step > 0) || !std::isfinite(step)) return;
     double hi = t.MinValue, lo = t.MaxValue;
     auto take = [&](double v) {
         // Written so that a NaN (stored or in the old bounds) is passed over.
-        if (v > hi || std::isnan(hi))
-            hi = std::isnan(v) ? hi : v;
-        if (v < lo || std::isnan(lo))
-            lo = std::isnan(v) ? lo : v;
+        if (v > hi || std::isnan(hi)) hi = std::isnan(v) ? hi : v;
+        if (v < lo || std::isnan(lo)) lo = std::isnan(v) ? lo : v;
     };
     const int n = ValidKeyCount(t);
     for (int i = 0; i < n; ++i)
         take(t.KeyValue[i]);
     take(t.Value);
-    if (!std::isfinite(hi) || !std::isfinite(lo))
-        return;
+    if (!std::isfinite(hi) || !std::isfinite(lo)) return;
     t.MaxValue = step * std::ceil(hi / step);
     t.MinValue = step * std::floor(lo / step);
     if (t.MinValue == t.MaxValue) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,8 +62,9 @@ TEST_F(Presets, ExtensionRule) {
     const struct {
         const char* In;
         const char* Out;
-    } cases[] = {{"look", "look.vt3"}, {"a.bmp", "a.bmp"},      {"x.vt3", "x.vt3"}, {"abc", "abc"},
-                 {"ab", "ab"},         {"dir.d/look", "dir.d/look.vt3"}, {"a.b", "a.b"}, {"ab.c", "ab.c.vt3"}, {"", ""}};
+    } cases[] = {{"look", "look.vt3"}, {"a.bmp", "a.bmp"},   {"x.vt3", "x.vt3"},
+                 {"abc", "abc"},       {"ab", "ab"},         {"dir.d/look", "dir.d/look.vt3"},
+                 {"a.b", "a.b"},       {"ab.c", "ab.c.vt3"}, {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(PresetPathWithExtension(c.In), c.Out) << c.In;
     ASSERT_TRUE(SavePreset(*s_, Path("a.bmp")));

@@ -140,8 +140,7 @@ struct TRefRow {
 int32_t KindCode(const std::string& word) {
     const char* const words[] = {"number", "integer", "choice", "flag", "colour", "angle"};
     for (int32_t k = 0; k < 6; ++k)
-        if (word == words[k])
-            return k;
+        if (word == words[k]) return k;
     ADD_FAILURE() << "unknown kind " << word;
     return -1;
 }
@@ -151,16 +150,15 @@ std::vector<TRefRow> ReferenceRows() {
     std::istringstream in(kReferenceRows);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         std::vector<std::string> cell;
         std::size_t start = 0;
         for (std::size_t bar; (bar = line.find('|', start)) != std::string::npos; start = bar + 1)
             cell.push_back(line.substr(start, bar - start));
         cell.push_back(line.substr(start));
-        rows.push_back({std::atoi(cell[0].c_str()), cell[1], KindCode(cell[2]), uint8_t(std::atoi(cell[3].c_str())),
-                        std::strtod(cell[4].c_str(), nullptr), std::strtod(cell[5].c_str(), nullptr),
-                        std::strtod(cell[6].c_str(), nullptr)});
+        rows.push_back({std::atoi(cell[0].c_str()), cell[1], KindCode(cell[2]),
+                        uint8_t(std::atoi(cell[3].c_str())), std::strtod(cell[4].c_str(), nullptr),
+                        std::strtod(cell[5].c_str(), nullptr), std::strtod(cell[6].c_str(), nullptr)});
     }
     return rows;
 }
@@ -173,10 +171,8 @@ template <typename T> T At(const unsigned char* base, std::size_t offset) {
 
 // Start of track k inside the record, from the documented byte layout.
 std::size_t RefTrackOffset(int k) {
-    if (k < 2)
-        return 1856 + std::size_t(k) * 3160;
-    if (k < 64)
-        return 8184 + std::size_t(k - 2) * 3160;
+    if (k < 2) return 1856 + std::size_t(k) * 3160;
+    if (k < 64) return 8184 + std::size_t(k - 2) * 3160;
     return 205136 + std::size_t(k - 64) * 3160;
 }
 
@@ -246,7 +242,8 @@ TEST(Settings, TrackAddressing) {
     BuildTrackTable(*s, table);
     const auto* base = reinterpret_cast<const unsigned char*>(s.get());
     for (int k = 0; k < kParamCount; ++k) {
-        EXPECT_EQ(reinterpret_cast<const unsigned char*>(table.Track[k]) - base, std::ptrdiff_t(RefTrackOffset(k)));
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(table.Track[k]) - base,
+                  std::ptrdiff_t(RefTrackOffset(k)));
         EXPECT_EQ(TrackOffset(k), RefTrackOffset(k));
     }
 }
@@ -254,7 +251,7 @@ TEST(Settings, TrackAddressing) {
 TEST(Settings, RoundValueHalvesGoTowardZero) {
     const struct {
         double In, Out;
-    } cases[] = {{0.5, 0},  {1.5, 1},   {-1.5, -1}, {1.5000001, 2}, {-7, -7},   {2.5, 2},
+    } cases[] = {{0.5, 0},   {1.5, 1},  {-1.5, -1}, {1.5000001, 2}, {-7, -7},       {2.5, 2},
                  {-2.5, -2}, {2.51, 3}, {0, 0},     {-0.49, 0},     {1e300, 1e300}, {-3.7, -4}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundValue(c.In), c.Out) << c.In;

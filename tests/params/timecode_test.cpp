@@ -19,13 +19,14 @@ TEST(Timecode, Format) {
         {3726, 25, kTimecodeF, "1"},
         {100, 29.97, kTimecodeHMSF, "0:00:03:10"},
         {0, 25, kTimecodeHMSF, "0:00:00:00"},
-        {3907, 30, 9, "0:02:10:07"}, // unknown style: the full form
-        {42, 0, kTimecodeHMSF, "42"},  // no usable rate: the frame number
+        {3907, 30, 9, "0:02:10:07"},  // unknown style: the full form
+        {42, 0, kTimecodeHMSF, "42"}, // no usable rate: the frame number
         {42, -25, kTimecodeHMSF, "42"},
         {42, 1e-300, kTimecodeHMSF, "42"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatTimecode(c.Frame, c.Fps, c.Style), c.Text) << c.Frame << " @" << c.Fps << " style " << c.Style;
+        EXPECT_EQ(FormatTimecode(c.Frame, c.Fps, c.Style), c.Text)
+            << c.Frame << " @" << c.Fps << " style " << c.Style;
 }
 
 TEST(Timecode, Parse) {
@@ -40,8 +41,8 @@ TEST(Timecode, Parse) {
         {"1:01:01:03", 25, false, 0, 1000000, 91528},
         {"0:00:01:00", 29.97, false, 0, 1000, 29},
         {"9:59:59:99", 25, false, 0, 500, 500}, // clamped
-        {"0:0", 25, false, 0, 100, 0},           // short text: missing digits are 0
-        {"x:ab:cd:ef", 25, false, 3, 100, 3},    // non-digits are 0, then clamped
+        {"0:0", 25, false, 0, 100, 0},          // short text: missing digits are 0
+        {"x:ab:cd:ef", 25, false, 3, 100, 3},   // non-digits are 0, then clamped
         {"123abc", 25, true, 0, 1000, 123},
         {"  77", 25, true, 0, 1000, 77},
         {"abc", 25, true, 5, 1000, 5},

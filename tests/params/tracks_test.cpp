@@ -68,10 +68,10 @@ TEST(Tracks, EvaluateCases) {
         {"clamped to max", kKindNumber, kInterpLinear, {{0, 0}, {10, 4000}}, 5, 1000},
         {"clamped to min", kKindNumber, kInterpLinear, {{0, -4000}, {10, 0}}, 0, -1000},
         {"angle not clamped", kKindAngle, kInterpLinear, {{0, 0}, {10, 7200}}, 5, 3600},
-        {"colour linear per channel", kKindColour, kInterpLinear, {{0, 0x0000FF}, {10, 0x00FF00}}, 5, 0x007F7F},
+        {"colour linear", kKindColour, kInterpLinear, {{0, 0x0000FF}, {10, 0x00FF00}}, 5, 0x007F7F},
         {"colour linear blue", kKindColour, kInterpLinear, {{0, 0x000000}, {4, 0xFF0000}}, 1, 0x3F0000},
         {"colour hold", kKindColour, kInterpHold, {{0, 0x123456}, {4, 0xFF0000}}, 3, 0x123456},
-        {"colour spline per channel", kKindColour, kInterpSpline, {{0, 0x000000}, {10, 0x0000FF}}, 5, 0x00008F},
+        {"colour spline", kKindColour, kInterpSpline, {{0, 0x000000}, {10, 0x0000FF}}, 5, 0x00008F},
     };
     for (const auto& c : cases) {
         const double lo = c.Kind == kKindColour ? 0 : -1000, hi = c.Kind == kKindColour ? 0xFFFFFF : 1000;
@@ -95,11 +95,16 @@ TEST(Tracks, StaticValueWhenNotKeyframed) {
     const struct {
         int32_t Kind;
         double Value, Lo, Hi, Expected;
-    } cases[] = {{kKindChoice, 2.5, 0, 3, 2},  {kKindChoice, 9, 0, 3, 3},   {kKindFlag, 0.7, 0, 1, 1},
-                 {kKindFlag, -2, 0, 1, 0},     {kKindNumber, 7.25, 0, 10, 7.25}, {kKindAngle, 900, -360, 360, 900},
+    } cases[] = {{kKindChoice, 2.5, 0, 3, 2},
+                 {kKindChoice, 9, 0, 3, 3},
+                 {kKindFlag, 0.7, 0, 1, 1},
+                 {kKindFlag, -2, 0, 1, 0},
+                 {kKindNumber, 7.25, 0, 10, 7.25},
+                 {kKindAngle, 900, -360, 360, 900},
                  {kKindColour, 0x1FFFFFF, 0, 0xFFFFFF, 0xFFFFFF}};
     for (const auto& c : cases)
-        EXPECT_EQ(EvaluateTrack(MakeTrack(c.Kind, c.Lo, c.Hi, c.Value), 0), c.Expected) << c.Kind << " " << c.Value;
+        EXPECT_EQ(EvaluateTrack(MakeTrack(c.Kind, c.Lo, c.Hi, c.Value), 0), c.Expected)
+            << c.Kind << " " << c.Value;
 }
 
 TEST(Tracks, SetTrackValueWritesValueAndKeys) {
@@ -263,13 +268,14 @@ TEST(Tracks, NaNValuesEvaluateFinite) {
         int32_t Kind;
         double Value, Lo, Hi, Expected;
     } cases[] = {
-        {kKindNumber, kNaN, -10, 10, 0},       {kKindNumber, kNaN, 5, 10, 5},
-        {kKindAngle, kNaN, -360, 360, 0},      {kKindAngle, kInf, -360, 360, 0},
-        {kKindNumber, kInf, kNaN, kNaN, 0},    {kKindInteger, 3, kNaN, kNaN, 3},
-        {kKindColour, kNaN, 0, 0xFFFFFF, 0},   {kKindNumber, -kInf, -10, 10, -10},
+        {kKindNumber, kNaN, -10, 10, 0},     {kKindNumber, kNaN, 5, 10, 5},
+        {kKindAngle, kNaN, -360, 360, 0},    {kKindAngle, kInf, -360, 360, 0},
+        {kKindNumber, kInf, kNaN, kNaN, 0},  {kKindInteger, 3, kNaN, kNaN, 3},
+        {kKindColour, kNaN, 0, 0xFFFFFF, 0}, {kKindNumber, -kInf, -10, 10, -10},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EvaluateTrack(MakeTrack(c.Kind, c.Lo, c.Hi, c.Value), 0), c.Expected) << c.Kind << " " << c.Value;
+        EXPECT_EQ(EvaluateTrack(MakeTrack(c.Kind, c.Lo, c.Hi, c.Value), 0), c.Expected)
+            << c.Kind << " " << c.Value;
     const TParamTrack keyed = MakeTrack(kKindNumber, -100, 100, 0, {{0, kNaN}, {10, 50}}, kInterpSpline);
     for (double x : {0.0, 5.0, 10.0})
         EXPECT_TRUE(std::isfinite(EvaluateTrack(keyed, x)));
