@@ -1,12 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "params/tracks.h"
+
+// Counts every operator new of this test binary, to show that evaluation and
+// key edits never allocate.
+namespace {
+long gAllocations = 0;
+}
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -78,6 +97,25 @@ TEST(Tracks, EvaluateCases) {
         const TParamTrack t = MakeTrack(c.Kind, lo, hi, 0, c.K, c.Interp);
         EXPECT_EQ(EvaluateTrack(t, c.X), c.Expected) << c.What;
     }
+}
+
+TEST(Tracks, EvaluationAndKeyEditsDoNotAllocate) {
+    TParamTrack t = MakeTrack(kKindColour, 0, 0xFFFFFF, 0);
+    const long before = gAllocations;
+    double sum = 0;
+    for (int32_t interp : {kInterpLinear, kInterpHold, kInterpSpline}) {
+        t.Interpolation = interp;
+        for (int f = 0; f < 300; f += 3)
+            SetTrackValue(t, f * 1000.0, f);
+        for (double x = -5; x < 310; x += 0.7)
+            sum += EvaluateTrack(t, x);
+        for (int f = 0; f < 300; f += 6)
+            DeleteKeyAt(t, f);
+        sum += PreviousKeyTime(t, 50) + NextKeyTime(t, 50);
+        ClearKeys(t);
+    }
+    EXPECT_EQ(gAllocations, before);
+    EXPECT_GT(sum, 0);
 }
 
 TEST(Tracks, StaticValueWhenNotKeyframed) {
