@@ -1,0 +1,126 @@
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "meshport/figure_export.h"
+#include "meshport/file3ds.h"
+#include "meshport/message.h"
+#include "meshport/meshport_api.h"
+#include "meshport/model_kind.h"
+#include "meshport/vrml_reader.h"
+
+TFigure& ExportedFigure() {
+    static TFigure figure;
+    return figure;
+}
+
+void ClearExportedFigure() {
+    TFigure& figure = ExportedFigure();
+    ReleaseFigure(figure);
+}
+
+bool PublishFigure(const TFigure& merged, float scale) {
+    TFigure& figure = ExportedFigure();
+    // The previous arrays are released rather than left behind: callers that
+    // skip Free3DSFigure would otherwise leak one figure per import.
+    if (!CopyFigure(merged, figure)) return false;
+    ScaleFigure(figure, scale);
+    figure.Scale = scale;
+    return true;
+}
+
+namespace {
+
+int BuildFromFile(const char* path, float scale, int centring) {
+    if (!path || !std::isfinite(scale) || centring < MESHPORT_CENTRE_NONE || centring > MESHPORT_CENTRE_AVERAGE)
+        return MESHPORT_ERROR_ARGUMENT;
+    const TModelKind kind = ModelKindOf(path);
+    if (kind == TModelKind::None) return MESHPORT_ERROR_FILE_TYPE;
+
+    std::unique_ptr<TFile3DS> reader;
+    std::vector<const TMesh3DS*> meshes;
+    try {
+        reader = OpenModelReader(path, kind);
+        if (auto* vrml = dynamic_cast<TFileVRML*>(reader.get()); vrml && vrml->ReadFailed())
+            MeshportAlert(TMeshportAlert::Warning, "Error File Read: " + vrml->ReadError(), path);
+        const int count = reader->MeshCount();
+        for (int i = 0; i < count; ++i) meshes.push_back(reader->Mesh(i));
+    } catch (const EFileOpenError& e) {
+        MeshportAlert(TMeshportAlert::Error, e.what(), path);
+        return MESHPORT_ERROR_OPEN;
+    } catch (const E3DSError& e) {
+        MeshportAlert(TMeshportAlert::Error, e.what(), path);
+        return e.Kind() == E3DSError::OutOfMemory ? MESHPORT_ERROR_MEMORY : MESHPORT_ERROR_READ;
+    } catch (const EStreamError& e) {
+        MeshportAlert(TMeshportAlert::Error, e.what(), path);
+        return MESHPORT_ERROR_READ;
+    } catch (const std::bad_alloc&) {
+        return MESHPORT_ERROR_MEMORY;
+    }
+    if (meshes.empty()) return MESHPORT_ERROR_NO_MESHES;
+
+    TFigure merged;
+    const TMergeResult merge = MergeMeshes(meshes, merged);
+    if (!merge.Ok) return MESHPORT_ERROR_MEMORY;
+    if (merge.DroppedFaces > 0)
+        MeshportAlert(TMeshportAlert::Warning,
+                      std::to_string(merge.DroppedFaces) + " faces left out: their point indices lie outside their mesh",
+                      path);
+    int result = MESHPORT_OK;
+    if (merged.PointCount == 0)
+        result = MESHPORT_ERROR_EMPTY;
+    else {
+        CentreFigure(merged, static_cast<TCentring>(centring));
+        if (!PublishFigure(merged, scale)) result = MESHPORT_ERROR_MEMORY;
+    }
+    ReleaseFigure(merged);
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+void Get3DSFigure(float /*scale*/, const char* /*initialFolder*/) {
+    // The model open dialog is not part of this build yet: behave as Cancel.
+    ClearExportedFigure();
+}
+
+int32_t Get3DSNP(void) { return ExportedFigure().PointCount; }
+int32_t Get3DSNTr(void) { return ExportedFigure().TriangleCount; }
+float* Get3DSPointPtr(void) { return ExportedFigure().Points; }
+int32_t* Get3DSFacePtr(void) { return ExportedFigure().Faces; }
+
+int32_t Get3DSPoint(uint16_t index, void* dest) {
+    std::memcpy(dest, ExportedFigure().Points + 3 * std::size_t{index}, 12);
+    return index * 3;
+}
+
+int32_t Get3DSFace(uint16_t index, void* dest) {
+    std::memcpy(dest, ExportedFigure().Faces + 3 * std::size_t{index}, 12);
+    return index * 3;
+}
+
+int32_t Free3DSFigure(void) {
+    TFigure& figure = ExportedFigure();
+    const std::int32_t triangles = figure.TriangleCount;
+    ReleaseFigure(figure);
+    figure.TriangleCount = triangles; // only the point count says "no figure"
+    return 0;
+}
+
+int Get3DSFigureFromFile(const char* path, float scale, int centring) {
+    ClearExportedFigure();
+    try {
+        return BuildFromFile(path, scale, centring);
+    } catch (const std::exception& e) {
+        MeshportAlert(TMeshportAlert::Error, e.what(), path ? path : "");
+        ClearExportedFigure();
+        return MESHPORT_ERROR_READ;
+    }
+}
+
+} // extern "C"

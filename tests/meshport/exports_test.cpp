@@ -1,0 +1,163 @@
+// The C exports: the shared library as the plug-in loads it, and the
+// non-interactive file import with its results and warnings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+
+#include "meshport/meshport_api.h"
+#include "meshport/model_kind.h"
+#include "tests/meshport/meshport_test_support.h"
+
+namespace {
+
+std::string LibraryPath() {
+    const char* bin = std::getenv("VITRELLE_BIN");
+    return std::string(bin ? bin : "build/bin") + "/libmeshport.so";
+}
+
+std::string WriteTemp(const std::string& name, const TBytes& bytes) {
+    static const std::filesystem::path dir = [] {
+        char pattern[] = "/tmp/meshport_test_XXXXXX";
+        return std::filesystem::path(mkdtemp(pattern));
+    }();
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+} // namespace
+
+TEST(Exports, SharedLibraryHandsOverAFigure) {
+    void* lib = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto sym = [&](const char* name) {
+        void* p = dlsym(lib, name);
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    };
+    auto getFigure = reinterpret_cast<TGet3DSFigureProc>(sym("Get3DSFigure"));
+    auto getNP = reinterpret_cast<TGet3DSCountProc>(sym("Get3DSNP"));
+    auto getNTr = reinterpret_cast<TGet3DSCountProc>(sym("Get3DSNTr"));
+    auto pointPtr = reinterpret_cast<TGet3DSPointPtrProc>(sym("Get3DSPointPtr"));
+    auto facePtr = reinterpret_cast<TGet3DSFacePtrProc>(sym("Get3DSFacePtr"));
+    auto getPoint = reinterpret_cast<TGet3DSEntryProc>(sym("Get3DSPoint"));
+    auto getFace = reinterpret_cast<TGet3DSEntryProc>(sym("Get3DSFace"));
+    auto freeFigure = reinterpret_cast<TFree3DSFigureProc>(sym("Free3DSFigure"));
+    auto fromFile = reinterpret_cast<TGet3DSFigureFromFileProc>(sym("Get3DSFigureFromFile"));
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_EQ(getNP(), 0) << "zero at load";
+    // Nine boxes of 32 points and 12 triangles each.
+    ASSERT_EQ(fromFile(TestData("models/test1.3ds").c_str(), 70.0f, MESHPORT_CENTRE_MINIMAX), MESHPORT_OK);
+    const int n = getNP(), t = getNTr();
+    ASSERT_EQ(n, 9 * 32);
+    ASSERT_EQ(t, 9 * 12);
+    const float* points = pointPtr();
+    const std::int32_t* faces = facePtr();
+    float largest = 0, lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < 3 * n; ++i) {
+        largest = std::max(largest, std::fabs(points[i]));
+        lo[i % 3] = std::min(lo[i % 3], points[i]), hi[i % 3] = std::max(hi[i % 3], points[i]);
+    }
+    EXPECT_NEAR(largest, 70.0f, 1e-4);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(lo[axis] + hi[axis], 0.0f, 1e-3) << axis;
+    for (int i = 0; i < 3 * t; ++i) ASSERT_TRUE(faces[i] >= 0 && faces[i] < n);
+    // Faces of the second box point into the second box's points.
+    EXPECT_GE(std::min({faces[36], faces[37], faces[38]}), 32);
+
+    // The index is 16 bits wide: 65536 + k reads entry k.
+    float point[3];
+    std::int32_t face[3];
+    EXPECT_EQ(getPoint(static_cast<std::uint16_t>(65536 + 5), point), 15);
+    EXPECT_EQ(0, std::memcmp(point, points + 15, 12));
+    EXPECT_EQ(getFace(static_cast<std::uint16_t>(65536 + 7), face), 21);
+    EXPECT_EQ(0, std::memcmp(face, faces + 21, 12));
+
+    EXPECT_EQ(freeFigure(), 0);
+    EXPECT_EQ(getNP(), 0);
+    EXPECT_EQ(getNTr(), t) << "the triangle count keeps its value";
+    EXPECT_EQ(pointPtr(), nullptr);
+    EXPECT_EQ(freeFigure(), 0);
+    EXPECT_EQ(getNP(), 0);
+
+    // Until the open dialog exists, asking for a figure interactively gives none.
+    ASSERT_EQ(fromFile(TestData("models/fels.3ds").c_str(), 70.0f, MESHPORT_CENTRE_NONE), MESHPORT_OK);
+    getFigure(70.0f, "/tmp");
+    EXPECT_EQ(getNP(), 0);
+    dlclose(lib);
+}
+
+TEST(Exports, FileImportResults) {
+    TBytes badFace;
+    PutU16(badFace, 1);
+    for (std::uint16_t v : {0, 1, 9, 0}) PutU16(badFace, v);
+    const TBytes dropped = ModelFile({MeshObject("M", {Chunk(0x4110, PointData({{1, 0, 0}, {0, 2, 0}})),
+                                                       Chunk(0x4120, badFace)})});
+    const TBytes pointless = ModelFile({MeshObject("M", {Chunk(0x4120, FaceData({{0, 0, 0, 0}}))})});
+    TBytes damaged = ReadFileBytes(TestData("models/RotatingCube.3DS"));
+    damaged.resize(damaged.size() / 2);
+
+    struct TCase {
+        const char* Name;
+        std::string Path;
+        int Centring;
+        int Result;
+        int Points, Triangles;
+        const char* Warning; // part of a captured message, or nullptr for none
+    };
+    const TCase cases[] = {
+        {"3DS", TestData("models/cubes_with_alpha.3DS"), MESHPORT_CENTRE_AVERAGE, MESHPORT_OK, 5 * 26, 5 * 12, nullptr},
+        {"VRML read in part", TestData("models/Wuson.wrl"), MESHPORT_CENTRE_NONE, MESHPORT_OK, -1, -1,
+         "Error File Read"},
+        {"faces outside their mesh", WriteTemp("dropped.3ds", dropped), 0, MESHPORT_OK, 2, 0, "1 faces left out"},
+        {"no meshes", TestData("models/HelloWorld.wrl"), 0, MESHPORT_ERROR_NO_MESHES, 0, 0, nullptr},
+        {"meshes without points", WriteTemp("pointless.3ds", pointless), 0, MESHPORT_ERROR_EMPTY, 0, 0, nullptr},
+        {"damaged", WriteTemp("damaged.3ds", damaged), 0, MESHPORT_ERROR_READ, 0, 0, "Stream read error"},
+        {"missing", "/nonexistent/dir/model.3ds", 0, MESHPORT_ERROR_OPEN, 0, 0, "Cannot open"},
+        {"a folder", std::filesystem::path(WriteTemp("x.3ds", {})).parent_path().string() + "/.3ds", 0,
+         MESHPORT_ERROR_OPEN, 0, 0, nullptr},
+        {"other extension", TestData("README.md"), 0, MESHPORT_ERROR_FILE_TYPE, 0, 0, nullptr},
+        {"unknown centring", TestData("models/fels.3ds"), 3, MESHPORT_ERROR_ARGUMENT, 0, 0, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMessageCapture capture;
+        // A figure from before must not survive a failed import.
+        ASSERT_EQ(Get3DSFigureFromFile(TestData("models/RotatingCube.3DS").c_str(), 1.0f, 0), MESHPORT_OK);
+        EXPECT_EQ(Get3DSFigureFromFile(c.Path.c_str(), 70.0f, c.Centring), c.Result);
+        if (c.Points >= 0) {
+            EXPECT_EQ(Get3DSNP(), c.Points);
+            EXPECT_EQ(Get3DSNTr(), c.Triangles);
+        } else {
+            EXPECT_GT(Get3DSNP(), 0);
+        }
+        if (c.Result != MESHPORT_OK) {
+            EXPECT_EQ(Get3DSPointPtr(), nullptr);
+        }
+        bool found = c.Warning == nullptr;
+        for (const auto& e : capture.Entries)
+            if (c.Warning && e.Text.find(c.Warning) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << "missing message " << c.Warning;
+    }
+    EXPECT_EQ(Get3DSFigureFromFile(nullptr, 70.0f, 0), MESHPORT_ERROR_ARGUMENT);
+    EXPECT_EQ(Get3DSFigureFromFile(TestData("models/fels.3ds").c_str(), NAN, 0), MESHPORT_ERROR_ARGUMENT);
+    Free3DSFigure();
+}
+
+TEST(Exports, ReaderChosenByExtension) {
+    struct TCase {
+        const char* Name;
+        TModelKind Kind;
+    };
+    const TCase cases[] = {
+        {"a.3ds", TModelKind::File3DS}, {"a.3DS", TModelKind::File3DS}, {"dir.x/a.WRL", TModelKind::VRML},
+        {"a.vrml", TModelKind::VRML},   {"a.vrl", TModelKind::VRML},    {"a.wrml", TModelKind::VRML},
+        {"a.Vrm", TModelKind::VRML},    {"a.obj", TModelKind::None},    {"3ds", TModelKind::None},
+        {"a.x3ds", TModelKind::None},   {"a..3ds", TModelKind::File3DS}, {"", TModelKind::None},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(ModelKindOf(c.Name), c.Kind) << c.Name;
+}
