@@ -1,0 +1,179 @@
+#include "host/cli.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "host/host_error.h"
+
+namespace {
+
+long ParseLong(const std::string& option, const std::string& text, long lo, long hi) {
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || !end || *end || errno == ERANGE || v < lo || v > hi)
+        UsageError("option '" + option + "': '" + text + "' is not a whole number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi));
+    return v;
+}
+
+void ParseRate(const std::string& text, TOptions& o) {
+    const auto slash = text.find('/');
+    if (slash != std::string::npos) {
+        o.RateNum = int(ParseLong("--fps", text.substr(0, slash), 1, 1000000));
+        o.RateDen = int(ParseLong("--fps", text.substr(slash + 1), 1, 1000000));
+        return;
+    }
+    char* end = nullptr;
+    const double fps = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(fps >= 0.01 && fps <= 10000))
+        UsageError("option '--fps': '" + text + "' is not a frame rate (e.g. 25, 29.97 or 30000/1001)");
+    if (fps == double(long(fps))) {
+        o.RateNum = int(fps);
+        o.RateDen = 1;
+    } else {
+        o.RateNum = int(fps * 1000 + 0.5);
+        o.RateDen = 1000;
+    }
+}
+
+// Which options each command accepts.
+const std::set<std::string>& OptionsOf(const std::string& command) {
+    static const std::set<std::string> render = {"-o", "--output", "--settings", "--save-settings", "--preset",
+                                                 "--set", "--key", "--model", "--gradient", "--frames", "--at",
+                                                 "--duration", "--fps", "--size", "--quiet", "-q"};
+    static const std::set<std::string> params = {"--settings", "--preset", "--set", "--key", "--at", "--json",
+                                                 "--model", "--gradient", "--duration", "--save-settings"};
+    static const std::set<std::string> preset = {"--settings", "--preset", "--set", "--key", "--at", "--duration"};
+    static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
+    static const std::set<std::string> none;
+    if (command == "render") return render;
+    if (command == "params") return params;
+    if (command == "preset") return preset;
+    if (command == "demo") return demo;
+    return none;
+}
+
+bool TakesValue(const std::string& option) {
+    return option != "--quiet" && option != "-q" && option != "--json";
+}
+
+} // namespace
+
+TOptions ParseCommandLine(int argc, const char* const* argv) {
+    TOptions o;
+    if (argc < 2) UsageError("no command given (vitrelle --help lists them)");
+    o.Command = argv[1];
+    if (o.Command == "--help" || o.Command == "-h" || o.Command == "help") {
+        o.Command = "help";
+        return o;
+    }
+    if (o.Command != "render" && o.Command != "params" && o.Command != "preset" && o.Command != "info" &&
+        o.Command != "demo")
+        UsageError("unknown command '" + o.Command + "' (commands: render, params, preset, info, demo)");
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.Command = "help";
+            return o;
+        }
+        if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            positional.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            hasValue = true;
+        }
+        if (!OptionsOf(o.Command).count(arg)) UsageError("unknown option '" + arg + "' for '" + o.Command + "'");
+        if (TakesValue(arg) && !hasValue) {
+            if (i + 1 >= argc) UsageError("option '" + arg + "' needs a value");
+            value = argv[++i];
+        } else if (!TakesValue(arg) && hasValue) {
+            UsageError("option '" + arg + "' takes no value");
+        }
+        if (arg == "-o" || arg == "--output") o.Output = value;
+        else if (arg == "--settings") o.SettingsFile = value;
+        else if (arg == "--save-settings") o.SaveSettings = value;
+        else if (arg == "--preset") o.Preset = value;
+        else if (arg == "--model") o.Model = value;
+        else if (arg == "--gradient") o.Gradient = value;
+        else if (arg == "--set") o.Edits.push_back(ParseEdit(value, false));
+        else if (arg == "--key") o.Edits.push_back(ParseEdit(value, true));
+        else if (arg == "--at") o.HasAt = true, o.At = ParseLong(arg, value, -1000000000L, 1000000000L);
+        else if (arg == "--duration") o.Duration = ParseLong(arg, value, 1, 10000000);
+        else if (arg == "--fps") ParseRate(value, o);
+        else if (arg == "--quiet" || arg == "-q") o.Quiet = true;
+        else if (arg == "--json") o.Json = true;
+        else if (arg == "--frames") {
+            const auto colon = value.find(':');
+            if (colon == std::string::npos) UsageError("option '--frames': expected FIRST:LAST, got '" + value + "'");
+            o.HasFrames = true;
+            o.FirstFrame = ParseLong(arg, value.substr(0, colon), 0, 100000000);
+            o.LastFrame = ParseLong(arg, value.substr(colon + 1), 0, 100000000);
+            if (o.LastFrame < o.FirstFrame) UsageError("option '--frames': LAST is before FIRST in '" + value + "'");
+        } else if (arg == "--size") {
+            const auto x = value.find('x');
+            if (x == std::string::npos) UsageError("option '--size': expected WIDTHxHEIGHT, got '" + value + "'");
+            o.Width = int(ParseLong(arg, value.substr(0, x), 1, 8192));
+            o.Height = int(ParseLong(arg, value.substr(x + 1), 1, 8192));
+        }
+    }
+    const std::size_t allowed = o.Command == "render" || o.Command == "preset" ? 1 : 0;
+    if (positional.size() > allowed)
+        UsageError("unexpected argument '" + positional[allowed] + "' for '" + o.Command + "'");
+    if (o.Command == "render") {
+        if (!positional.empty()) o.Input = positional[0];
+        if (o.Output.empty()) UsageError("render needs an output: -o OUTPUT");
+    } else if (o.Command == "preset") {
+        if (positional.empty()) UsageError("preset needs the file to write: vitrelle preset OUT.vt3");
+        o.Output = positional[0];
+    }
+    return o;
+}
+
+const char* UsageText() {
+    return R"(usage: vitrelle COMMAND [options]
+
+commands:
+  render [INPUT] -o OUTPUT   apply the effect to a video, a PNG, a PNG sequence (name_%04d.png)
+                             or, without INPUT, the built-in sample clip
+  params                     list every parameter evaluated at a frame
+  preset OUT.vt3             write a preset
+  info                       version, plug-in path and property list
+  demo [-o DIR]              render the sample clip through a showcase into DIR (demo-output/)
+
+settings (render, params, preset):
+  --settings FILE            start from a settings file (record plus model)
+  --preset FILE.vt3          load a preset's parameters
+  --set NAME=VALUE           set a parameter: NAME is an index, a name or a group path
+                             (Lighting/Color); choices by text or number, flags 0/1 or
+                             on/off, colours #RRGGBB
+  --key NAME@FRAME=VALUE     keyframe a parameter (switches keyframing on)
+  --model FILE               attach a 3DS or VRML model (use with "Object Type=3D Object")
+  --gradient FILE.bmp        use a 24- or 8-bit bitmap as the mirror source
+  --save-settings FILE       write the settings file after the command
+
+render:
+  -o, --output OUTPUT        .mp4 (H.264), .mov (ProRes 4444), .mkv (FFV1), .webm (VP9),
+                             .png, or name_%04d.png
+  --frames FIRST:LAST        render only these frames
+  --at FRAME                 frame of a still or a single PNG output (default 0)
+  --duration N               clip length of a still or the sample clip, in frames
+  --fps RATE                 frame rate of stills, sequences and the sample clip
+  --size WxH                 size of the sample clip (default 1280x720)
+  -q, --quiet                no progress or summary
+
+params:
+  --at FRAME                 frame to evaluate at (default 0)
+  --json                     JSON array of {index, group, name, kind, value}
+
+exit status: 0 success, 1 failure, 2 wrong command line
+)";
+}

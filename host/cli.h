@@ -1,0 +1,36 @@
+#pragma once
+// The command line of the vitrelle program.
+#include <string>
+#include <vector>
+
+#include "host/param_edit.h"
+
+struct TOptions {
+    std::string Command;        ///< render, params, preset, info, demo, help
+    std::string Input;          ///< render: video, PNG or numbered PNG sequence; empty: sample clip
+    std::string Output;         ///< -o, or the preset command's file
+    std::string SettingsFile;
+    std::string SaveSettings;
+    std::string Preset;
+    std::string Model;
+    std::string Gradient;
+    std::vector<TParameterEdit> Edits;
+    bool HasFrames = false;
+    long FirstFrame = 0;
+    long LastFrame = 0;
+    bool HasAt = false;
+    long At = 0;
+    long Duration = -1;
+    int RateNum = -1;
+    int RateDen = 1;
+    int Width = 0;              ///< --size for the sample clip
+    int Height = 0;
+    bool Quiet = false;
+    bool Json = false;
+};
+
+/// Parses argv; throws a usage error (exit 2) naming the offending argument.
+TOptions ParseCommandLine(int argc, const char* const* argv);
+
+/// The help text.
+const char* UsageText();

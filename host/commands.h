@@ -1,0 +1,40 @@
+#pragma once
+// The commands of the vitrelle program. Each returns the exit status or
+// throws THostError.
+#include <functional>
+
+#include "host/cli.h"
+#include "host/frame_sink.h"
+#include "host/frame_source.h"
+#include "host/plugin.h"
+#include "platform/host/host_session.h"
+
+int RunRenderCommand(const TOptions& options);
+int RunParamsCommand(const TOptions& options);
+int RunPresetCommand(const TOptions& options);
+int RunInfoCommand(const TOptions& options);
+int RunDemoCommand(const TOptions& options);
+
+/// Gives the session its settings from the options, in this order: settings
+/// file (its key times brought to `clipLength` when that is positive) or
+/// defaults, preset, model, gradient, then the --set/--key edits.
+void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame);
+
+/// Renders frames first..last of `source` through the plug-in into `sink`, as
+/// a host would: one execute call per frame with the frame's time.
+struct TRenderJob {
+    TFrameSource* Source = nullptr;
+    TPlugin* Plugin = nullptr;
+    THostSession* Session = nullptr;
+    TFrameSink* Sink = nullptr;
+    long First = 0;
+    long Last = 0;
+    long ClipLength = 0;
+    bool Progress = false;
+    std::function<void(long frame)> BeforeFrame;
+    std::function<void(long frame, const THostImage& result)> AfterFrame;
+};
+void RunRenderJob(const TRenderJob& job);
+
+/// Asks the plug-in for its pixel format as a host does; throws unless it is BGRA.
+void CheckPixelFormat(const TPlugin& plugin, THostSession& session);

@@ -1,0 +1,16 @@
+#pragma once
+// Errors of the vitrelle program: one line naming the culprit, and the exit
+// status it leads to (2 for a wrong command line, 1 for everything else).
+#include <stdexcept>
+#include <string>
+
+struct THostError : std::runtime_error {
+    int ExitCode;
+    THostError(const std::string& message, int exitCode) : std::runtime_error(message), ExitCode(exitCode) {}
+};
+
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailure = 1;
+
+[[noreturn]] inline void UsageError(const std::string& message) { throw THostError(message, kExitUsage); }
+[[noreturn]] inline void Failure(const std::string& message) { throw THostError(message, kExitFailure); }

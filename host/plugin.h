@@ -1,0 +1,33 @@
+#pragma once
+// The filter plug-in as the host loads it: libvitrellefx.so from the
+// program's own folder, its entry point and its property list.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host/selectors.h"
+
+/// Folder of the running executable.
+std::string ExecutableFolder();
+
+class TPlugin {
+  public:
+    /// Loads `path` (default: libvitrellefx.so beside the program); throws a failure naming it.
+    explicit TPlugin(const std::string& path = {});
+    ~TPlugin();
+    TPlugin(const TPlugin&) = delete;
+    TPlugin& operator=(const TPlugin&) = delete;
+
+    const std::string& Path() const { return LibraryPath; }
+    std::int32_t Call(std::int16_t selector, TVideoHandle record) const { return Entry(selector, record); }
+    /// The exported property list bytes (nullptr when the symbol is missing).
+    const std::uint8_t* PropertyList() const { return ListBytes; }
+    std::size_t PropertyListSize() const { return ListSize; }
+
+  private:
+    std::string LibraryPath;
+    void* Library = nullptr;
+    TFilterEntry Entry = nullptr;
+    const std::uint8_t* ListBytes = nullptr;
+    std::size_t ListSize = 0;
+};

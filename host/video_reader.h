@@ -1,0 +1,32 @@
+#pragma once
+// Decoding any video FFmpeg can read into host frames, one at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/host_image.h"
+
+struct TVideoReaderImpl;
+
+class TVideoReader {
+  public:
+    /// Opens the file and counts its frames; throws THostError naming the file.
+    explicit TVideoReader(const std::string& path);
+    ~TVideoReader();
+    TVideoReader(const TVideoReader&) = delete;
+    TVideoReader& operator=(const TVideoReader&) = delete;
+
+    int Width() const;
+    int Height() const;
+    /// Frame rate as a fraction: RateNum / RateDen frames per second.
+    int RateNum() const;
+    int RateDen() const;
+    long FrameCount() const;
+    bool HasAlpha() const;
+
+    /// Decodes the next frame; false at the end of the stream. Throws on a decoding error.
+    bool ReadFrame(THostImage& frame);
+
+  private:
+    std::unique_ptr<TVideoReaderImpl> Impl;
+};

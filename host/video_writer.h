@@ -1,0 +1,33 @@
+#pragma once
+// Encoding host frames into a video file. The container comes from the file
+// name's extension; the codec is H.264 for .mp4 and an alpha-capable one
+// where the container allows it (.mov ProRes 4444, .mkv FFV1, .webm VP9).
+#include <memory>
+#include <string>
+
+#include "host/host_image.h"
+
+struct TVideoWriterImpl;
+
+class TVideoWriter {
+  public:
+    /// Chooses container and codec from `namePath`'s extension but writes to
+    /// `filePath` (a temporary name next to it). Throws THostError on failure.
+    TVideoWriter(const std::string& namePath, const std::string& filePath, int width, int height, int rateNum,
+                 int rateDen);
+    ~TVideoWriter();
+    TVideoWriter(const TVideoWriter&) = delete;
+    TVideoWriter& operator=(const TVideoWriter&) = delete;
+
+    void WriteFrame(const THostImage& frame);
+    /// Flushes the encoder and writes the trailer; the file is complete afterwards.
+    void Finish();
+    /// Codec name in use ("libx264", "prores_ks", ...).
+    std::string CodecName() const;
+
+  private:
+    std::unique_ptr<TVideoWriterImpl> Impl;
+};
+
+/// True when the extension names a video container we can write (not PNG).
+bool IsVideoFileName(const std::string& path);
