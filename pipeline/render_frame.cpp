@@ -8,7 +8,7 @@
 #include "params/catalogue.h"
 #include "params/settings.h"
 #include "pipeline/frame_params.h"
-#include "pipeline/gradient_bitmap.h"
+#include "pipeline/mirror_source.h"
 #include "pipeline/particle_system.h"
 #include "pipeline/render_dispatch.h"
 
@@ -54,30 +54,10 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
     frame.Width = width, frame.Height = height, frame.Stride = stride;
     frame.Settings = request.Settings;
     frame.HostRecord = request.HostRecord;
-    frame.MirrorWidth = width, frame.MirrorHeight = height, frame.MirrorStride = 4 * width;
-    TGradientPicture gradient;
-    TPageBuffer<std::uint8_t> blankMirror;
-    const int mirrorSource = static_cast<int>(EvaluateParam(s, kSource, t));
-    if (mirrorSource == 1) {
-        frame.Mirror = source;
-        frame.MirrorStride = stride;
-    } else if (mirrorSource == kSourceGradient) {
-        if (s.GradientLoaded == 1) {
-            char path[kGradientPathSize + 1];
-            std::memcpy(path, s.GradientPath, kGradientPathSize);
-            path[kGradientPathSize] = '\0';
-            gradient = LoadGradientBitmap(path);
-        }
-        if (gradient) {
-            frame.Mirror = gradient.Pixels.get();
-            frame.MirrorWidth = gradient.Width, frame.MirrorHeight = gradient.Height;
-            frame.MirrorStride = 4 * gradient.Width;
-        } else {
-            blankMirror = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(width) * height * 4);
-            if (!blankMirror) return; // no work picture: the frame is left as it was
-            frame.Mirror = blankMirror.get();
-        }
-    }
+    TMirrorSource mirror = PrepareMirror(s, t, source, width, height, stride);
+    if (!mirror.Ready) return; // no work picture: the frame is left as it was
+    frame.Mirror = mirror.Pixels;
+    frame.MirrorWidth = mirror.Width, frame.MirrorHeight = mirror.Height, frame.MirrorStride = mirror.Stride;
 
     // 4-7. Parameters and frame-wide render state.
     TObjectParams single =

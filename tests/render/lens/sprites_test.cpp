@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lens_test_image.h"
+#include "render/lens/primitives.h"
+
+TEST(ShadeSquare, NegativeDeltaDarkensColourAndRaisesAlphaClippedToTheImage) {
+    TLensTestImage image(6, 6, 8); // padded rows: the padding must stay untouched
+    image.Fill(100, 100, 5, 250);
+    ShadeSquare(image.View(), 0, 0, 2, -10.5); // columns and rows -2..1, clipped to 0..1
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const std::uint8_t* p = image.At(x, y);
+            if (x <= 1 && y <= 1) {
+                EXPECT_EQ(p[0], 110) << x << "," << y; // trunc(100 + 10.5)
+                EXPECT_EQ(p[1], 89);                   // trunc(100 - 10.5)
+                EXPECT_EQ(p[2], 0);                    // clamped
+                EXPECT_EQ(p[3], 239);
+            } else {
+                EXPECT_EQ(p[0], 100) << x << "," << y;
+                EXPECT_EQ(p[1], 100);
+            }
+        }
+    for (int y = 0; y < 6; ++y)
+        for (int k = 24; k < 32; ++k) EXPECT_EQ(image.Bytes[y * image.Stride + k], 0);
+}
+
+TEST(ShadeSquare, PositiveDeltaSaturates) {
+    TLensTestImage image(4, 4);
+    image.Fill(250, 250, 0, 10);
+    ShadeSquare(image.View(), 2, 2, 1, 20);
+    const std::uint8_t* p = image.At(1, 1); // columns and rows cx-half .. cx+half-1 = 1..2
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[2], 20);
+    EXPECT_EQ(p[3], 30);
+    EXPECT_EQ(image.At(3, 3)[1], 250);
+}
+
+TEST(WindowPaneWeight, PaneInteriorEdgesAndBars) {
+    const double gap = static_cast<double>(0.1f), soft = 0.05;
+    const double base = static_cast<double>(0.7f);
+    // Pane (0, 0) spans -0.9 .. -0.1 in both directions.
+    EXPECT_DOUBLE_EQ(WindowPaneWeight(0, 0, -0.5, -0.5, gap, soft), base);
+    EXPECT_EQ(WindowPaneWeight(0, 0, 0.0, -0.5, gap, soft), 0);   // on the bar between panes
+    EXPECT_EQ(WindowPaneWeight(0, 0, -0.95, -0.5, gap, soft), 0); // in the margin
+    EXPECT_EQ(WindowPaneWeight(1, 1, -0.5, -0.5, gap, soft), 0);  // another pane
+    EXPECT_DOUBLE_EQ(WindowPaneWeight(1, 1, 0.5, 0.5, gap, soft), base);
+    // Half way into the soft edge of both directions: a quarter of the base.
+    const double u = -0.9 + soft / 2;
+    EXPECT_NEAR(WindowPaneWeight(0, 0, u, u, gap, soft), base * 0.25, 1e-6);
+    // Near the right edge.
+    EXPECT_NEAR(WindowPaneWeight(0, 0, -0.1 - soft / 2, -0.5, gap, soft), base * 0.5, 1e-6);
+}
+
+TEST(PaintHighlightSprite, HotSpotIsBrightestAtItsCentreAndAddsColour) {
+    TLensRenderState state;
+    TLensTestImage image(21, 21);
+    PaintHighlightSprite(state, image.View(), 5, 10, 10, 0, 100, 0x0000FF, kSpriteHotSpot);
+    // Red only, brightest at the centre, falling off outward, nothing outside the square.
+    const std::uint8_t* centre = image.At(10, 10);
+    EXPECT_EQ(centre[1], 255);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(centre[3], 0);
+    EXPECT_EQ(centre[0], centre[1]); // alpha follows the brightest channel
+    EXPECT_GT(image.At(10, 10)[1], image.At(12, 10)[1]);
+    EXPECT_GT(image.At(12, 10)[1], image.At(14, 10)[1]);
+    EXPECT_GT(image.At(14, 10)[1], 0);
+    EXPECT_EQ(image.At(4, 10)[1], 0); // the square covers columns 5..14
+    EXPECT_EQ(image.At(15, 10)[1], 0);
+}
+
+TEST(PaintHighlightSprite, StarRaysFollowTheAxesAndTheRotation) {
+    TLensRenderState state;
+    TLensTestImage straight(41, 41), turned(41, 41);
+    PaintHighlightSprite(state, straight.View(), 20, 20.5, 20.5, 0, 100, 0xFFFFFF, kSpriteStar);
+    PaintHighlightSprite(state, turned.View(), 20, 20.5, 20.5, 3.141592653589793 / 4, 100, 0xFFFFFF, kSpriteStar);
+    // Along an axis the ray is bright, on the diagonal there is none; turning by 45 degrees swaps them.
+    EXPECT_GT(straight.At(29, 20)[1], 0);
+    EXPECT_EQ(straight.At(27, 27)[1], 0);
+    EXPECT_EQ(turned.At(29, 20)[1], 0);
+    EXPECT_GT(turned.At(27, 27)[1], 0);
+}
+
+TEST(PaintHighlightSprite, ClipRectKeepsPaintStrictlyInside) {
+    TLensRenderState state;
+    state.HighlightClip = true;
+    state.ClipRect = TClipRect{5, 5, 15, 15};
+    TLensTestImage image(21, 21);
+    PaintHighlightSprite(state, image.View(), 10, 10.5, 10.5, 0, 500, 0xFFFFFF, kSpriteHotSpot);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x) {
+            const bool inside = x > 5 && x < 15 && y > 5 && y < 15;
+            if (!inside) {
+                EXPECT_EQ(image.At(x, y)[1], 0) << x << "," << y;
+            }
+        }
+    EXPECT_GT(image.At(6, 10)[1], 0);
+}
+
+TEST(PaintHighlightSprite, WindowSpritePaintsFourPanes) {
+    TLensRenderState state;
+    TLensTestImage image(40, 40);
+    PaintHighlightSprite(state, image.View(), 20, 20, 20, 0, 100, 0xFFFFFF, kSpriteWindow);
+    EXPECT_EQ(image.At(20, 20)[1], 0); // the cross bars
+    EXPECT_EQ(image.At(10, 20)[1], 0);
+    for (const auto& pane : {std::pair{10, 10}, std::pair{30, 10}, std::pair{10, 30}, std::pair{30, 30}})
+        EXPECT_EQ(image.At(pane.first, pane.second)[1], static_cast<int>(255 * static_cast<double>(0.7f)));
+}
+
+TEST(DrawHighlight, PlacesTheSpriteAlongTheDirectionAndSkipsEmptySizes) {
+    TLensRenderState state;
+    TLensTestImage image(64, 64), none(64, 64);
+    // reach 20 at declination 0 toward +x: the hot spot of radius size/2 = 4 lands at (40, 20).
+    DrawHighlight(state, kSpriteHotSpot, image.View(), 0xFFFFFF, 0, 100, 0, 20, 20, 20, 8, 1, 1, 1.0);
+    EXPECT_GT(image.At(40, 20)[1], 150);
+    EXPECT_EQ(image.At(20, 20)[1], 0);
+    EXPECT_EQ(image.At(45, 20)[1], 0); // beyond the radius of 4
+    DrawHighlight(state, kSpriteHotSpot, none.View(), 0xFFFFFF, 0, 100, 0, 20, 20, 20, 0, 1, 1, 0);
+    DrawHighlight(state, kSpriteStar, none.View(), 0xFFFFFF, 0, 100, 0, 20, 20, 20, -3, 1, 1, 0);
+    for (std::uint8_t b : none.Bytes) ASSERT_EQ(b, 0);
+}
+
+TEST(PaintHighlightSprite, FarAwaySpritesDoNothingQuickly) {
+    TLensRenderState state;
+    TLensTestImage image(8, 8);
+    PaintHighlightSprite(state, image.View(), 1e15, -3e15, 4, 0, 100, 0xFFFFFF, kSpriteHotSpot);
+    PaintHighlightSprite(state, image.View(), 1e300, 0, 0, 0, 100, 0xFFFFFF, kSpriteHotSpot);
+    PaintHighlightSprite(state, image.View(), 3, std::nan(""), 4, 0, 100, 0xFFFFFF, kSpriteHotSpot);
+    for (std::uint8_t b : image.Bytes) ASSERT_EQ(b, 0);
+}
