@@ -232,10 +232,11 @@ int TFile3DS::MeshCount() {
     if (MeshTotal >= 0) return MeshTotal;
     try {
         if (NamesStale) BuildNamedObjects();
-        const auto total = std::count_if(NamedObjects.begin(), NamedObjects.end(),
-                                         [](const TNamedObject& o) { return o.HoldsMesh; });
-        MeshList.resize(static_cast<std::size_t>(total));
-        MeshTotal = static_cast<int>(total);
+        MeshObjects.clear();
+        for (const TNamedObject& o : NamedObjects)
+            if (o.HoldsMesh) MeshObjects.push_back(&o);
+        MeshList.resize(MeshObjects.size());
+        MeshTotal = static_cast<int>(MeshObjects.size());
     } catch (const std::bad_alloc&) {
         Raise(E3DSError::OutOfMemory);
     }
@@ -250,13 +251,7 @@ const TMesh3DS* TFile3DS::Mesh(int index) {
     auto& slot = MeshList[static_cast<std::size_t>(index)];
     if (slot) return slot.get();
     try {
-        const TNamedObject* object = nullptr;
-        int seen = -1;
-        for (const TNamedObject& o : NamedObjects)
-            if (o.HoldsMesh && ++seen == index) {
-                object = &o;
-                break;
-            }
+        const TNamedObject* object = MeshObjects[static_cast<std::size_t>(index)];
         TChunkNode* triMesh = object->Node->FirstChild;
         while (triMesh && triMesh->Id != kChunkTriMesh) triMesh = triMesh->Sibling;
         if (!triMesh) Raise(E3DSError::NotTheType);

@@ -92,6 +92,7 @@ class TFile3DS {
     std::deque<TChunkNode> Nodes;    ///< owns every node of the tree
     TChunkNode* RootNode = nullptr;
     std::vector<TNamedObject> NamedObjects;
+    std::vector<const TNamedObject*> MeshObjects; ///< the named objects holding a mesh, in order
     bool NamesStale = true;
     int MeshTotal = -1;              ///< -1 until counted
 };
