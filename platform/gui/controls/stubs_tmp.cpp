@@ -1,0 +1,5 @@
+void RegisterListBoxClass() {}
+void RegisterComboBoxClass() {}
+void RegisterToolTipClass() {}
+void RegisterMenuClass() {}
+void RegisterScrollBoxClass() {}

@@ -1,0 +1,402 @@
+#include "platform/gui/backends/headless/headless.h"
+#include "platform/gui/backend.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every message a test window receives, in order, as "name:MSG".
+std::vector<std::string> gLog;
+
+std::string MsgName(unsigned m) {
+    switch (m) {
+    case WM_CREATE: return "CREATE";
+    case WM_DESTROY: return "DESTROY";
+    case WM_NCDESTROY: return "NCDESTROY";
+    case WM_SIZE: return "SIZE";
+    case WM_MOVE: return "MOVE";
+    case WM_SHOWWINDOW: return "SHOW";
+    case WM_ACTIVATE: return "ACTIVATE";
+    case WM_SETFOCUS: return "SETFOCUS";
+    case WM_KILLFOCUS: return "KILLFOCUS";
+    case WM_CAPTURECHANGED: return "CAPTURECHANGED";
+    case WM_TIMER: return "TIMER";
+    case WM_CLOSE: return "CLOSE";
+    case WM_LBUTTONDOWN: return "LDOWN";
+    case WM_LBUTTONUP: return "LUP";
+    case WM_LBUTTONDBLCLK: return "LDBL";
+    case WM_MOUSEMOVE: return "MOVEMOUSE";
+    case WM_ENTERSIZEMOVE: return "ENTERSIZEMOVE";
+    case WM_EXITSIZEMOVE: return "EXITSIZEMOVE";
+    case WM_ENABLE: return "ENABLE";
+    default: return {};
+    }
+}
+
+LResult LoggingProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
+    std::string name = MsgName(msg);
+    if (!name.empty()) gLog.push_back(GetWindowText(hwnd) + ":" + name);
+    if (msg == WM_TIMER) gLog.back() += std::to_string(wp);
+    if (msg == WM_GETMINMAXINFO) {
+        auto* mmi = reinterpret_cast<TMinMaxInfo*>(lp);
+        mmi->minTrackSize = {200, 120};
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+class GuiWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_STREQ(GuiBackendName(), "headless");
+        TWindowClass cls;
+        cls.name = "Test Logger";
+        cls.style = CS_DBLCLKS;
+        cls.proc = LoggingProc;
+        cls.windowExtra = 16;
+        ASSERT_TRUE(RegisterWindowClass(cls));
+        gLog.clear();
+    }
+    void TearDown() override {
+        ShutdownGui();
+        SetHeadlessDriver(nullptr);
+        EXPECT_TRUE(UnregisterWindowClass("Test Logger"));
+    }
+    HWindow Top(const std::string& name, std::uint32_t style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HWindow owner = nullptr) {
+        return CreateWindowEx(0, "Test Logger", name, style, 100, 100, 300, 200, owner);
+    }
+    HWindow Child(HWindow parent, const std::string& name, int id, TRect r) {
+        return CreateWindowEx(0, "Test Logger", name, WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), parent, id);
+    }
+};
+
+TEST_F(GuiWindow, ClassRegistrationByName) {
+    TWindowClass dup;
+    dup.name = "Test Logger";
+    dup.proc = LoggingProc;
+    EXPECT_FALSE(RegisterWindowClass(dup)) << "a name is registered once";
+    EXPECT_EQ(CreateWindowEx(0, "No Such Class", "", WS_POPUP, 0, 0, 10, 10, nullptr), nullptr);
+    HWindow w = Top("w");
+    EXPECT_FALSE(UnregisterWindowClass("Test Logger")) << "windows of the class still exist";
+    EXPECT_EQ(GetWindowClassName(w), "Test Logger");
+    DestroyWindow(w);
+}
+
+TEST_F(GuiWindow, CreateAndDestroyMessageOrder) {
+    HWindow top = Top("top");
+    HWindow kid = Child(top, "kid", 7, {10, 10, 50, 30});
+    ASSERT_TRUE(kid);
+    std::vector<std::string> created(gLog.begin(), gLog.end());
+    EXPECT_EQ(created, (std::vector<std::string>{"top:CREATE", "top:SIZE", "top:MOVE", "top:SHOW", "top:ACTIVATE",
+                                                 "top:SETFOCUS", "kid:CREATE", "kid:SIZE", "kid:MOVE", "kid:SHOW"}));
+    SetFocus(kid);
+    gLog.clear();
+    DestroyWindow(top);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"kid:KILLFOCUS", "top:ACTIVATE", "top:DESTROY", "kid:DESTROY",
+                                              "kid:NCDESTROY", "top:NCDESTROY"}));
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(kid));
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(GuiWindow, OwnedWindowsAreDestroyedWithTheirOwner) {
+    HWindow owner = Top("owner");
+    HWindow tool = Top("tool", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, owner);
+    EXPECT_EQ(GetOwner(tool), owner);
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(tool));
+}
+
+TEST_F(GuiWindow, FocusRules) {
+    HWindow top = Top("top");
+    HWindow a = Child(top, "a", 1, {0, 0, 20, 20});
+    HWindow b = Child(top, "b", 2, {30, 0, 50, 20});
+    SetFocus(a);
+    gLog.clear();
+    EXPECT_EQ(SetFocus(b), a);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:KILLFOCUS", "b:SETFOCUS"}));
+    // Disabling or hiding the focused window takes the focus away.
+    EnableWindow(b, false);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EnableWindow(b, true);
+    SetFocus(b);
+    ShowWindow(b, SW_HIDE);
+    EXPECT_EQ(GetFocus(), top);
+    // A second top-level window takes activation and focus; returning restores the child.
+    SetFocus(a);
+    HWindow other = Top("other");
+    EXPECT_EQ(GetActiveWindow(), other);
+    EXPECT_EQ(GetFocus(), other);
+    SetActiveWindow(top);
+    EXPECT_EQ(GetFocus(), a);
+    // A disabled top-level window cannot take the focus.
+    EnableWindow(other, false);
+    SetFocus(other);
+    EXPECT_EQ(GetFocus(), a);
+}
+
+TEST_F(GuiWindow, CaptureRoutesMouseAndReportsChanges) {
+    HWindow top = Top("top");
+    HWindow a = Child(top, "a", 1, {0, 0, 40, 40});
+    HWindow b = Child(top, "b", 2, {100, 0, 140, 40});
+    PumpMessages();
+    SetCapture(a);
+    gLog.clear();
+    HeadlessMouseDown(b, {5, 5});
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "a:LDOWN") << "the capture window gets the click outside it";
+    gLog.clear();
+    SetCapture(b);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"a:CAPTURECHANGED"}));
+    gLog.clear();
+    ReleaseCapture();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"b:CAPTURECHANGED"}));
+    EXPECT_EQ(GetCapture(), nullptr);
+    SetCapture(b);
+    DestroyWindow(b);
+    EXPECT_EQ(GetCapture(), nullptr);
+    HeadlessMouseUp(top, {1, 1});
+}
+
+TEST_F(GuiWindow, MouseGoesToTheDeepestEnabledChildAndDoubleClicksNeedTheClassStyle) {
+    HWindow top = Top("top");
+    HWindow a = Child(top, "a", 1, {10, 10, 60, 60});
+    HWindow inner = Child(a, "inner", 2, {5, 5, 20, 20});
+    gLog.clear();
+    HeadlessClick(inner, {2, 2});
+    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "inner:LDOWN"), gLog.end());
+    EnableWindow(inner, false);
+    gLog.clear();
+    HeadlessMouseDown(a, {8, 8});
+    EXPECT_EQ(gLog.back(), "a:LDOWN") << "a disabled child passes clicks to its parent";
+    HeadlessMouseUp(a, {8, 8});
+    gLog.clear();
+    HeadlessClick(a, {30, 30});
+    HeadlessClick(a, {31, 31});
+    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "a:LDBL"), gLog.end());
+    gLog.clear();
+    HeadlessClick(a, {30, 30});
+    HeadlessAdvanceClock(600);
+    HeadlessClick(a, {30, 30});
+    EXPECT_EQ(std::find(gLog.begin(), gLog.end(), "a:LDBL"), gLog.end()) << "too slow for a double click";
+}
+
+TEST_F(GuiWindow, TimersFireOnTheVirtualClockOnly) {
+    HWindow top = Top("t");
+    SetTimer(top, 20, 500);
+    SetTimer(top, 21, 50);
+    PumpMessages();
+    gLog.clear();
+    PumpMessages();
+    EXPECT_TRUE(gLog.empty()) << "no time has passed";
+    HeadlessAdvanceClock(50);
+    PumpMessages();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"t:TIMER21"}));
+    gLog.clear();
+    HeadlessAdvanceClock(450);
+    PumpMessages();
+    // Both are due; a late timer fires once, not once per missed interval.
+    EXPECT_EQ(gLog, (std::vector<std::string>{"t:TIMER20", "t:TIMER21"}));
+    gLog.clear();
+    KillTimer(top, 21);
+    HeadlessAdvanceClock(500);
+    PumpMessages();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"t:TIMER20"}));
+    DestroyWindow(top);
+    HeadlessAdvanceClock(500);
+    EXPECT_EQ(PumpMessages(), 0) << "timers die with their window";
+}
+
+TEST_F(GuiWindow, SendIsImmediatePostIsQueued) {
+    HWindow top = Top("q");
+    PumpMessages();
+    gLog.clear();
+    PostMessage(top, WM_CLOSE);
+    EXPECT_TRUE(gLog.empty());
+    SendMessage(top, WM_SHOWWINDOW, 1, 0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"q:SHOW"}));
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(top)) << "WM_CLOSE's default destroys the window";
+}
+
+TEST_F(GuiWindow, UserDataExtraBytesAndSubclassing) {
+    HWindow w = Top("d");
+    int state = 42;
+    EXPECT_EQ(SetWindowUserData(w, reinterpret_cast<LParam>(&state)), 0);
+    EXPECT_EQ(*reinterpret_cast<int*>(GetWindowUserData(w)), 42);
+    SetWindowExtra(w, 8, 1234);
+    EXPECT_EQ(GetWindowExtra(w, 8), 1234);
+    EXPECT_EQ(GetWindowExtra(w, 12), 0) << "out of range reads nothing";
+    static TWndProc previous = nullptr;
+    static int seen = 0;
+    previous = SetWindowProc(w, [](HWindow h, unsigned m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_USER + 5) ++seen;
+        return CallWindowProc(previous, h, m, wp, lp);
+    });
+    EXPECT_EQ(previous, LoggingProc);
+    SendMessage(w, WM_USER + 5);
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(GuiWindow, GeometryClientScreenAndMinimumTrackingSize) {
+    HWindow top = Top("g");
+    TRect wr, cr;
+    GetWindowRect(top, &wr);
+    GetClientRect(top, &cr);
+    TRect in = GetNonClientInsets(top);
+    EXPECT_EQ(wr, (TRect{100, 100, 400, 300}));
+    EXPECT_EQ(cr.Width(), 300 - in.left - in.right);
+    HWindow kid = Child(top, "k", 3, {10, 20, 30, 40});
+    TPoint p{1, 2};
+    ClientToScreen(kid, &p);
+    EXPECT_EQ(p, (TPoint{100 + in.left + 11, 100 + in.top + 22}));
+    ScreenToClient(kid, &p);
+    EXPECT_EQ(p, (TPoint{1, 2}));
+    EXPECT_EQ(GetDlgItem(top, 3), kid);
+    MoveWindow(top, 0, 0, 50, 50);
+    GetWindowRect(top, &wr);
+    EXPECT_EQ(wr, (TRect{0, 0, 200, 120})) << "limited by WM_GETMINMAXINFO";
+}
+
+TEST_F(GuiWindow, DraggingTheCaptionRunsAMoveLoop) {
+    HWindow top = Top("m");
+    PumpMessages();
+    gLog.clear();
+    TPoint caption{200, 110};
+    InjectMouseMove(caption);
+    InjectMouseButton(MOUSE_LEFT, true, caption);
+    InjectMouseMove({230, 150});
+    InjectMouseButton(MOUSE_LEFT, false, {230, 150});
+    PumpMessages();
+    TRect wr;
+    GetWindowRect(top, &wr);
+    EXPECT_EQ(wr.left, 130);
+    EXPECT_EQ(wr.top, 140);
+    ASSERT_GE(gLog.size(), 3u);
+    EXPECT_EQ(gLog.front(), "m:ENTERSIZEMOVE");
+    EXPECT_EQ(gLog.back(), "m:EXITSIZEMOVE");
+}
+
+TEST_F(GuiWindow, PaintingGoesToTheWindowBitmapAndRedrawCanBeSuspended) {
+    static int paints = 0;
+    TWindowClass cls;
+    cls.name = "Painter";
+    cls.proc = [](HWindow h, unsigned m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_PAINT) {
+            ++paints;
+            TPaintStruct ps;
+            HCanvas dc = BeginPaint(h, &ps);
+            TBrush red{RGBColor(255, 0, 0)};
+            dc->FillRect({0, 0, 10, 10}, &red);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProc(h, m, wp, lp);
+    };
+    ASSERT_TRUE(RegisterWindowClass(cls));
+    HWindow top = Top("p");
+    HWindow kid = CreateWindowEx(0, "Painter", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 40, top, 1);
+    PumpMessages();
+    EXPECT_EQ(paints, 1);
+    TBitmap shot = CaptureWindowImage(top);
+    TRect in = GetNonClientInsets(top);
+    EXPECT_EQ(PixelToColor(shot.At(in.left + 5, in.top + 5)), RGBColor(255, 0, 0));
+    SendMessage(kid, WM_SETREDRAW, 0, 0);
+    InvalidateRect(kid, nullptr, true);
+    PumpMessages();
+    EXPECT_EQ(paints, 1) << "redraw is off";
+    SendMessage(kid, WM_SETREDRAW, 1, 0);
+    RedrawWindow(kid, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(paints, 2);
+    DestroyWindow(top);
+    EXPECT_TRUE(UnregisterWindowClass("Painter"));
+}
+
+// A modal dialog built in code; the headless driver plays the user.
+LResult OkCancelProc(HWindow dlg, unsigned msg, WParam wp, LParam) {
+    if (msg == WM_COMMAND && (LoWord(wp) == IDOK || LoWord(wp) == IDCANCEL || LoWord(wp) == 100)) {
+        EndDialog(dlg, LoWord(wp));
+        return 1;
+    }
+    return msg == WM_INITDIALOG ? 1 : 0;
+}
+
+TDialogTemplate OkCancelTemplate() {
+    TDialogTemplate t;
+    t.caption = "Question";
+    t.style |= DS_CENTER;
+    t.cx = 120;
+    t.cy = 50;
+    t.items = {{"EDIT", "", 50, 10, 8, 100, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER},
+               {"BUTTON", "OK", IDOK, 10, 28, 40, 14, WS_VISIBLE | WS_TABSTOP | 0x1},
+               {"BUTTON", "Cancel", IDCANCEL, 60, 28, 40, 14, WS_VISIBLE | WS_TABSTOP},
+               {"BUTTON", "Other", 100, 80, 28, 30, 14, WS_VISIBLE | WS_TABSTOP}};
+    return t;
+}
+
+HWindow ActiveDialog() { return GetActiveWindow(); }
+
+TEST_F(GuiWindow, ModalLoopResults) {
+    HWindow owner = Top("owner");
+    struct TCase {
+        const char* name;
+        std::function<void(HWindow)> act;
+        LResult expected;
+    };
+    const TCase cases[] = {
+        {"Enter presses the default button", [](HWindow) { InjectKey(VK_RETURN, true); }, IDOK},
+        {"Escape cancels", [](HWindow) { InjectKey(VK_ESCAPE, true); }, IDCANCEL},
+        {"clicking a button", [](HWindow d) { HeadlessClick(GetDlgItem(d, 100), {3, 3}); }, 100},
+        {"closing the window cancels", [](HWindow d) { PostMessage(d, WM_CLOSE); }, IDCANCEL},
+        {"Tab to Other, then Enter presses it",
+         [](HWindow) {
+             for (int i = 0; i < 3; ++i) InjectKey(VK_TAB, true), InjectKey(VK_TAB, false);
+             InjectKey(VK_RETURN, true);
+         },
+         100},
+    };
+    for (const TCase& c : cases) {
+        bool acted = false;
+        bool ownerDisabledDuring = false;
+        SetHeadlessDriver([&] {
+            if (acted) return;
+            acted = true;
+            ownerDisabledDuring = !IsWindowEnabled(owner);
+            c.act(ActiveDialog());
+        });
+        EXPECT_EQ(DialogBoxIndirectParam(OkCancelTemplate(), owner, OkCancelProc), c.expected) << c.name;
+        EXPECT_TRUE(ownerDisabledDuring) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(owner)) << c.name;
+        EXPECT_EQ(GetActiveWindow(), owner) << c.name;
+    }
+    SetHeadlessDriver(nullptr);
+    EXPECT_EQ(DialogBoxIndirectParam(OkCancelTemplate(), owner, OkCancelProc), IDCANCEL)
+        << "a loop nobody drives is cancelled";
+}
+
+TEST_F(GuiWindow, DialogUnitsFollowTheDialogFont) {
+    TSize base = DialogBaseUnitsOf("Helv", 8);
+    EXPECT_GE(base.cx, 5);
+    EXPECT_LE(base.cx, 8);
+    EXPECT_GE(base.cy, 12);
+    EXPECT_LE(base.cy, 16);
+    HWindow d = CreateDialogIndirectParam(OkCancelTemplate(), nullptr, OkCancelProc);
+    ASSERT_TRUE(d);
+    TRect r{10, 28, 50, 42};
+    MapDialogRect(d, &r);
+    TSize b = GetDialogBaseUnits(d);
+    EXPECT_EQ(r.left, (10 * b.cx + 2) / 4);
+    EXPECT_EQ(r.top, (28 * b.cy + 4) / 8);
+    TRect ok;
+    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+    EXPECT_EQ(ok.Width(), r.Width());
+    EXPECT_EQ(ok.Height(), r.Height());
+    DestroyWindow(d);
+}
+
+} // namespace
