@@ -1,0 +1,89 @@
+// Clam (object type 5): a shell of ribs. Every ring is one sector of a circle,
+// bent by Cubature and ZigZag into a rib, and repeated around the centre.
+#include <cmath>
+
+#include "pipeline/render_dispatch.h"
+#include "render/lens/circle_walks.h"
+#include "render/lens/pixel_math.h"
+#include "render/lens/ring_lens_scheme.h"
+
+namespace {
+
+const TLensShape kClam{1, 300, false, TLensBand::None};
+
+/// 2π as a single-precision constant: the sectors of the ribs.
+constexpr double kTurnSingle = 6.283184;
+constexpr double kDegreeShort = 0.01745328888888889;
+/// Rib counts beyond this are not a shell any more; they only cost memory.
+constexpr int kMaxRibs = 1 << 16;
+
+/// One sector of the ring of radius `ring` (half-pixels, or half sub-pixels for
+/// the mask), deformed into a rib: emits (u, v) along and across the rib in
+/// pixels (or sub-pixels).
+template <class Emit>
+void WalkClamRing(double ring, double cosSector, double cubature, double zigzag, Emit&& emit) {
+    const double a = cosSector * ring;
+    WalkQuarterCircle(TruncToInt(ring + 0.5), [&](int x, int y) {
+        if (x < a) return false;
+        const double d = std::sqrt((x - a) * (x - a) + static_cast<double>(y) * y);
+        if (d == 0) return false; // the sector's foot point: nothing left to bend
+        const double u = (a + (1 - cubature * y / d) * (x * zigzag - a)) / 2;
+        const double v = y * (1 - cubature * (x - a) / d) / 2;
+        emit(u, v);
+        return true;
+    });
+}
+
+} // namespace
+
+void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    TRingLensScheme lens(state, frame, object, kClam);
+    if (!lens.Prepare(object.RotationX)) return;
+    const double M = lens.M;
+    const int ribs = !(object.VertexCount >= 4) ? 4 : (object.VertexCount > kMaxRibs ? kMaxRibs : TruncToInt(object.VertexCount));
+    const int L = TruncToInt(M + 1);
+    if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1}, 2 * static_cast<std::size_t>(ribs))) return;
+    lens.Decorate();
+
+    // The renderer receives -180 - Direction X; the ribs turn the other way.
+    const double theta = -object.RotationX * kDegreeShort;
+    const double sector = kTurnSingle / ribs, cosSector = std::cos(sector);
+    double* ribCos = lens.Extra;
+    double* ribSin = lens.Extra + ribs;
+    for (int i = 0; i < ribs; ++i) {
+        const double phi = sector * i + theta;
+        ribCos[i] = std::cos(phi), ribSin[i] = std::sin(phi);
+    }
+    const double cubature = object.Cubature / 1000, zigzag = 1 - object.ZigZag;
+    const double cx = object.CenterX, cy = object.CenterY, pX = lens.ScaleX, pY = lens.ScaleY;
+
+    for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1) {
+        lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
+        WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+            for (int i = 0; i < ribs; ++i) {
+                const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
+                RefractLensPixel(state, lens.Refract, col, row);
+            }
+        });
+    }
+
+    lens.DrawHighlightTypeSprites();
+    if (!lens.DrawsRim()) return;
+    const int maskX = 4 * L + TruncToInt(4 * state.CenterFracX);
+    const int maskY = 4 * L + TruncToInt(4 * state.CenterFracY);
+    lens.SetMaskCenter(maskX, maskY);
+    const double start = 4 * M - 13;
+    for (double rho = start; rho >= 0; rho -= 1) {
+        lens.SetRingDepth(start * start - rho * rho);
+        WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+            for (int i = 0; i < ribs; ++i) {
+                const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
+                const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                PlotMaskBit(state, row, col, lens.Mask);
+            }
+        });
+    }
+    const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
+    lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
+}

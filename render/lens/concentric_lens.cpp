@@ -1,0 +1,57 @@
+#include "render/lens/concentric_lens.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/lens/pixel_math.h"
+
+void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                          const TConcentricShape& shape) {
+    TRingLensScheme lens(state, frame, object, shape.Lens);
+    if (!lens.Prepare(object.RotationX)) return;
+    const bool band = shape.Lens.Band != TLensBand::None;
+    const double M = lens.M, inner = lens.BandInner;
+
+    // Rim box in pixels: rotated rectangles need room for their corners.
+    const double spread = std::max(std::fabs(lens.SinT + lens.CosT), std::fabs(lens.SinT - lens.CosT));
+    const int L = shape.Rectangular ? TruncToInt(2 * spread * M + 14) : TruncToInt(M + 1);
+    if (!lens.Acquire(TRimLayout{4 * L, 2 * L, L})) return;
+    lens.Decorate();
+
+    // Rings from the rim inward; where rings overlap the inner one drawn later wins.
+    const double step = shape.Rectangular ? 0.5 : 1;
+    const double first = std::trunc(M) - 1;
+    for (long i = 0;; ++i) {
+        const double rho = first - static_cast<double>(i) * step;
+        if (band ? !(rho > lens.InnerM) : rho < 0) break;
+        if (!lens.DrawsRing(rho)) break;
+        double n;
+        if (band)
+            n = std::fabs((M + inner) / 2 - rho) * 2 / (M - inner + 1);
+        else
+            n = M > 1 ? rho / (M - 1) : 0; // a lens of measure 1 is its centre ring alone
+        lens.SetRingFactors(n, band ? n : rho / M, rho);
+        shape.DrawRing(lens, kOutlineRefract, object.CenterX, object.CenterY, rho);
+    }
+
+    lens.DrawHighlightTypeSprites();
+    if (!lens.DrawsRim()) return;
+
+    const int fracX = TruncToInt(4 * state.CenterFracX), fracY = TruncToInt(4 * state.CenterFracY);
+    const int maskX = shape.Rectangular ? 4 * (L / 2 + 1) + fracX : fracX + 4 * TruncToInt(M / 2);
+    const int maskY = shape.Rectangular ? 4 * (L / 2 + 1) + fracY : fracY + 4 * TruncToInt(M / 2);
+    lens.SetMaskCenter(maskX, maskY);
+    const double start = shape.Rectangular ? 4 * (M - 2) - 3 : 4 * (M - 4) - 3;
+    const double stop = band ? 4 * (inner + 1) : 0;
+    for (long i = 0;; ++i) {
+        const double rho = start - static_cast<double>(i) * step;
+        if (band ? !(rho > stop) : rho < stop) break;
+        // Depth peaks at the centre, or in the middle of the band.
+        const double across = 2 * std::fabs((start + stop) / 2 - rho);
+        lens.SetRingDepth(band ? (start - stop + 1) * (start - stop + 1) - across * across
+                               : start * start - rho * rho);
+        shape.DrawRing(lens, kOutlineMask, maskX, maskY, rho);
+    }
+    const int k = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
+    lens.ApplyRim(L, L, TruncToInt(object.CenterY - k), TruncToInt(object.CenterX - k), L, L);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The ring walk and rim mask of the lenses built from concentric outlines
+// (Ellipse, Square, Torus, Frame): every ring is one outline of the shape,
+// scaled by the ring's measure.
+#include "render/lens/ring_lens_scheme.h"
+
+struct TConcentricShape {
+    TLensShape Lens;
+    /// Rectangles are walked in pixels (rings every half pixel, mask rings every
+    /// half sub-pixel); ellipses on the half-pixel grid (rings every grid unit).
+    bool Rectangular = false;
+    /// Draws the outline of ring `ring` about (centerX, centerY): refracted
+    /// pixels for kOutlineRefract, mask bits for kOutlineMask (centre and ring
+    /// then in mask units).
+    void (*DrawRing)(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) = nullptr;
+};
+
+void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                          const TConcentricShape& shape);

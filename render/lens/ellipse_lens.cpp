@@ -1,0 +1,18 @@
+// Ellipse (object type 0): a filled lens of concentric rotated ellipses on the half-pixel grid.
+#include "pipeline/render_dispatch.h"
+#include "render/lens/concentric_lens.h"
+
+namespace {
+
+void DrawEllipseRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
+    DrawEllipseOutline(lens.State, mode, lens.Refract, lens.Mask, centerX, centerY, ring * lens.ScaleX,
+                       ring * lens.ScaleY, lens.SinT, lens.CosT);
+}
+
+const TConcentricShape kEllipse{TLensShape{1, 300, false, TLensBand::None}, false, DrawEllipseRing};
+
+} // namespace
+
+void RenderEllipseLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    RenderConcentricLens(state, frame, object, kEllipse);
+}

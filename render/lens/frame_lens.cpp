@@ -1,0 +1,19 @@
+// Frame (object type 3): the band between an outer and an inner rotated rectangle,
+// with a steeper profile (curvature / 150) than the other ring lenses.
+#include "pipeline/render_dispatch.h"
+#include "render/lens/concentric_lens.h"
+
+namespace {
+
+void DrawFrameRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
+    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                    centerX, centerY);
+}
+
+const TConcentricShape kFrame{TLensShape{2, 150, true, TLensBand::Frame}, true, DrawFrameRing};
+
+} // namespace
+
+void RenderFrameLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    RenderConcentricLens(state, frame, object, kFrame);
+}

@@ -1,0 +1,306 @@
+#include "render/lens/ring_lens_scheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/lens/pixel_math.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+/// π as 3.141592, the value the band sprites are placed with.
+constexpr double kPiShort = 3.141592;
+/// 3.141592 / 180: lens rotations are converted with the short π.
+constexpr double kDegreeShort = 0.01745328888888889;
+
+} // namespace
+
+TLightSprites SplitLightKind(int lightKind) {
+    static constexpr TLightSprites kPairs[12] = {
+        {kSpriteStar, kSpriteStarInvert},       {kSpriteStarInvert, kSpriteStar},
+        {kSpriteHotSpot, kSpriteStar},          {kSpriteHotSpot, kSpriteStarInvert},
+        {kSpriteWindow, kSpriteHotSpot},        {kSpriteWindow, kSpriteStar},
+        {kSpriteWindow, kSpriteStarInvert},     {kSpriteWindow, kSpriteStarStatic},
+        {kSpriteHotSpot, kSpriteWindow},        {kSpriteStar, kSpriteWindow},
+        {kSpriteStarInvert, kSpriteWindow},     {kSpriteStarStatic, kSpriteWindow},
+    };
+    if (lightKind >= 1 && lightKind <= 5) return {lightKind, lightKind};
+    if (lightKind >= 6 && lightKind <= 17) return kPairs[lightKind - 6];
+    // Out-of-range kinds cannot come from the catalogue; a hot spot is harmless.
+    return {kSpriteHotSpot, kSpriteHotSpot};
+}
+
+void ProportionScales(double proportion, double& scaleX, double& scaleY) {
+    scaleX = 1, scaleY = 1;
+    if (proportion < 0)
+        scaleY = 1 + proportion / 1500;
+    else if (proportion > 0)
+        scaleX = 1 - proportion / 1500;
+    if (scaleX <= 0 || scaleX > 1) scaleX = 1;
+    if (scaleY <= 0 || scaleY > 1) scaleY = 1;
+}
+
+void SpriteScales(double scaleX, double scaleY, double sinT, double cosT, double& hX, double& hY) {
+    hX = std::fabs((scaleY - 1) * sinT + (scaleX - 1) * cosT + 1);
+    hY = std::fabs((scaleY - 1) * cosT - (scaleX - 1) * sinT + 1);
+    if (hX > 1) hX = 2 - hX;
+    if (hY > 1) hY = 2 - hY;
+}
+
+double CurvedLookupScale(double n, double curvature) {
+    return 1 + (curvature >= 0 ? std::pow(n, curvature + 2) : 1 - std::pow(n, 2 - curvature));
+}
+
+double LensRotation(double angleDegrees) {
+    if (std::fabs(angleDegrees) > 360) angleDegrees -= std::trunc(angleDegrees / 360) * 360;
+    return angleDegrees * kDegreeShort;
+}
+
+TRingLensScheme::TRingLensScheme(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                                 const TLensShape& shape)
+    : State(state), Frame(frame), Object(object), Shape(shape) {}
+
+bool TRingLensScheme::Prepare(double angleDegrees) {
+    Contour = State.QualityMode == -1;
+    const TImageView output = Frame.DestinationView(), input = Frame.InputView();
+    if (output.Empty() || input.Empty()) return false;
+
+    // Output initialisation.
+    if (Frame.FirstObject) {
+        if (State.CutAlpha)
+            std::memset(output.Pixels, 0, output.Bytes());
+        else if (output.Pixels != input.Pixels)
+            std::memmove(output.Pixels, input.Pixels, output.Bytes());
+    }
+
+    // Tint: signed offsets around mid grey, or the raw colour for the contour.
+    const std::uint32_t colour = Object.LensColor;
+    const int offset = Contour ? 0 : 127;
+    Refract.Tint[0] = static_cast<int>(colour & 0xFF) - offset;
+    Refract.Tint[1] = static_cast<int>((colour >> 8) & 0xFF) - offset;
+    Refract.Tint[2] = static_cast<int>((colour >> 16) & 0xFF) - offset;
+
+    const double cx = Object.CenterX, cy = Object.CenterY;
+    State.CenterFracX = cx - std::trunc(cx);
+    State.CenterFracY = cy - std::trunc(cy);
+
+    const double measure = Frame.Width * Object.Size * 0.0013 / Shape.MeasureDivisor;
+    if (cx < -measure || cy < -measure || cx > Frame.Width + measure || cy > Frame.Height + measure) return false;
+    M = measure < 1 ? 1 : measure;
+    if (Shape.Band != TLensBand::None) {
+        InnerM = (1 - Object.InnerSize / 1000) * M;
+        BandInner = Shape.Band == TLensBand::Frame ? std::trunc(InnerM) : InnerM;
+    }
+
+    Refraction = (M * Object.Refraction * 0.005 + M) / M;
+    CurvatureExp = Object.Curvature / Shape.CurvatureDivisor;
+    Aberration = Object.Aberration / 1000;
+    LightSize = Object.LightSize / 100;
+
+    Theta = LensRotation(angleDegrees);
+    SinT = std::sin(Theta), CosT = std::cos(Theta);
+    ProportionScales(Object.Proportion, ScaleX, ScaleY);
+    if (Shape.SignedSpriteScales)
+        SpriteScales(ScaleX, ScaleY, SinT, CosT, HX, HY);
+    else
+        SpriteScales(ScaleX, ScaleY, std::fabs(SinT), std::fabs(CosT), HX, HY);
+
+    Sprites = SplitLightKind(Object.LightKind);
+    const double delta = Object.LightDirection;
+    if (Shape.Band != TLensBand::None) {
+        const double b = Shape.Band == TLensBand::Frame ? (M + BandInner) / 2 : (M + BandInner) / 4;
+        P1X = cx + b * std::cos(delta), P1Y = cy + b * std::sin(delta);
+        P2X = cx + b * std::cos(delta + kPiShort), P2Y = cy + b * std::sin(delta + kPiShort);
+    }
+    WindowHalf = M * State.HighlightSize / 4;
+    HighQualityRim = State.QualityMode == 1 && State.CoverageAntialias;
+
+    Refract.Output = output;
+    Refract.Input = input;
+    Refract.Accumulate = State.CutAlpha;
+    Refract.CenterX = cx, Refract.CenterY = cy;
+    Refract.Mirror.Image = Frame.MirrorView();
+    Refract.Mirror.Blend = Object.Blend;
+    Refract.Mirror.OffsetX = Object.OffsetX, Refract.Mirror.OffsetY = Object.OffsetY;
+    return true;
+}
+
+bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
+    if (!Contour) {
+        const TImageView input = Frame.InputView();
+        Background = TPageBuffer<std::uint8_t>(input.Bytes());
+        if (!Background) return false;
+        if (!State.OriginalFrame.Empty()) {
+            OriginalBackup = TPageBuffer<std::uint8_t>(State.OriginalFrame.Bytes());
+            if (!OriginalBackup) return false;
+        }
+        const int side = 1 + TruncToInt(2 * WindowHalf);
+        if (side < 1 || side > 46340) return false; // the sprite's bytes must fit an int stride
+        Window = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(side) * side * 4);
+        if (!Window) return false;
+        State.WindowSize = side;
+    }
+    if (HighQualityRim) {
+        if (rim.MaskRows <= 0 || rim.Stride <= 0 || rim.CoverageRows <= 0) return false;
+        MaskBits = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.MaskRows) * rim.Stride);
+        Coverage = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.CoverageRows) * rim.Stride);
+        if (!MaskBits || !Coverage) return false;
+        Mask = TMaskTarget{MaskBits.get(), rim.Stride, rim.MaskRows};
+    }
+    if (extraDoubles > 0) {
+        Scratch = TPageBuffer<double>(extraDoubles);
+        if (!Scratch) return false;
+        Extra = Scratch.get();
+    }
+    return true;
+}
+
+void TRingLensScheme::DrawPrimarySprites(const TImageView& image) const {
+    const double cx = Object.CenterX, cy = Object.CenterY, delta = Object.LightDirection;
+    const double declination = Object.LightDeclination, rotation = Object.HighlightRotation;
+    const double intensity = Object.LightIntensity;
+    const std::uint32_t colour = Object.LightColor;
+    const int kind = Sprites.Primary;
+    if (Shape.Band == TLensBand::None) {
+        DrawHighlight(State, kind, image, colour, declination, intensity / 2, delta + kPi, cx, cy, M,
+                      LightSize * M, HX, HY, rotation);
+        DrawHighlight(State, kind, image, colour, declination, intensity, delta, cx, cy, M / 2, LightSize * M / 4,
+                      HX, HY, rotation);
+        return;
+    }
+    const double far = delta + kPiShort;
+    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P1X, P1Y, M, LightSize * M, HX, HY,
+                  rotation);
+    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P2X, P2Y, M, LightSize * M, HX, HY,
+                  rotation);
+    const double reach = (M - BandInner) / 2, size = (M - BandInner) / 4 * LightSize;
+    DrawHighlight(State, kind, image, colour, declination, intensity, delta, P1X, P1Y, reach, size, HX, HY,
+                  rotation);
+    DrawHighlight(State, kind, image, colour, declination, intensity, delta, P2X, P2Y, reach, size, HX, HY,
+                  rotation);
+}
+
+void TRingLensScheme::Decorate() {
+    State.RimMeasure = M - 1;
+    if (Contour) return;
+    const TImageView input = Frame.InputView();
+    const TImageView original = State.OriginalFrame;
+
+    std::memcpy(Background.get(), input.Pixels, input.Bytes());
+    State.BackgroundCopy = TImageView{Background.get(), input.Width, input.Height, input.Stride};
+    if (OriginalBackup) {
+        std::memcpy(OriginalBackup.get(), original.Pixels, original.Bytes());
+        State.OriginalBackup = TImageView{OriginalBackup.get(), original.Width, original.Height, original.Stride};
+    }
+    InputTouched = true;
+
+    // Shadow around the lens, seen through the glass.
+    const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
+    const int half = TruncToInt(1.5 * M);
+    const double shade = -Object.LightIntensity / 3;
+    ShadeSquare(input, cxi, cyi, half, shade);
+    if (!original.Empty()) ShadeSquare(original, cxi, cyi, half, shade);
+
+    DrawPrimarySprites(input);
+    if (!original.Empty()) DrawPrimarySprites(original);
+
+    // The window sprite and where it lands on the lens.
+    const int side = State.WindowSize;
+    State.WindowImage = TImageView{Window.get(), side, side, side * 4};
+    const double delta = Object.LightDirection;
+    const double reach = Shape.Band == TLensBand::None ? M : (M - BandInner) / 2;
+    const double offset = std::cos(Object.LightDeclination) * reach * State.HighlightDeclination;
+    const double shiftX = offset * HX * std::cos(delta), shiftY = offset * HY * std::sin(delta);
+    const double ws = WindowHalf;
+    const double baseX = Shape.Band == TLensBand::None ? Object.CenterX : P1X;
+    const double baseY = Shape.Band == TLensBand::None ? Object.CenterY : P1Y;
+    State.WindowRect = TWindowRect{baseX + shiftX - ws, baseY + shiftY - ws, baseX + shiftX + ws, baseY + shiftY + ws};
+    if (Shape.Band != TLensBand::None) {
+        State.SecondWindow = true;
+        State.WindowRect2 = TWindowRect{P2X + shiftX - ws, P2Y + shiftY - ws, P2X + shiftX + ws, P2Y + shiftY + ws};
+    }
+    DrawHighlight(State, Sprites.Secondary, State.WindowImage, Object.LightColor, 0, State.HighlightIntensity, delta,
+                  ws, ws, 0, ws, HX, HY, Object.HighlightRotation);
+}
+
+void TRingLensScheme::SetRingFactors(double n, double q, double dispersionRadius) {
+    State.HighlightScale = CurvedLookupScale(n, State.HighlightCurvature);
+    if (Frame.Mirror != nullptr) {
+        if (State.MirrorModel == 2 || State.MirrorModel == 3) State.ThicknessWeight = std::pow(n, State.ThicknessExponent);
+        State.MirrorScale = CurvedLookupScale(n, Object.SourceCurvature);
+    }
+    double k = 1;
+    if (Aberration != 0) k = (dispersionRadius > 0 ? 1 - Aberration / dispersionRadius : 1) * (1 + Aberration);
+    const double c = CurvatureExp;
+    const double t = c >= 0 ? std::pow(q, c + 1) + 0.5 : 1 - std::pow(q, 3 - c);
+    const double blue = t * Refraction;
+    Refract.Magnification[0] = blue;
+    Refract.Magnification[1] = k * blue;
+    Refract.Magnification[2] = k * k * blue;
+}
+
+void TRingLensScheme::DrawHighlightTypeSprites() {
+    if (Contour || State.HighlightType == 0) return;
+    const TImageView output = Frame.DestinationView();
+    const int kind = State.HighlightType;
+    const std::uint32_t colour = Object.LightColor;
+    const double delta = Object.LightDirection, rotation = Object.HighlightRotation;
+    const double intensity = State.CorrectedShine;
+    if (Shape.Band == TLensBand::None) {
+        DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, Object.CenterX,
+                      Object.CenterY, M / 2, M / 4 * State.CorrectedSize, HX, HY, rotation);
+        return;
+    }
+    // The product stays in the render state until the driver rewrites it next frame.
+    State.DeclinationCorrection = std::min(State.DeclinationCorrection * Object.LightDeclination, kPi / 2);
+    const double reach = M - BandInner, size = (M - InnerM) / 4 * State.CorrectedSize;
+    if (Shape.Band == TLensBand::Frame) {
+        const double extent[4] = {(SinT + CosT) * M, (SinT - CosT) * M, (CosT - SinT) * M, -(SinT + CosT) * M};
+        int e = TruncToInt(extent[0]);
+        for (double v : extent) e = std::max(e, TruncToInt(v));
+        const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
+        State.ClipRect = TClipRect{cxi - e, cyi - e, cxi + e, cyi + e};
+        State.HighlightClip = true;
+    }
+    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P1X, P1Y, reach, size,
+                  HX, HY, rotation);
+    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P2X, P2Y, reach, size,
+                  HX, HY, rotation);
+    State.HighlightClip = false;
+}
+
+void TRingLensScheme::SetRingDepth(double depth) {
+    State.CurrentDepth = State.ZBuffer != nullptr ? depth + State.ObjectDepth : 0;
+}
+
+void TRingLensScheme::SetMaskCenter(int maskX, int maskY) {
+    State.MaskCenterX = Object.CenterX, State.MaskCenterY = Object.CenterY;
+    if (State.ZBuffer != nullptr) State.MaskOriginX = maskX, State.MaskOriginY = maskY;
+}
+
+void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col0, int rows, int cols) {
+    if (!HighQualityRim) return;
+    // Never read past the mask or the coverage buffer, whatever the shape asks for.
+    reduceRows = std::min(reduceRows, std::min(Mask.Rows / 4, static_cast<int>(Coverage.size()) / Mask.Stride));
+    rows = std::min(rows, static_cast<int>(Coverage.size()) / Mask.Stride);
+    cols = std::min(cols, 2 * Mask.Stride);
+    DownsampleMask(State, reduceRows, reduceCols, Mask.Stride, Mask.Bits, Coverage.get());
+    ApplyCoverage(State, row0, rows, col0, cols, Frame.DestinationView(), State.BackgroundCopy, Coverage.get(),
+                  Mask.Stride, State.CutAlpha && Frame.FirstObject != 0);
+}
+
+TRingLensScheme::~TRingLensScheme() {
+    if (InputTouched) {
+        const TImageView input = Frame.InputView();
+        std::memcpy(input.Pixels, Background.get(), input.Bytes());
+        if (OriginalBackup) std::memcpy(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes());
+    }
+    State.BackgroundCopy = TImageView{};
+    State.OriginalBackup = TImageView{};
+    State.WindowImage = TImageView{};
+    State.WindowSize = 0;
+    State.SecondWindow = false;
+    State.HighlightClip = false;
+    State.CenterFracX = 0, State.CenterFracY = 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The scheme every flat lens follows: output initialisation, tint, centre,
+// visibility, optical factors, copies, shadow, light and window sprites, the
+// per-ring factors of the walk from the rim inward, the highlight-type sprites,
+// the antialiased rim and the restore. A shape renderer supplies its size
+// measure and band through TLensShape, its ring walk and its rim mask walk, and
+// calls the scheme around them:
+//
+//     TRingLensScheme lens(state, frame, object, kShape);
+//     if (!lens.Prepare(angle) || !lens.Acquire(rim)) return;
+//     lens.Decorate();
+//     ... ring walk with SetRingFactors() and lens.Refract ...
+//     lens.DrawHighlightTypeSprites();
+//     if (lens.DrawsRim()) { ... mask walk with SetRingDepth() and lens.Mask ...; lens.ApplyRim(...); }
+//
+// The destructor restores the input and OriginalFrame bit for bit, releases
+// every buffer and resets the per-object render state, on every path.
+#include <cstddef>
+#include <cstdint>
+
+#include "pipeline/object_params.h"
+#include "platform/sys/page_alloc.h"
+#include "render/lens/primitives.h"
+#include "render/lens/render_state.h"
+
+/// Flat lenses with a hole: the sprites sit in the middle of the band between
+/// the outer and the inner outline.
+enum class TLensBand {
+    None,  ///< filled shapes
+    Torus, ///< inner measure m, band middle (M + m)/4
+    Frame, ///< inner measure trunc(m), band middle (M + trunc(m))/2, clipped highlight-type sprites
+};
+
+/// What sets one shape apart inside the scheme.
+struct TLensShape {
+    /// M = D / MeasureDivisor: 1 for shapes walked on the half-pixel grid, 2 for shapes walked in pixels.
+    double MeasureDivisor = 1;
+    double CurvatureDivisor = 300;
+    /// Rectangular outlines turn the sprite scales with the signed sine and cosine,
+    /// round ones with their magnitudes.
+    bool SignedSpriteScales = false;
+    TLensBand Band = TLensBand::None;
+};
+
+/// Sizes of the antialiasing buffers of one object (bytes per row shared by the
+/// mask and the coverage buffer).
+struct TRimLayout {
+    int MaskRows = 0;
+    int Stride = 0;
+    int CoverageRows = 0;
+};
+
+/// Light kinds 1..17 split into the sprite drawn into the input and the one
+/// painted into the window image.
+struct TLightSprites {
+    int Primary = kSpriteHotSpot;
+    int Secondary = kSpriteHotSpot;
+};
+TLightSprites SplitLightKind(int lightKind);
+
+/// x and y proportion scales (each in (0, 1]) from Proportion.
+void ProportionScales(double proportion, double& scaleX, double& scaleY);
+
+/// Sprite scales hX, hY from the proportion scales and the rotation's sine and cosine.
+void SpriteScales(double scaleX, double scaleY, double sinT, double cosT, double& hX, double& hY);
+
+/// 1 + the curvature response of a ring position n in [0, 1] (window and mirror look-up scale).
+double CurvedLookupScale(double n, double curvature);
+
+/// The rotation in radians from an angle in degrees, reduced to one turn when it exceeds one.
+double LensRotation(double angleDegrees);
+
+class TRingLensScheme {
+  public:
+    TRingLensScheme(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                    const TLensShape& shape);
+    ~TRingLensScheme();
+    TRingLensScheme(const TRingLensScheme&) = delete;
+    TRingLensScheme& operator=(const TRingLensScheme&) = delete;
+
+    /// Output initialisation, tint, centre, visibility and every derived factor
+    /// (nothing else is touched). False when the lens lies outside the frame.
+    bool Prepare(double angleDegrees);
+    /// Allocates the copies, the window sprite, the rim buffers (when the rim is
+    /// drawn) and `extraDoubles` of scratch, all before the frame is touched. False
+    /// when any allocation fails: the object is then abandoned.
+    bool Acquire(const TRimLayout& rim, std::size_t extraDoubles = 0);
+    /// Copies, shadow, primary light sprites and the window sprite.
+    void Decorate();
+
+    /// Per-ring window and mirror scales, thickness weight and magnification
+    /// triple (into Refract): ring position n, profile position q and the radius
+    /// the dispersion divides by.
+    void SetRingFactors(double n, double q, double dispersionRadius);
+    /// Whether the ring at ring position rho is drawn in this quality mode.
+    bool DrawsRing(double rho) const { return !Contour || rho >= M - 2; }
+
+    /// Highlight-type sprites onto the output.
+    void DrawHighlightTypeSprites();
+
+    /// True in High Quality: the rim is antialiased through the mask.
+    bool DrawsRim() const { return HighQualityRim; }
+    /// Depth of the next mask ring (ObjectDepth added; 0 without a depth buffer).
+    void SetRingDepth(double depth);
+    /// Points the depth mapping at the mask centre (sub-pixels).
+    void SetMaskCenter(int maskX, int maskY);
+    /// Reduces the mask and antialiases the box (rows × cols pixels from (col0, row0)).
+    void ApplyRim(int reduceRows, int reduceCols, int row0, int col0, int rows, int cols);
+
+    // What the shape walks need.
+    TLensRenderState& State;
+    const TFrameBuffers& Frame;
+    const TObjectParams& Object;
+    const TLensShape& Shape;
+    bool Contour = false;
+
+    double M = 1;          ///< size measure after the lower bound of 1
+    double InnerM = 0;     ///< inner measure m of Torus and Frame
+    double BandInner = 0;  ///< m for the Torus, trunc(m) for the Frame
+    double Theta = 0, SinT = 0, CosT = 1;
+    double ScaleX = 1, ScaleY = 1; ///< proportion scales pX, pY
+    double HX = 1, HY = 1;         ///< sprite scales
+    double P1X = 0, P1Y = 0, P2X = 0, P2Y = 0; ///< sprite bases in the band
+    TRefractInput Refract;   ///< per-ring kernel input (magnification set by SetRingFactors)
+    TMaskTarget Mask;        ///< the rim mask (empty unless DrawsRim())
+    double* Extra = nullptr; ///< scratch requested from Acquire
+
+  private:
+    void DrawPrimarySprites(const TImageView& image) const;
+
+    double Refraction = 1, CurvatureExp = 0, Aberration = 0, LightSize = 0;
+    double WindowHalf = 0;
+    TLightSprites Sprites;
+    bool HighQualityRim = false;
+    bool InputTouched = false;
+    TPageBuffer<std::uint8_t> Background, OriginalBackup, Window, MaskBits, Coverage;
+    TPageBuffer<double> Scratch;
+};

@@ -1,0 +1,18 @@
+// Square (object type 1): a filled lens of concentric rotated rectangles, a ring every half pixel.
+#include "pipeline/render_dispatch.h"
+#include "render/lens/concentric_lens.h"
+
+namespace {
+
+void DrawSquareRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
+    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                    centerX, centerY);
+}
+
+const TConcentricShape kSquare{TLensShape{2, 300, true, TLensBand::None}, true, DrawSquareRing};
+
+} // namespace
+
+void RenderSquareLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    RenderConcentricLens(state, frame, object, kSquare);
+}

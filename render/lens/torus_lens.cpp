@@ -1,0 +1,18 @@
+// Torus (object type 2): the band between an outer and an inner rotated ellipse.
+#include "pipeline/render_dispatch.h"
+#include "render/lens/concentric_lens.h"
+
+namespace {
+
+void DrawTorusRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
+    DrawEllipseOutline(lens.State, mode, lens.Refract, lens.Mask, centerX, centerY, ring * lens.ScaleX,
+                       ring * lens.ScaleY, lens.SinT, lens.CosT);
+}
+
+const TConcentricShape kTorus{TLensShape{1, 300, false, TLensBand::Torus}, false, DrawTorusRing};
+
+} // namespace
+
+void RenderTorusLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    RenderConcentricLens(state, frame, object, kTorus);
+}
