@@ -1,0 +1,225 @@
+// DrawCrystalFacets: turn, order, project and paint the facets of one side.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/sys/page_alloc.h"
+#include "render/crystal/crystal_renderer.h"
+#include "render/crystal/facet_fill.h"
+#include "render/lens/pixel_math.h"
+
+void StartFacetMirrorScale(TLensRenderState& state, double mirrorCurvature) {
+    state.MirrorScale = 1;
+    if (state.MirrorModel == 2 || state.MirrorModel == 3)
+        state.ThicknessWeight = std::pow(state.MirrorScale, state.ThicknessExponent);
+    state.MirrorScale = mirrorCurvature >= 0 ? 1 + std::pow(state.MirrorScale, mirrorCurvature + 2)
+                                             : 2 - std::pow(state.MirrorScale, 2 - mirrorCurvature);
+}
+
+void ReduceCanvas(const TImageView& canvas, const TImageView& target, int originX, int originY) {
+    const int blockRows = canvas.Height / 4, blockColumns = canvas.Width / 4;
+    for (int i = 0; i < blockRows; ++i) {
+        const long long py = static_cast<long long>(originY) + i;
+        if (py < 0 || py >= target.Height) continue;
+        for (int j = 0; j < blockColumns; ++j) {
+            const long long px = static_cast<long long>(originX) + j;
+            if (px < 0 || px >= target.Width) continue;
+            int sum[4] = {0, 0, 0, 0}, max[4] = {0, 0, 0, 0};
+            for (int r = 0; r < 4; ++r) {
+                const std::uint8_t* e = canvas.Pixel(4 * j, 4 * i + r);
+                for (int c = 0; c < 4; ++c, e += 4)
+                    for (int ch = 0; ch < 4; ++ch) {
+                        sum[ch] += e[ch];
+                        max[ch] = std::max<int>(max[ch], e[ch]);
+                    }
+            }
+            const int l = std::min(255, sum[0] / 16);
+            if (l == 0) continue;
+            std::uint8_t* d = target.Pixel(static_cast<int>(px), static_cast<int>(py));
+            if (l == 255) {
+                d[0] = 255;
+                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(std::min(255, sum[ch] / 16));
+            } else if (d[0] == 0) {
+                d[0] = static_cast<std::uint8_t>(l);
+                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(max[ch]);
+            } else {
+                const double w = l / 255.0;
+                d[0] = static_cast<std::uint8_t>(std::max<int>(l, d[0]));
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * max[ch])));
+            }
+        }
+    }
+}
+
+namespace {
+
+double DepthKey(const TCrystalMesh& mesh, int face) {
+    if (!FaceIsValid(mesh, face)) return HUGE_VAL;
+    const std::int32_t* f = mesh.Faces + 3 * face;
+    return double(mesh.Vertices[3 * f[0] + 2]) + mesh.Vertices[3 * f[1] + 2] + mesh.Vertices[3 * f[2] + 2];
+}
+
+// Farthest first: adjacent exchanges below 100 faces, gap passes from 100 on.
+void OrderFaces(TCrystalMesh& mesh, double* keys) {
+    const int n = mesh.FaceCount;
+    for (int j = 0; j < n; ++j) keys[j] = DepthKey(mesh, j);
+    auto pass = [&](int gap) {
+        bool exchanged;
+        do {
+            exchanged = false;
+            for (int i = 0; i + gap < n; ++i)
+                if (keys[i] > keys[i + gap]) {
+                    std::swap(keys[i], keys[i + gap]);
+                    for (int c = 0; c < 3; ++c) std::swap(mesh.Faces[3 * i + c], mesh.Faces[3 * (i + gap) + c]);
+                    exchanged = true;
+                }
+        } while (exchanged);
+    };
+    if (n < 100) {
+        pass(1);
+        return;
+    }
+    for (int gap = n / 2; gap > 0; gap /= 2) pass(gap);
+}
+
+void ApplyPerspective(TCrystalMesh& mesh, double p) {
+    float zmin = mesh.Vertices[2], zmax = mesh.Vertices[2];
+    for (int i = 1; i < mesh.VertexCount; ++i) {
+        zmin = std::min(zmin, mesh.Vertices[3 * i + 2]);
+        zmax = std::max(zmax, mesh.Vertices[3 * i + 2]);
+    }
+    if (!(zmax > zmin)) return; // a flat mesh has no depth to shrink by
+    const double range = double(zmax) - zmin;
+    for (int i = 0; i < mesh.VertexCount; ++i) {
+        float* v = mesh.Vertices + 3 * i;
+        const double factor = 1 - p * (zmax - double(v[2])) / range;
+        v[0] = static_cast<float>(v[0] * factor);
+        v[1] = static_cast<float>(v[1] * factor);
+    }
+}
+
+int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
+
+// Facet colour of the facet light for outward normal n (unit length).
+void FacetLightColour(const TCrystalObject& o, const double (&n)[3], int (&colour)[3]) {
+    const TObjectParams& ob = *o.Object;
+    colour[0] = colour[1] = colour[2] = 0;
+    if (ob.FacetLightType == 0) return;
+    const double d = n[0] * o.Light[0] + n[1] * o.Light[1] + n[2] * o.Light[2];
+    const double s = d * d * d * ob.FacetLightIntensity;
+    for (int ch = 0; ch < 3; ++ch) {
+        const double c = static_cast<double>((ob.FacetLightColor >> (8 * ch)) & 0xFF);
+        double v = c;
+        if (ob.FacetLightType == 1) v = c * s;
+        else if (ob.FacetLightType == 2) v = c + 155 * s;
+        else if (ob.FacetLightType == 3) v = c - 155 * s;
+        colour[ch] = ClampByte(v);
+    }
+}
+
+bool Finite(const TProjectedVertex& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+
+} // namespace
+
+void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
+    TLensRenderState& state = *o.State;
+    const TObjectParams& ob = *o.Object;
+    if (state.Transposition) RotateMesh(mesh, 1.5707963267948966, 0, 0);
+    RotateMesh(mesh, ob.RotationY, ob.RotationZ, ob.RotationX);
+
+    TPageBuffer<double> keys(static_cast<std::size_t>(mesh.FaceCount));
+    if (!keys) return;
+    OrderFaces(mesh, keys.get());
+
+    double minX = 1000000, minY = 1000000, maxX = -1000000, maxY = -1000000;
+    for (int i = 0; i < mesh.VertexCount; ++i) {
+        const float* v = mesh.Vertices + 3 * i;
+        minX = std::min<double>(minX, v[0]), maxX = std::max<double>(maxX, v[0]);
+        minY = std::min<double>(minY, v[1]), maxY = std::max<double>(maxY, v[1]);
+    }
+    if (state.PerspectiveFactor != 0) ApplyPerspective(mesh, state.PerspectiveFactor);
+
+    // Placement: frame pixels, or high-quality canvas sub-pixels.
+    const double cx = ob.CenterX, cy = ob.CenterY;
+    double offX = cx, offY = cy;
+    int qx = 0, qy = 0, ox = 0, oy = 0;
+    TPageBuffer<std::uint8_t> canvasPixels;
+    TImageView target = o.Work;
+    if (o.HighQuality) {
+        int wc = TruncToInt(maxX - minX + 12), hc = TruncToInt(maxY - minY + 12);
+        if (wc == 0) wc = 1;
+        if (hc == 0) hc = 1;
+        if (wc < 0 || hc < 0 || wc > (1 << 20) || hc > (1 << 20)) return;
+        wc = RoundUpTo4(wc);
+        hc = RoundUpTo4(hc);
+        canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(wc) * static_cast<std::size_t>(hc) * 4);
+        if (!canvasPixels) return;
+        target = TImageView{canvasPixels.get(), wc, hc, 4 * wc};
+        const int tminX = TruncToInt(minX), tminY = TruncToInt(minY);
+        offX = 4 - tminX - (-tminX) % 4 + TruncToInt(4 * (cx - std::trunc(cx)));
+        offY = 4 - tminY - (-tminY) % 4 + TruncToInt(4 * (cy - std::trunc(cy)));
+        qx = tminX / 4;
+        qy = tminY / 4;
+        ox = TruncToInt(cx + qx - 1);
+        oy = TruncToInt(cy + qy - 1);
+        state.CenterFracX = state.CenterFracY = 0;
+    }
+
+    TFacetPaint paint;
+    paint.State = &state;
+    paint.Refract.Output = target;
+    paint.Refract.Input = o.Frame->InputView();
+    paint.Refract.Accumulate = !backPass && state.CutAlpha;
+    for (int k = 0; k < 3; ++k) paint.Refract.Magnification[k] = o.Magnification[k];
+    paint.Refract.CenterX = cx;
+    paint.Refract.CenterY = cy;
+    paint.Refract.Mirror.Image = o.Frame->MirrorView();
+    paint.Refract.Mirror.Blend = ob.Blend;
+    paint.Refract.Mirror.OffsetX = ob.OffsetX;
+    paint.Refract.Mirror.OffsetY = ob.OffsetY;
+    paint.HighlightCurvature = o.HighlightCurvature;
+    paint.MirrorCurvature = o.MirrorCurvature;
+    paint.HighQuality = o.HighQuality;
+    paint.QX = qx, paint.QY = qy, paint.OriginX = ox, paint.OriginY = oy;
+
+    const bool allFaces = o.Contour && ob.ShowBackFaces;
+    for (int j = 0; j < mesh.FaceCount; ++j) {
+        if (!FaceIsValid(mesh, j)) continue;
+        const std::int32_t* f = mesh.Faces + 3 * j;
+        const float* p0 = mesh.Vertices + 3 * f[0];
+        const float* p1 = mesh.Vertices + 3 * f[1];
+        const float* p2 = mesh.Vertices + 3 * f[2];
+        const double ux = double(p0[0]) - p1[0], uy = double(p0[1]) - p1[1], uz = double(p0[2]) - p1[2];
+        const double vx = double(p2[0]) - p1[0], vy = double(p2[1]) - p1[1], vz = double(p2[2]) - p1[2];
+        double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        const bool visible = n[2] > 0;
+        if (!allFaces && visible == backPass) continue;
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length != 0 && length != 1)
+            for (double& c : n) c /= length;
+
+        TProjectedVertex projected[3];
+        for (int c = 0; c < 3; ++c) {
+            const float* v = mesh.Vertices + 3 * f[c];
+            projected[c] = {static_cast<float>(v[0] + offX), static_cast<float>(v[1] + offY), v[2]};
+        }
+        if (!Finite(projected[0]) || !Finite(projected[1]) || !Finite(projected[2])) continue;
+
+        if (o.Contour) {
+            int colour[3];
+            for (int c = 0; c < 3; ++c) colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
+            DrawFacetOutline(o.Work, projected, colour);
+            continue;
+        }
+        int light[3];
+        FacetLightColour(o, n, light);
+        for (int c = 0; c < 3; ++c) paint.Refract.Tint[c] = std::min(255, o.Tint[c] + light[c]);
+        paint.ShiftX = n[0] * ob.Curvature;
+        paint.ShiftY = n[1] * ob.Curvature;
+        StartFacetMirrorScale(state, o.MirrorCurvature);
+        FillFacet(paint, projected);
+    }
+    if (o.HighQuality) ReduceCanvas(target, o.Work, ox, oy);
+}

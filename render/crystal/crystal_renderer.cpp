@@ -1,0 +1,237 @@
+#include "render/crystal/crystal_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pipeline/render_dispatch.h"
+#include "platform/sys/page_alloc.h"
+#include "render/crystal/crystal_generators.h"
+#include "render/crystal/model_mesh.h"
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+#include "render/lens/ring_lens_scheme.h"
+
+double CrystalMagnification(double refraction) {
+    return refraction <= 0 ? (50 - refraction) / 50 : (110 - refraction) / 110;
+}
+
+double CrystalAberrationFactor(double aberration) {
+    if (aberration == 0) return 1;
+    return (1 + aberration) * (1 - aberration / 2);
+}
+
+void FacetLightVector(double direction, double declination, double (&light)[3]) {
+    light[0] = std::cos(declination) * std::sin(direction);
+    light[1] = std::cos(declination) * std::cos(direction);
+    light[2] = std::sin(declination);
+    const double length = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+    if (length != 0 && length != 1)
+        for (double& c : light) c /= length;
+}
+
+void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
+    const int columns = destination.Stride / 4;
+    for (int y = 0; y < destination.Height; ++y) {
+        const std::uint8_t* p = pass.Row(y);
+        std::uint8_t* d = destination.Row(y);
+        for (int x = 0; x < columns; ++x, p += 4, d += 4) {
+            const int c = p[0];
+            if (c == 0) continue;
+            if (c == 255) {
+                d[0] = 255;
+                d[1] = p[1], d[2] = p[2], d[3] = p[3];
+            } else if (d[0] == 0) {
+                std::memcpy(d, p, 4);
+            } else {
+                const double w = c / 255.0;
+                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(ClampByte(w * p[ch] + (1 - w) * d[ch]));
+                d[0] = static_cast<std::uint8_t>(std::min(255, c + d[0]));
+            }
+        }
+    }
+}
+
+namespace {
+
+// Frees what the object allocated and puts the per-object render state back,
+// on every path out of RenderCrystalObject.
+class TCrystalCleanup {
+  public:
+    TCrystalCleanup(TLensRenderState& state, const TFrameBuffers& frame) : State(state), Frame(frame) {}
+    ~TCrystalCleanup() {
+        if (Restore) {
+            if (!State.BackgroundCopy.Empty()) std::memcpy(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes());
+            if (!State.OriginalBackup.Empty() && !State.OriginalFrame.Empty())
+                std::memcpy(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels, State.OriginalBackup.Bytes());
+        }
+        PageFree(State.BackgroundCopy.Pixels);
+        PageFree(State.OriginalBackup.Pixels);
+        State.BackgroundCopy = TImageView{};
+        State.OriginalBackup = TImageView{};
+        if (WorkOwned) PageFree(WorkOwned);
+        State.CenterFracX = State.CenterFracY = 0;
+        State.FacetMode = false;
+        State.SecondWindow = false;
+    }
+    TCrystalCleanup(const TCrystalCleanup&) = delete;
+    TCrystalCleanup& operator=(const TCrystalCleanup&) = delete;
+
+    bool Restore = false;
+    std::uint8_t* WorkOwned = nullptr;
+
+  private:
+    TLensRenderState& State;
+    const TFrameBuffers& Frame;
+};
+
+TImageView CopyPicture(const TImageView& source) {
+    auto* pixels = static_cast<std::uint8_t*>(PageAlloc(source.Bytes()));
+    if (!pixels) return TImageView{};
+    std::memcpy(pixels, source.Pixels, source.Bytes());
+    return TImageView{pixels, source.Width, source.Height, source.Stride};
+}
+
+void BuildMesh(TCrystalMesh& mesh, const TCrystalObject& o) {
+    const TObjectParams& ob = *o.Object;
+    if (ob.ObjectType == 22) {
+        LoadModelMesh(mesh, o.Frame->Settings, o.Size);
+        return;
+    }
+    double peak2 = ob.Peak2;
+    if (o.HighQuality && ob.ObjectType == 17) peak2 *= 0.25;
+    BuildCrystalMesh(mesh, ob.ObjectType, o.Size, static_cast<int>(ob.VertexCount), ob.HeightFactor, ob.SideHeight,
+                     ob.BackHeight, ob.Base, ob.BackBase, ob.Peak1, peak2, ob.Bevel);
+}
+
+} // namespace
+
+void RenderCrystalObject(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    if (object.ObjectType < 7 || object.ObjectType > 22) return;
+    const TImageView destination = frame.DestinationView();
+    const TImageView input = frame.InputView();
+    if (destination.Empty() || input.Empty()) return;
+
+    TCrystalObject o;
+    o.State = &state;
+    o.Frame = &frame;
+    o.Object = &object;
+    o.HighQuality = state.QualityMode == 1;
+    o.Contour = state.QualityMode == -1;
+    o.Size = frame.Width * object.Size * 0.001;
+    o.SpriteSize = 4 * o.Size;
+    if (o.HighQuality) o.Size *= 4;
+    const double m = CrystalMagnification(object.Refraction);
+    const double k = CrystalAberrationFactor(object.Aberration);
+    o.Magnification[0] = m;
+    o.Magnification[1] = m * k;
+    o.Magnification[2] = m * k * k;
+    for (int ch = 0; ch < 3; ++ch) o.Tint[ch] = static_cast<int>((object.LensColor >> (8 * ch)) & 0xFF) - 127;
+    FacetLightVector(object.FacetLightDirection, object.FacetLightDeclination, o.Light);
+    o.HighlightCurvature = state.HighlightCurvature * 25 * (o.HighQuality ? 0.25 : 1);
+    o.MirrorCurvature = object.SourceCurvature * 5;
+    state.CenterFracX = o.HighQuality ? 0 : object.CenterX - std::trunc(object.CenterX);
+    state.CenterFracY = o.HighQuality ? 0 : object.CenterY - std::trunc(object.CenterY);
+    state.SecondWindow = false;
+
+    TCrystalCleanup cleanup(state, frame);
+    // The first object starts the frame: the picture it refracts, or transparent
+    // black with Cut Alpha Channel on (the passes then draw straight into it).
+    const bool cutAlpha = state.CutAlpha;
+    const bool first = frame.FirstObject != 0;
+    if (first && cutAlpha) {
+        std::memset(destination.Pixels, 0, destination.Bytes());
+        o.Work = destination;
+        o.WorkIsDestination = true;
+    } else {
+        if (first && frame.Input != frame.Destination) std::memcpy(destination.Pixels, input.Pixels, destination.Bytes());
+        cleanup.WorkOwned = static_cast<std::uint8_t*>(PageAlloc(destination.Bytes()));
+        if (!cleanup.WorkOwned) return;
+        o.Work = TImageView{cleanup.WorkOwned, destination.Width, destination.Height, destination.Stride};
+    }
+    if (!o.Contour) {
+        state.BackgroundCopy = CopyPicture(input);
+        if (state.BackgroundCopy.Empty()) return;
+        if (!state.OriginalFrame.Empty()) {
+            state.OriginalBackup = CopyPicture(state.OriginalFrame);
+            if (state.OriginalBackup.Empty()) return;
+        }
+        cleanup.Restore = true;
+    }
+
+    TCrystalMeshHolder holder;
+    TCrystalMesh& mesh = holder.Mesh;
+    BuildMesh(mesh, o);
+    ApplyVertexNoise(mesh, object.NoisePhase, object.VertexNoise);
+
+    const double a = o.Size;
+    const bool inReach = -a <= object.CenterX && object.CenterX <= frame.Width + a && -a <= object.CenterY &&
+                         object.CenterY <= frame.Height + a;
+    if (MeshIsDrawable(mesh) && inReach) {
+        bool clearWork = true;
+        if (object.ShowBackFaces && !o.Contour) {
+            const std::size_t bytes = static_cast<std::size_t>(mesh.VertexCount) * 12;
+            TPageBuffer<float> saved(static_cast<std::size_t>(mesh.VertexCount) * 3);
+            if (saved) {
+                std::memcpy(saved.get(), mesh.Vertices, bytes);
+                DrawCrystalPass(o, mesh, true, true);
+                std::memcpy(mesh.Vertices, saved.get(), bytes);
+                if (!o.WorkIsDestination) MergePassBuffer(o.Work, destination);
+                // The destination already holds the back faces: the front pass draws over them.
+                clearWork = !o.WorkIsDestination;
+            }
+        }
+        DrawCrystalPass(o, mesh, false, clearWork);
+    }
+    if (!o.WorkIsDestination) MergePassBuffer(o.Work, destination);
+}
+
+void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool clearWork) {
+    TLensRenderState& state = *o.State;
+    const TObjectParams& ob = *o.Object;
+    if (clearWork) std::memset(o.Work.Pixels, 0, o.Work.Bytes());
+    state.WindowImage = TImageView{};
+    state.WindowSize = 0;
+    TPageBuffer<std::uint8_t> window;
+    if (!o.Contour) {
+        const double s = o.SpriteSize;
+        const TImageView input = o.Frame->InputView();
+        const TImageView& original = state.OriginalFrame;
+        const int cx = TruncToInt(ob.CenterX), cy = TruncToInt(ob.CenterY);
+        const int half = TruncToInt(1.5 * s);
+        ShadeSquare(input, cx, cy, half, -ob.LightIntensity / 3);
+        if (!original.Empty()) ShadeSquare(original, cx, cy, half, -ob.LightIntensity / 3);
+
+        const TLightSprites kinds = SplitLightKind(ob.LightKind);
+        const double size = ob.LightSize * 0.01 * s;
+        for (const TImageView* image : {&input, &original}) {
+            if (image->Empty()) continue;
+            DrawHighlight(state, kinds.Primary, *image, ob.LightColor, ob.LightDeclination, ob.LightIntensity / 2,
+                          ob.LightDirection + 3.141592, ob.CenterX, ob.CenterY, s / 4, size, 1, 1,
+                          ob.HighlightRotation);
+            DrawHighlight(state, kinds.Secondary, *image, ob.LightColor, ob.LightDeclination, ob.LightIntensity,
+                          ob.LightDirection, ob.CenterX, ob.CenterY, s / 8, size / 4, 1, 1, ob.HighlightRotation);
+        }
+
+        const double ws = 0.25 * s * state.HighlightSize;
+        const int n = 1 - TruncToInt(-2 * ws);
+        if (n > 0 && n <= 65536) {
+            window = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
+            if (window) {
+                state.WindowImage = TImageView{window.get(), n, n, 4 * n};
+                state.WindowSize = n;
+                DrawHighlight(state, kSpriteWindow, state.WindowImage, ob.LightColor, 0, state.HighlightIntensity,
+                              ob.LightDirection, ws, ws, 0, ws, 1, 1, ob.HighlightRotation);
+            }
+        }
+        const double r = s * state.HighlightDeclination * std::cos(ob.LightDeclination);
+        const double wx = ob.CenterX + r * std::cos(ob.LightDirection);
+        const double wy = ob.CenterY + r * std::sin(ob.LightDirection);
+        state.WindowRect = TWindowRect{wx - ws, wy - ws, wx + ws, wy + ws};
+    }
+    state.FacetMode = true;
+    DrawCrystalFacets(o, mesh, backPass);
+    state.FacetMode = false;
+    state.WindowImage = TImageView{};
+    state.WindowSize = 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The mesh object renderer: object types 7 … 22 drawn as faceted glass.
+// RenderCrystalObject (declared with the dispatch table) builds the mesh and
+// runs one or two passes; each pass lays the shadow and light sprites into the
+// input, paints the window sprite and draws the facets.
+#include <cstdint>
+
+#include "pipeline/object_params.h"
+#include "render/crystal/crystal_mesh.h"
+#include "render/lens/image_view.h"
+#include "render/lens/render_state.h"
+
+/// The values one object derives before drawing, shared by its passes.
+struct TCrystalObject {
+    TLensRenderState* State = nullptr;
+    const TFrameBuffers* Frame = nullptr;
+    const TObjectParams* Object = nullptr;
+    /// The picture the passes draw into: a frame-sized buffer, or the destination
+    /// itself for the first object with Cut Alpha Channel on.
+    TImageView Work;
+    bool WorkIsDestination = false;
+    bool HighQuality = false;
+    bool Contour = false;
+    double Size = 0;              ///< a, pixels (× 4 in high quality)
+    double SpriteSize = 0;        ///< s: 4 × the size before the high-quality scaling
+    double Magnification[3] = {}; ///< blue, red, green
+    int Tint[3] = {};             ///< lens colour red, green, blue minus 127
+    double Light[3] = {};         ///< facet light vector
+    double HighlightCurvature = 0; ///< h
+    double MirrorCurvature = 0;    ///< s of the mirror look-ups
+};
+
+/// Magnification of a Refraction value: (50 - R)/50 up to 0, (110 - R)/110 above.
+double CrystalMagnification(double refraction);
+/// Red's factor over blue (green takes its square): 1 without aberration.
+double CrystalAberrationFactor(double aberration);
+/// Facet light vector from its direction and declination (radians), normalised.
+void FacetLightVector(double direction, double declination, double (&light)[3]);
+
+/// One pass: clears the work buffer (unless it is the destination holding an
+/// earlier pass), lays shadow and light sprites into the input, paints the window
+/// sprite, then draws the facets of the chosen side.
+void DrawCrystalPass(TCrystalObject& object, TCrystalMesh& mesh, bool backPass, bool clearWork);
+
+/// Turns, orders, projects and paints the facets of one side.
+void DrawCrystalFacets(TCrystalObject& object, TCrystalMesh& mesh, bool backPass);
+
+/// Merges a pass buffer into the destination by the coverage in byte 0.
+void MergePassBuffer(const TImageView& pass, const TImageView& destination);
+
+/// Reduces a high-quality canvas (4 × 4 elements per pixel) into target at pixel
+/// (originX, originY): full blocks take the average, partly covered ones the
+/// brightest covered colour.
+void ReduceCanvas(const TImageView& canvas, const TImageView& target, int originX, int originY);
+
+/// Where the facets' mirror scale and thickness weight come from: every painted
+/// facet starts afresh from a scale of 1 instead of carrying the previous facet's
+/// value, so a facet's mirror weight never depends on how many facets came before.
+void StartFacetMirrorScale(TLensRenderState& state, double mirrorCurvature);

@@ -1,0 +1,189 @@
+#include "render/crystal/facet_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "render/lens/pixel_math.h"
+
+namespace {
+
+double Trunc(double v) { return std::trunc(v); }
+
+// The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.
+struct TPlane {
+    double A = 0, B = 0, C = 0, D = 0;
+};
+
+TPlane FacetPlane(const TOrientedTriangle& t) {
+    const TProjectedVertex &p0 = t.P[0], &p1 = t.P[1], &p2 = t.P[2];
+    const double ux = double(p0.X) - p1.X, uy = double(p0.Y) - p1.Y, uz = double(p0.Z) - p1.Z;
+    const double vx = double(p2.X) - p1.X, vy = double(p2.Y) - p1.Y, vz = double(p2.Z) - p1.Z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double d = -(nx * p0.X + ny * p0.Y + nz * p0.Z);
+    double scale = std::fabs(nx + ny + nz + d);
+    if (scale == 0) scale = 1;
+    return {nx / scale, ny / scale, nz / scale, d / scale};
+}
+
+void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
+    TLensRenderState& state = *paint.State;
+    const double depth = plane.A * k + plane.B * r + plane.D;
+    if (std::fabs(plane.C) > 0.0001) {
+        const double z = -depth / plane.C;
+        state.FacetShiftX = plane.A * paint.HighlightCurvature * z;
+        state.FacetShiftY = plane.B * paint.HighlightCurvature * z;
+        if (!paint.Refract.Mirror.Image.Empty()) {
+            state.FacetMirrorShiftX = plane.A * paint.MirrorCurvature * z;
+            state.FacetMirrorShiftY = plane.B * paint.MirrorCurvature * z;
+        }
+    } else {
+        state.FacetShiftX = 0;
+        state.FacetShiftY = 0;
+    }
+    if (paint.HighQuality && state.ZBuffer) {
+        const long long column = static_cast<long long>(k) + 4LL * paint.OriginX;
+        const long long row = static_cast<long long>(r) + 4LL * paint.OriginY;
+        if (column < 0 || row < 0 || column >= state.ZColumns || row >= state.ZRows || plane.C == 0) return;
+        double& stored = state.ZBuffer[row * state.ZColumns + column];
+        const double dz = state.ObjectDepth - depth / plane.C;
+        if (dz < stored) return;
+        stored = dz;
+    }
+    double sampleX = k, sampleY = r;
+    if (paint.HighQuality) {
+        sampleX = Trunc(k / 4 + paint.Refract.CenterX + paint.QX);
+        sampleY = Trunc(r / 4 + paint.Refract.CenterY + paint.QY);
+    }
+    RefractFacetPixel(state, paint.Refract, k, r, sampleX, sampleY, paint.ShiftX, paint.ShiftY);
+}
+
+} // namespace
+
+TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]) {
+    TOrientedTriangle t;
+    int start = 0;
+    for (int i = 1; i < 3; ++i)
+        if (p[i].Y >= Trunc(p[start].Y)) start = i;
+    for (int i = 0; i < 3; ++i) {
+        t.P[i] = p[i];
+        t.Edge[i][0] = (start + i) % 3;
+        t.Edge[i][1] = (start + i + 1) % 3;
+    }
+    const int b = start, v1 = (start + 1) % 3, v2 = (start + 2) % 3;
+    const double turn = PolarAngle(t.P[b].X, t.P[b].Y, t.P[v2].X, t.P[v2].Y) -
+                        PolarAngle(t.P[b].X, t.P[b].Y, t.P[v1].X, t.P[v1].Y);
+    if (turn < 0 || turn > 3.141592) std::swap(t.P[v1], t.P[v2]);
+    return t;
+}
+
+void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
+    const TOrientedTriangle t = OrientTriangle(p);
+    const TPlane plane = FacetPlane(t);
+    const int width = paint.Refract.Output.Width, height = paint.Refract.Output.Height;
+    if (width <= 0 || height <= 0) return;
+    const int rmin = TruncToInt(std::min({t.P[0].Y, t.P[1].Y, t.P[2].Y}));
+
+    int edge = 0;
+    int row = TruncToInt(t.Start(0).Y);
+    for (;;) {
+        if (row >= height) {
+            row = height - 1;
+            while (edge < 3 && t.End(edge).Y > row) ++edge;
+        }
+        if (edge < 3 && t.Start(edge).Y == t.End(edge).Y) {
+            ++edge;
+            if (edge < 3) row = TruncToInt(t.Start(edge).Y);
+            continue;
+        }
+        if (edge >= 3) return;
+
+        const TProjectedVertex &s = t.Start(edge), &e = t.End(edge);
+        if (row >= 1 && row >= e.Y) {
+            while (row >= e.Y) {
+                const int xl0 = TruncToInt((row - double(s.Y)) * (double(e.X) - s.X) / (double(e.Y) - s.Y) + s.X + 0.5);
+                int xr;
+                if (row > e.Y) {
+                    int other = 2;
+                    for (int j = edge + 1; j < 2; ++j)
+                        if (t.Start(j).Y <= row && row <= t.End(j).Y) {
+                            other = j;
+                            break;
+                        }
+                    const TProjectedVertex &s2 = t.Start(other), &e2 = t.End(other);
+                    xr = TruncToInt(double(s2.X) + (double(e2.X) - s2.X) / (double(e2.Y) - s2.Y) * (row - double(s2.Y)) + 0.5);
+                } else {
+                    xr = 0;
+                    bool found = false;
+                    for (int slot = 0; slot < 2; ++slot)
+                        if (t.P[slot].Y == row) {
+                            const int x = TruncToInt(t.P[slot].X);
+                            xr = found ? std::max(xr, x) : x;
+                            found = true;
+                        }
+                }
+                xr = std::min(xr, width - 1);
+                const int xl = std::clamp(xl0, 0, width - 1);
+                xr = std::max(xr, 0);
+                for (int k = xl; k <= xr; ++k) PaintPosition(paint, plane, k, row);
+                --row;
+                if (row < 1) return;
+            }
+        }
+        if (row < rmin) return;
+        ++edge;
+        if (edge >= 3) return;
+        row = TruncToInt(t.Start(edge).Y);
+    }
+}
+
+namespace {
+
+constexpr long long kLongestOutline = 1LL << 20;
+
+void PlotOutlinePixel(const TImageView& target, long long x, long long y, const int (&colour)[3], int alpha) {
+    if (x < 0 || y < 0 || x >= target.Width || y >= target.Height) return;
+    std::uint8_t* p = target.Pixel(static_cast<int>(x), static_cast<int>(y));
+    p[0] = static_cast<std::uint8_t>(alpha);
+    p[1] = static_cast<std::uint8_t>(colour[0]);
+    p[2] = static_cast<std::uint8_t>(colour[1]);
+    p[3] = static_cast<std::uint8_t>(colour[2]);
+}
+
+void DrawOutlineLine(const TImageView& target, int x0, int y0, int x1, int y1, const int (&colour)[3]) {
+    const long long dx = static_cast<long long>(x1) - x0, dy = static_cast<long long>(y1) - y0;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const long long major = xMajor ? std::llabs(dx) : std::llabs(dy);
+    const long long minor = xMajor ? std::llabs(dy) : std::llabs(dx);
+    const int majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const int minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    PlotOutlinePixel(target, x0, y0, colour, 255);
+    // Real facets span a few frame widths at most; wilder coordinates are not walked.
+    if (major > kLongestOutline) return;
+    long long a = xMajor ? x0 : y0, b = xMajor ? y0 : x0;
+    long long error = 0;
+    for (long long i = 1; i <= major; ++i) {
+        a += majorStep;
+        error += minor;
+        if (error >= major) {
+            error -= major;
+            b += minorStep;
+        }
+        const int w = static_cast<int>(255.0 * static_cast<double>(error) / static_cast<double>(major) + 0.5);
+        const long long px = xMajor ? a : b, py = xMajor ? b : a;
+        const long long nx = xMajor ? a : b + minorStep, ny = xMajor ? b + minorStep : a;
+        PlotOutlinePixel(target, px, py, colour, 255 - w);
+        PlotOutlinePixel(target, nx, ny, colour, w);
+    }
+}
+
+} // namespace
+
+void DrawFacetOutline(const TImageView& target, const TProjectedVertex (&p)[3], const int (&colour)[3]) {
+    const TOrientedTriangle t = OrientTriangle(p);
+    for (int edge = 0; edge < 3; ++edge) {
+        const TProjectedVertex &s = t.Start(edge), &e = t.End(edge);
+        DrawOutlineLine(target, TruncToInt(s.X), TruncToInt(s.Y), TruncToInt(e.X), TruncToInt(e.Y), colour);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Scan conversion of one projected facet: the row walk that fills it with
+// refracted pixels, and the antialiased outline drawn instead in Lens Contour mode.
+#include <cstdint>
+
+#include "render/lens/primitives.h"
+#include "render/lens/render_state.h"
+
+/// A projected vertex: frame pixels at normal quality, canvas sub-pixels in high quality.
+struct TProjectedVertex {
+    float X = 0, Y = 0, Z = 0;
+};
+
+/// The triangle as the row walk sees it: the vertex slots after the exchange that
+/// orients the walk, and the edges (slot pairs) in walk order, starting at the start vertex.
+struct TOrientedTriangle {
+    TProjectedVertex P[3];
+    int Edge[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    /// The slots of an edge.
+    const TProjectedVertex& Start(int edge) const { return P[Edge[edge][0]]; }
+    const TProjectedVertex& End(int edge) const { return P[Edge[edge][1]]; }
+};
+
+/// Picks the start vertex (the lowest row, judged against the integer part of the
+/// current pick), rotates the edge list to leave it first, and exchanges the other
+/// two vertices when needed so that the walk climbs the left side first.
+TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]);
+
+/// What painting a facet position needs besides the triangle.
+struct TFacetPaint {
+    TLensRenderState* State = nullptr;
+    /// Output is the work buffer (normal quality) or the canvas (high quality);
+    /// tints, accumulate switch, magnifications, centre and mirror as for the facet.
+    TRefractInput Refract;
+    double ShiftX = 0, ShiftY = 0;  ///< the facet's refraction shift, frame pixels
+    double HighlightCurvature = 0;  ///< h: window look-up shift per unit depth
+    double MirrorCurvature = 0;     ///< s: mirror look-up shift per unit depth
+    bool HighQuality = false;
+    /// High quality: canvas column 4j … 4j + 3 samples frame column trunc(j + CenterX + QX);
+    /// the reduction writes it to frame pixel OriginX + j (rows likewise).
+    int QX = 0, QY = 0;
+    int OriginX = 0, OriginY = 0;
+};
+
+/// Fills the facet row by row, from its lowest row upward; row 0 of the target is never painted.
+void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]);
+
+/// Draws the three edges of the oriented facet into target in one colour (red, green, blue),
+/// overwriting colour and alpha: alpha 255 on the line, shared with the neighbour across the
+/// minor axis by the line's error term.
+void DrawFacetOutline(const TImageView& target, const TProjectedVertex (&p)[3], const int (&colour)[3]);
