@@ -1,0 +1,322 @@
+// The vitrelle program end to end: real video and PNG in and out, parameter
+// listings checked against values worked out here, and failures that name
+// the culprit and leave no output behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "params/catalogue.h"
+#include "params/settings.h"
+#include "tests/support/png_image.h"
+
+extern char** environ;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a program with arguments (no shell), capturing stdout and stderr.
+TRun RunProgram(const std::vector<std::string>& args, const std::string& folder) {
+    const std::string out = folder + "/.stdout", err = folder + "/.stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    TRun run;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadText(out);
+    run.Err = ReadText(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.insert(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+class VitrelleCli : public ::testing::Test {
+  protected:
+    std::string Folder;
+    std::string Bin;
+
+    void SetUp() override {
+        const char* bin = std::getenv("VITRELLE_BIN");
+        ASSERT_NE(bin, nullptr) << "VITRELLE_BIN must point at the built products";
+        Bin = std::string(bin) + "/vitrelle";
+        char pattern[] = "/tmp/vitrelle-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override {
+        for (const auto& name : FilesIn(Folder)) std::remove((Folder + "/" + name).c_str());
+        rmdir(Folder.c_str());
+    }
+    std::string Path(const std::string& name) const { return Folder + "/" + name; }
+
+    TRun Vitrelle(std::vector<std::string> args) {
+        args.insert(args.begin(), Bin);
+        return RunProgram(args, Folder);
+    }
+    // A 64 x 48 test clip of `frames` frames at 10 frames per second.
+    std::string MakeClip(const std::string& name, int frames) {
+        const TRun r = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10",
+                                   "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", Path(name)},
+                                  Folder);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return Path(name);
+    }
+    // "frames width height rate" of a video as ffprobe counts them.
+    std::string Probe(const std::string& path) {
+        const TRun r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                   "stream=nb_read_frames,width,height,r_frame_rate", "-of",
+                                   "default=noprint_wrappers=1:nokey=1", path},
+                                  Folder);
+        std::istringstream in(r.Out);
+        std::string w, h, rate, n;
+        in >> w >> h >> rate >> n;
+        return n + " " + w + " " + h + " " + rate;
+    }
+    std::map<int, double> JsonValues(const std::string& json) {
+        std::map<int, double> values;
+        std::istringstream in(json);
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto i = line.find("\"index\": "), v = line.find("\"value\": ");
+            if (i == std::string::npos || v == std::string::npos) continue;
+            values[std::atoi(line.c_str() + i + 9)] = std::strtod(line.c_str() + v + 9, nullptr);
+        }
+        return values;
+    }
+};
+
+TEST_F(VitrelleCli, RendersAClipWithPresetAndAnimationKeepingFramesSizeAndRate) {
+    const std::string clip = MakeClip("in.mp4", 6);
+    TRun r = Vitrelle({"preset", Path("look.vt3"), "--set", "Object Type=Droplet", "--set", "Refraction=40"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (const char* out : {"out.mp4", "out.mkv"}) {
+        r = Vitrelle({"render", clip, "-o", Path(out), "--preset", Path("look.vt3"), "--set", "Geometry/Size=300",
+                      "--key", "Position/Center X@0=-400", "--key", "Position/Center X@5=400", "--quiet"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(Probe(Path(out)), "6 64 48 10/1") << out;
+    }
+    EXPECT_EQ(FilesIn(Folder), (std::set<std::string>{"in.mp4", "look.vt3", "out.mp4", "out.mkv"}));
+}
+
+TEST_F(VitrelleCli, PngInPngOutKeepsSizeAndAlphaAwayFromTheLens) {
+    TTestImage image;
+    image.Width = 24, image.Height = 16;
+    image.Pixels.resize(24 * 16 * 4);
+    for (std::size_t i = 0; i < image.Pixels.size(); i += 4)
+        image.Pixels[i] = 0x80, image.Pixels[i + 1] = std::uint8_t(i), image.Pixels[i + 2] = 90, image.Pixels[i + 3] = 200;
+    ASSERT_TRUE(SavePngImage(Path("still.png"), image));
+    const TRun r = Vitrelle({"render", Path("still.png"), "-o", Path("out_%02d.png"), "--duration", "2", "--set",
+                             "Geometry/Size=5", "--set", "Position/Center X=1000", "--set", "Position/Center Y=1000",
+                             "-q"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (const char* name : {"out_00.png", "out_01.png"}) {
+        TTestImage out;
+        ASSERT_TRUE(LoadPngImage(Path(name), out)) << name;
+        EXPECT_EQ(out.Width, 24);
+        EXPECT_EQ(out.Height, 16);
+        EXPECT_EQ(out.Pixels[0], 0x80) << "alpha of the top-left pixel";
+    }
+}
+
+TEST_F(VitrelleCli, ParamsJsonMatchesValuesWorkedOutByHand) {
+    // A preset built here: keys 0 -> 0 and 10 -> 100 on three tracks with three
+    // interpolations, and a colour track keyed from red to green.
+    auto settings = std::make_unique<TLensSettings>();
+    DefaultSettings(*settings, 100);
+    auto key = [&](int index, int interpolation, std::vector<std::pair<int, double>> keys) {
+        TParamTrack& t = TrackAt(*settings, index);
+        t.KeyframingOn = 1;
+        t.Interpolation = interpolation;
+        t.KeyCount = int(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) t.KeyTime[k] = keys[k].first, t.KeyValue[k] = keys[k].second;
+    };
+    key(kCenterX, kInterpLinear, {{0, 0}, {10, 100}});
+    key(kCenterY, kInterpHold, {{0, 0}, {10, 100}});
+    key(kSize, kInterpSpline, {{0, 0}, {10, 100}});
+    key(kLensColor, kInterpLinear, {{0, 0x0000FF}, {10, 0x00FF00}});
+    TrackAt(*settings, kRefraction).Value = 12.345678901234567;
+    {
+        std::ofstream preset(Path("p.vt3"), std::ios::binary);
+        for (int i = 0; i < kParamCount; ++i)
+            preset.write(reinterpret_cast<const char*>(&TrackAt(*settings, i)), sizeof(TParamTrack));
+    }
+    TRun r = Vitrelle({"params", "--preset", Path("p.vt3"), "--at", "5", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::map<int, double> v = JsonValues(r.Out);
+    ASSERT_EQ(v.size(), std::size_t(kParamCount));
+    EXPECT_EQ(v[kCenterX], 50.0);
+    EXPECT_EQ(v[kCenterY], 0.0);
+    EXPECT_EQ(v[kSize], 56.25);
+    EXPECT_EQ(v[kLensColor], double(0x007F7F));
+    EXPECT_EQ(v[kRefraction], 12.345678901234567);
+    EXPECT_EQ(v[kAberration], 30.0);
+
+    // A settings file saved for 50 frames, listed for a 100-frame clip: keys move to 0 and 20.
+    settings->StoredDuration = 50;
+    {
+        std::ofstream file(Path("s.vts"), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(settings.get()), sizeof(TLensSettings));
+    }
+    r = Vitrelle({"params", "--settings", Path("s.vts"), "--duration", "100", "--at", "5", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    v = JsonValues(r.Out);
+    EXPECT_EQ(v[kCenterX], 25.0);
+    // Edits on the command line come after the file, in their order.
+    r = Vitrelle({"params", "--settings", Path("s.vts"), "--set", "7=1.5", "--set", "Position/Center X=-2.25", "--set",
+                  "Object Type=17", "--set", "Lighting/Color=#102030", "--set", "Particles=on", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    v = JsonValues(r.Out);
+    EXPECT_EQ(v[kObjectType], 17.0);
+    EXPECT_EQ(v[kLightColor], double(0x302010));
+    EXPECT_EQ(v[kParticles], 1.0);
+    EXPECT_EQ(v[kCenterX], -2.25) << "keyframed track: each set rewrote the key at frame 0";
+}
+
+TEST_F(VitrelleCli, SettingsSurviveSaveAndLoadIncludingAModel) {
+    const char* data = std::getenv("VITRELLE_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    TRun r = Vitrelle({"params", "--set", "Object Type=3D Object", "--key", "Position/Direction Y@0=0", "--key",
+                       "Position/Direction Y@9=90", "--model", std::string(data) + "/models/RotatingCube.3DS",
+                       "--save-settings", Path("cube.vts")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    struct stat st{};
+    ASSERT_EQ(stat(Path("cube.vts").c_str(), &st), 0);
+    const std::string bytes = ReadText(Path("cube.vts"));
+    ASSERT_GT(bytes.size(), kSettingsSize);
+    TLensSettings s;
+    std::memcpy(&s, bytes.data(), sizeof s);
+    EXPECT_EQ(s.ModelLoaded, 1);
+    EXPECT_GT(s.ModelPointCount, 0);
+    EXPECT_EQ(bytes.size(), kSettingsSize + 12 * std::size_t(s.ModelPointCount + s.ModelFaceCount));
+
+    r = Vitrelle({"params", "--settings", Path("cube.vts"), "--at", "3", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::map<int, double> v = JsonValues(r.Out);
+    EXPECT_EQ(v[kObjectType], 22.0);
+    EXPECT_EQ(v[kDirectionY], 30.0);
+}
+
+TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
+    const std::string clip = MakeClip("in.mp4", 3);
+    {
+        std::ofstream junk(Path("junk.vt3"));
+        junk << "not a preset";
+    }
+    struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Culprit;
+    } const cases[] = {
+        {{"render", Path("missing.mp4"), "-o", Path("o.mp4")}, 1, "missing.mp4"},
+        {{"render", Path("junk.vt3"), "-o", Path("o.mp4")}, 1, "junk.vt3"},
+        {{"render", clip, "-o", Path("o.mp4"), "--set", "Bogus=1"}, 2, "Bogus"},
+        {{"render", clip, "-o", Path("o.mp4"), "--set", "Object Type=Dimond"}, 2, "Dimond"},
+        {{"render", clip, "-o", Path("o.mp4"), "--set", "Optics/Refraction=12x"}, 2, "12x"},
+        {{"render", clip, "-o", Path("o.mp4"), "--set", "Size=3"}, 2, "Lighting/Size"},
+        {{"render", clip, "-o", Path("o.mp4"), "--key", "Object Type@2=1"}, 2, "Object Type"},
+        {{"render", clip, "-o", Path("o.mp4"), "--preset", Path("junk.vt3")}, 1, "junk.vt3"},
+        {{"render", clip, "-o", Path("o.mp4"), "--settings", Path("junk.vt3")}, 1, "junk.vt3"},
+        {{"render", clip, "-o", Path("o.mp4"), "--frames", "1:7"}, 2, "1:7"},
+        {{"render", clip, "-o", Path("no/such/folder/o.mp4")}, 1, "no/such/folder"},
+        {{"render", clip, "-o", Path("o.avi2")}, 2, "o.avi2"},
+        {{"render", clip}, 2, "-o"},
+        {{"render", clip, "-o", Path("o.mp4"), "--colour", "red"}, 2, "--colour"},
+        {{"frobnicate"}, 2, "frobnicate"},
+        {{"preset", Path("x.vt3"), "--set", "Flare=2"}, 2, "Flare"},
+    };
+    const std::set<std::string> before = FilesIn(Folder);
+    for (const auto& c : cases) {
+        const TRun r = Vitrelle(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << c.Args[0] << " " << c.Culprit << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+        EXPECT_EQ(FilesIn(Folder), before) << c.Culprit;
+    }
+}
+
+TEST_F(VitrelleCli, AFailureMidwayRemovesEveryPartialOutput) {
+    // A sequence whose third picture changes size fails after two frames were written.
+    TTestImage a;
+    a.Width = 8, a.Height = 8, a.Pixels.assign(8 * 8 * 4, 200);
+    TTestImage b = a;
+    b.Width = 4, b.Height = 16;
+    ASSERT_TRUE(SavePngImage(Path("s_1.png"), a));
+    ASSERT_TRUE(SavePngImage(Path("s_2.png"), a));
+    ASSERT_TRUE(SavePngImage(Path("s_3.png"), b));
+    const std::set<std::string> before = FilesIn(Folder);
+    for (const char* out : {"o.mkv", "o_%03d.png"}) {
+        const TRun r = Vitrelle({"render", Path("s_%d.png"), "-o", Path(out), "-q"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("s_3.png"), std::string::npos) << r.Err;
+        EXPECT_EQ(FilesIn(Folder), before) << out;
+    }
+}
+
+TEST_F(VitrelleCli, InfoDecodesThePropertyList) {
+    const TRun r = Vitrelle({"info"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (const char* text : {"libvitrellefx.so", "kind  VFlt", "name  Vitrelle 3.7", "catg  Orvanne Effects",
+                             "ePVR  0x00030002", "eVER  0x00300000", "pixel format: bgra"})
+        EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+}
+
+TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
+    const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "64x36", "--duration", "8", "-q"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Probe(Path("demo/vitrelle-demo.mp4")), "8 64 36 24/1");
+    TTestImage sheet;
+    EXPECT_TRUE(LoadPngImage(Path("demo/contact-sheet.png"), sheet));
+    EXPECT_EQ(sheet.Width, 4 * 16 + 5 * 8);
+    std::remove(Path("demo/vitrelle-demo.mp4").c_str());
+    std::remove(Path("demo/contact-sheet.png").c_str());
+    rmdir(Path("demo").c_str());
+}
+
+} // namespace
