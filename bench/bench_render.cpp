@@ -1,0 +1,73 @@
+// Full frames of 1920 × 1080 in high quality: one benchmark per object type
+// and one for a particle system.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "params/catalogue.h"
+#include "params/settings.h"
+#include "pipeline/render_frame.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+std::vector<std::uint8_t> TestFrame() {
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &frame[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / kWidth); // blue, green, red, alpha
+            p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
+            p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+            p[3] = 255;
+        }
+    return frame;
+}
+
+std::unique_ptr<TLensSettings> Settings() {
+    auto s = std::make_unique<TLensSettings>();
+    std::memset(s.get(), 0, sizeof(TLensSettings));
+    DefaultSettings(*s, 100);
+    return s;
+}
+
+void RenderFrames(benchmark::State& bench, const TLensSettings& s) {
+    const std::vector<std::uint8_t> frame = TestFrame();
+    std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
+    TRenderContext context;
+    TRenderRequest request;
+    request.Settings = &s;
+    request.CurrentFrame = 10;
+    request.ClipLength = 100;
+    for (auto _ : bench) {
+        std::memcpy(source.data(), frame.data(), frame.size());
+        RenderFrame(context, request, destination.data(), source.data(), kWidth, kHeight, kWidth * 4);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
+
+void ObjectType(benchmark::State& bench) {
+    auto s = Settings();
+    TrackAt(*s, kObjectType).Value = static_cast<double>(bench.range(0));
+    TrackAt(*s, kSource).Value = 1; // mirror the clip
+    RenderFrames(bench, *s);
+}
+
+void Particles(benchmark::State& bench) {
+    auto s = Settings();
+    TrackAt(*s, kParticles).Value = 1;
+    TrackAt(*s, kObjectTypeDispersion).Value = 1; // the lenses 1..5
+    TrackAt(*s, kSize).Value = 120;
+    TrackAt(*s, kDensity).Value = 0.8;
+    RenderFrames(bench, *s);
+}
+
+} // namespace
+
+BENCHMARK(ObjectType)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+BENCHMARK(Particles)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
