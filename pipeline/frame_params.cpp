@@ -9,18 +9,18 @@ double EvaluateParam(const TLensSettings& settings, int index, double t) {
     return EvaluateTrack(TrackAt(settings, index), t);
 }
 
-namespace {
-
-int EvaluateInt(const TLensSettings& settings, int index, double t) {
-    return static_cast<int>(EvaluateParam(settings, index, t));
+int EvaluateParamInt(const TLensSettings& settings, int index, double t) {
+    return SaturateToInt32(EvaluateParam(settings, index, t));
 }
 
-} // namespace
+std::uint32_t EvaluateParamColour(const TLensSettings& settings, int index, double t) {
+    return static_cast<std::uint32_t>(EvaluateParamInt(settings, index, t)) & 0xFFFFFFu;
+}
 
 int FrameQualityMode(const TLensSettings& settings, double t, bool preview) {
     if (!preview) return 1;
     static constexpr int kByPreviewQuality[4] = {1, 0, -1, -2};
-    const int q = EvaluateInt(settings, kPreviewQuality, t);
+    const int q = EvaluateParamInt(settings, kPreviewQuality, t);
     return q >= 0 && q < 4 ? kByPreviewQuality[q] : 1;
 }
 
@@ -28,7 +28,7 @@ TObjectParams EvaluateObjectParams(const TLensSettings& s, double t, int width, 
                                    int mirrorHeight, int qualityMode) {
     auto p = [&](int index) { return EvaluateParam(s, index, t); };
     TObjectParams o;
-    o.ObjectType = EvaluateInt(s, kObjectType, t);
+    o.ObjectType = EvaluateParamInt(s, kObjectType, t);
     o.CenterX = p(kCenterX) * 0.001 * width + width / 2;
     o.CenterY = p(kCenterY) * 0.001 * height + height / 2;
     o.Size = p(kSize);
@@ -49,24 +49,24 @@ TObjectParams EvaluateObjectParams(const TLensSettings& s, double t, int width, 
     o.Proportion = p(kProportion);
     o.Proportion2 = p(kProportion2);
     o.VertexCount = p(kVertexCount);
-    o.RoseType2 = EvaluateInt(s, kRoseType2, t);
-    o.ShowBackFaces = EvaluateInt(s, kShowBackFaces, t);
+    o.RoseType2 = EvaluateParamInt(s, kRoseType2, t);
+    o.ShowBackFaces = EvaluateParamInt(s, kShowBackFaces, t);
     if (o.RoseType2 == 1 && o.ObjectType == kObjRose) o.VertexCount = o.VertexCount / 2;
     o.VertexNoise = p(kVertexNoise) * 0.1;
     o.NoisePhase = 0;
     o.Refraction = p(kRefraction);
     o.Curvature = p(kCurvature);
     o.Aberration = p(kAberration);
-    o.LensColor = qualityMode == -1 ? 0xCAC9C8u : static_cast<std::uint32_t>(p(kLensColor));
-    o.LightColor = static_cast<std::uint32_t>(p(kLightColor));
-    o.LightKind = EvaluateInt(s, kLightType, t) + 1;
+    o.LensColor = qualityMode == -1 ? 0xCAC9C8u : EvaluateParamColour(s, kLensColor, t);
+    o.LightColor = EvaluateParamColour(s, kLightColor, t);
+    o.LightKind = EvaluateParamInt(s, kLightType, t) + 1;
     o.LightDirection = p(kLightDirection) * kDegreeExact;
     o.LightDeclination = p(kLightDeclination) * kDegreeExact;
     o.LightSize = p(kLightSize);
     o.LightIntensity = p(kLightIntensity);
     o.HighlightRotation = p(kHighlightRotation) * -kDegreeExact;
-    o.FacetLightColor = static_cast<std::uint32_t>(p(kFacetLightColor));
-    o.FacetLightType = EvaluateInt(s, kFacetLightType, t);
+    o.FacetLightColor = EvaluateParamColour(s, kFacetLightColor, t);
+    o.FacetLightType = EvaluateParamInt(s, kFacetLightType, t);
     o.FacetLightIntensity = p(kFacetLightIntensity);
     o.FacetLightDirection = (p(kFacetLightDirection) - 90) * -kDegreeExact;
     o.FacetLightDeclination = p(kFacetLightDeclination) * kDegreeExact;
@@ -85,9 +85,9 @@ void SetFrameRenderState(TLensRenderState& state, const TLensSettings& s, double
     auto p = [&](int index) { return EvaluateParam(s, index, t); };
     state.QualityMode = qualityMode;
     state.CoverageAntialias = qualityMode == 1;
-    state.CutAlpha = EvaluateInt(s, kCutAlphaChannel, t) != 0;
-    state.MirrorModel = EvaluateInt(s, kMirrorModel, t);
-    state.Tessellate = EvaluateInt(s, kTessellation, t) != 0;
+    state.CutAlpha = EvaluateParamInt(s, kCutAlphaChannel, t) != 0;
+    state.MirrorModel = EvaluateParamInt(s, kMirrorModel, t);
+    state.Tessellate = EvaluateParamInt(s, kTessellation, t) != 0;
     state.ScreenExponent = p(kBlendInScreenMode) * 0.01 + 1;
     state.ThicknessExponent = p(kBlendDependingOnThickness) * 0.01 + 1;
     state.HighlightCurvature = p(kSurfaceCurvature) / 150;
@@ -97,8 +97,8 @@ void SetFrameRenderState(TLensRenderState& state, const TLensSettings& s, double
     state.HighlightIntensity = p(kHighlightIntensity) * p(kLightIntensity);
     state.CorrectedSize = p(kSizeCorrection) * p(kLightSize) * 0.01;
     state.CorrectedShine = p(kShineCorrection) * p(kLightIntensity);
-    state.HighlightType = EvaluateInt(s, kHighlightType, t);
-    state.Transposition = EvaluateInt(s, kTransposition, t) != 0;
+    state.HighlightType = EvaluateParamInt(s, kHighlightType, t);
+    state.Transposition = EvaluateParamInt(s, kTransposition, t) != 0;
     state.PerspectiveFactor = p(kPerspective) * 0.01;
     state.ObjectDepth = 0;
     state.PerspectiveOn = state.PerspectiveFactor != 0;

@@ -1,6 +1,8 @@
 #pragma once
 // Turning the parameters at one frame time into the single object's parameter
 // set and the frame-wide render state.
+#include <cstdint>
+
 #include "pipeline/object_params.h"
 #include "render/lens/render_state.h"
 
@@ -15,6 +17,11 @@ inline constexpr double kDegreeExact = 0.017453292519943295;
 
 /// Value of catalogue parameter `index` at time t.
 double EvaluateParam(const TLensSettings& settings, int index, double t);
+/// The same truncated to an int, saturated (NaN gives 0): a record from
+/// outside may hold any bit pattern.
+int EvaluateParamInt(const TLensSettings& settings, int index, double t);
+/// A colour parameter as packed 0x00BBGGRR.
+std::uint32_t EvaluateParamColour(const TLensSettings& settings, int index, double t);
 
 /// QualityMode of a frame: Preview Quality 0..3 -> 1, 0, -1, -2 in preview, else 1.
 int FrameQualityMode(const TLensSettings& settings, double t, bool preview);

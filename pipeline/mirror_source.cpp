@@ -10,7 +10,7 @@ TMirrorSource PrepareMirror(const TLensSettings& s, double t, std::uint8_t* sour
                             int stride) {
     TMirrorSource m;
     m.Width = width, m.Height = height, m.Stride = 4 * width;
-    const int kind = static_cast<int>(EvaluateParam(s, kSource, t));
+    const int kind = EvaluateParamInt(s, kSource, t);
     if (kind == 1) { // the clip frame itself, converted along with the source
         m.Pixels = source;
         m.Stride = stride;

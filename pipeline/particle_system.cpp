@@ -56,7 +56,7 @@ struct TParticleSetup {
 
 TParticleSetup EvaluateSetup(const TLensSettings& s, double t, int width) {
     auto p = [&](int index) { return EvaluateParam(s, index, t); };
-    auto i = [&](int index) { return static_cast<int>(EvaluateParam(s, index, t)); };
+    auto i = [&](int index) { return EvaluateParamInt(s, index, t); };
     TParticleSetup u;
     u.XRotationType = i(kXRotationType);
     u.YRotationType = i(kYRotationType);
@@ -163,7 +163,7 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
     std::uint32_t colour = 0;
     for (int k = 0; k < 3; ++k) {
         const int c = static_cast<int>((single.LensColor >> (8 * k)) & 0xFF);
-        const int v = static_cast<int>((2 - u.ColourDispersion * (std::sin(channelPhase[k] * w) + 1)) * c * 0.5);
+        const int v = SaturateToInt32((2 - u.ColourDispersion * (std::sin(channelPhase[k] * w) + 1)) * c * 0.5);
         colour |= static_cast<std::uint32_t>(v & 0xFF) << (8 * k);
     }
     o.LensColor = colour;

@@ -45,7 +45,7 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
 
     // 1-2. Quality, object type and cut alpha.
     const int quality = FrameQualityMode(s, t, request.Preview);
-    const int objectType = static_cast<int>(EvaluateParam(s, kObjectType, t));
+    const int objectType = EvaluateParamInt(s, kObjectType, t);
     const bool particles = EvaluateParam(s, kParticles, t) != 0;
 
     // 3. Mirror source.
@@ -65,7 +65,7 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
     SetFrameRenderState(state, s, t, quality, single);
 
     // 8-9. Reseed; the first number sets the noise phase.
-    context.Random.Seed(static_cast<std::uint32_t>(EvaluateParam(s, kSeedOfRandom, t)));
+    context.Random.Seed(static_cast<std::uint32_t>(EvaluateParamInt(s, kSeedOfRandom, t)));
     const int r0 = context.Random.Next() % 1000;
     single.NoisePhase = r0 + t * EvaluateParam(s, kNoiseFrequency, t) / 3;
 
