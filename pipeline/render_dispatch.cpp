@@ -13,22 +13,22 @@ const TObjectRenderer ObjectRenderers[kObjectTypeCount] = {
     CopyInputRenderer, // 4 Droplet
     CopyInputRenderer, // 5 Clam
     CopyInputRenderer, // 6 Rose
-    CopyInputRenderer, // 7 Cube
-    CopyInputRenderer, // 8 Cube Bevel
-    CopyInputRenderer, // 9 Prism
-    CopyInputRenderer, // 10 Prism Multi-Facet
-    CopyInputRenderer, // 11 Prism Multi-Facet Bevel
-    CopyInputRenderer, // 12 Prism Multi-Facet Bevel and Back
-    CopyInputRenderer, // 13 Pyramid
-    CopyInputRenderer, // 14 Pyramid Back
-    CopyInputRenderer, // 15 Pyramid Multi-Facet
-    CopyInputRenderer, // 16 Pyramid Multi-Facet and Back
-    CopyInputRenderer, // 17 Diamond
-    CopyInputRenderer, // 18 Star
-    CopyInputRenderer, // 19 Tetrahexahedron
-    CopyInputRenderer, // 20 Hexooctahedron
-    CopyInputRenderer, // 21 Resolit
-    CopyInputRenderer, // 22 3D Object
+    RenderCrystalObject, // 7 Cube
+    RenderCrystalObject, // 8 Cube Bevel
+    RenderCrystalObject, // 9 Prism
+    RenderCrystalObject, // 10 Prism Multi-Facet
+    RenderCrystalObject, // 11 Prism Multi-Facet Bevel
+    RenderCrystalObject, // 12 Prism Multi-Facet Bevel and Back
+    RenderCrystalObject, // 13 Pyramid
+    RenderCrystalObject, // 14 Pyramid Back
+    RenderCrystalObject, // 15 Pyramid Multi-Facet
+    RenderCrystalObject, // 16 Pyramid Multi-Facet and Back
+    RenderCrystalObject, // 17 Diamond
+    RenderCrystalObject, // 18 Star
+    RenderCrystalObject, // 19 Tetrahexahedron
+    RenderCrystalObject, // 20 Hexooctahedron
+    RenderCrystalObject, // 21 Resolit
+    RenderCrystalObject, // 22 3D Object
 };
 
 void CopyInputRenderer(TLensRenderState&, const TFrameBuffers& frame, const TObjectParams&) {
