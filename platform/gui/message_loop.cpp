@@ -236,6 +236,14 @@ int PumpMessages() {
     TMsg msg;
     while (NextMessage(&msg, false)) {
         if (msg.message == WM_QUIT) break;
+        auto& filters = Gui().filters;
+        if (!filters.empty()) {
+            auto filter = filters.back();
+            if (filter(msg)) {
+                ++count;
+                continue;
+            }
+        }
         auto& modal = Gui().modalDialogs;
         if (!modal.empty() && IsDialogMessage(modal.back(), msg)) {
             ++count;
@@ -268,6 +276,26 @@ bool RunModalLoop(const std::function<bool()>& done, HWindow dialog) {
         auto it = std::find(g.modalDialogs.rbegin(), g.modalDialogs.rend(), dialog);
         if (it != g.modalDialogs.rend()) g.modalDialogs.erase(std::next(it).base());
     }
+    return ok;
+}
+
+bool RunModalLoopFiltered(const std::function<bool()>& done, const std::function<bool(const TMsg&)>& filter) {
+    TGuiState& g = Gui();
+    PresentDirtyWindows();
+    g.filters.push_back(filter);
+    std::size_t depth = g.filters.size();
+    bool ok = true;
+    while (!done()) {
+        TMsg msg;
+        if (!NextMessage(&msg, true) || msg.message == WM_QUIT) {
+            ok = false;
+            break;
+        }
+        if (filter && filter(msg)) continue;
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+    }
+    g.filters.resize(depth - 1);
     return ok;
 }
 

@@ -83,6 +83,9 @@ int PumpMessages();
 /// Runs messages until `done()` holds; false if the loop ended because nothing more can
 /// happen (headless) or WM_QUIT arrived (it is posted again for the outer loop).
 bool RunModalLoop(const std::function<bool()>& done, HWindow dialog = nullptr);
+/// As RunModalLoop, with a filter that sees every message first and returns true
+/// for those it consumed (menus read the keyboard this way without taking the focus).
+bool RunModalLoopFiltered(const std::function<bool()>& done, const std::function<bool(const TMsg&)>& filter);
 /// Runs the application loop until WM_QUIT; returns its exit code.
 int RunMessageLoop();
 

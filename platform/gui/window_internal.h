@@ -78,6 +78,7 @@ struct TGuiState {
     TPoint frameDragStart;
     TRect frameDragRect;
     std::vector<HWindow> modalDialogs; // innermost last
+    std::vector<std::function<bool(const TMsg&)>> filters; // innermost last
     TBitmap screenOverlay; // inverted over everything (GetDC(nullptr))
 };
 

@@ -1,5 +1,0 @@
-void RegisterListBoxClass() {}
-void RegisterComboBoxClass() {}
-void RegisterToolTipClass() {}
-void RegisterMenuClass() {}
-void RegisterScrollBoxClass() {}
