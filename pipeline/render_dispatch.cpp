@@ -6,13 +6,13 @@
 
 // One entry per object type. Renderer owners replace their own entries only.
 const TObjectRenderer ObjectRenderers[kObjectTypeCount] = {
-    CopyInputRenderer, // 0 Ellipse
-    CopyInputRenderer, // 1 Square
-    CopyInputRenderer, // 2 Torus
-    CopyInputRenderer, // 3 Frame
-    CopyInputRenderer, // 4 Droplet
-    CopyInputRenderer, // 5 Clam
-    CopyInputRenderer, // 6 Rose
+    RenderEllipseLens, // 0 Ellipse
+    RenderSquareLens, // 1 Square
+    RenderTorusLens, // 2 Torus
+    RenderFrameLens, // 3 Frame
+    RenderDropletLens, // 4 Droplet
+    RenderClamLens, // 5 Clam
+    RenderRoseLens, // 6 Rose
     RenderCrystalObject, // 7 Cube
     RenderCrystalObject, // 8 Cube Bevel
     RenderCrystalObject, // 9 Prism
