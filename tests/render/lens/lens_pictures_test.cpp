@@ -16,6 +16,9 @@ struct TPictureVariant {
     int Quality;
     bool CutAlpha;
     int HighlightType;
+    double DirectionX = 0, Proportion = 0;
+    int LightKind = 3;
+    bool Mirror = false;
 };
 
 } // namespace
@@ -23,7 +26,12 @@ struct TPictureVariant {
 TEST(FlatLensPictures, EveryShapeRefractsEveryPhotograph) {
     const char* screens = std::getenv("VITRELLE_SCREENS");
     const TPictureVariant variants[] = {
-        {"", 1, false, 0}, {"_draft_stars", 0, false, 2}, {"_contour", -1, false, 0}, {"_cut", 1, true, 1},
+        {"", 1, false, 0},
+        {"_draft_stars", 0, false, 2},
+        {"_contour", -1, false, 0},
+        {"_cut", 1, true, 1},
+        {"_turned_window", 1, false, 0, 30, 500, 14},
+        {"_mirror", 1, false, 3, -20, -400, 10, true},
     };
     for (const char* name : {"chelsea", "astronaut", "coffee"}) {
         TTestImage picture;
@@ -40,6 +48,14 @@ TEST(FlatLensPictures, EveryShapeRefractsEveryPhotograph) {
                 TLensRenderState s = DefaultState(v.Quality);
                 s.CutAlpha = v.CutAlpha, s.HighlightType = v.HighlightType;
                 TObjectParams o = DefaultObject(c.Type, picture.Width, picture.Height);
+                o.RotationX += c.Type == 5 ? -v.DirectionX : v.DirectionX;
+                o.Proportion = v.Proportion, o.LightKind = v.LightKind;
+                TTestImage mirror = picture;
+                if (v.Mirror) {
+                    frame.Mirror = mirror.Pixels.data(), frame.MirrorWidth = mirror.Width;
+                    frame.MirrorHeight = mirror.Height, frame.MirrorStride = mirror.Stride();
+                    s.MirrorModel = 1;
+                }
                 if (v.Quality == -1) o.LensColor = 0xCAC9C8;
                 c.Render(s, frame, o);
                 EXPECT_EQ(input.Pixels, picture.Pixels);
