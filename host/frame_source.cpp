@@ -14,28 +14,33 @@ namespace {
 
 class TSampleSource : public TFrameSource {
   public:
-    void ReadFrame(long index, THostImage& frame) override {
+    bool ReadFrame(long index, THostImage& frame) override {
         if (frame.Width != Width || frame.Height != Height) frame = THostImage(Width, Height);
         DrawSampleFrame(frame, index, FrameCount);
+        return true;
     }
 };
 
 class TStillSource : public TFrameSource {
   public:
     THostImage Image;
-    void ReadFrame(long, THostImage& frame) override { frame = Image; }
+    bool ReadFrame(long, THostImage& frame) override {
+        frame = Image;
+        return true;
+    }
 };
 
 class TSequenceSource : public TFrameSource {
   public:
     TNumberPattern Pattern;
     long First = 0;
-    void ReadFrame(long index, THostImage& frame) override {
+    bool ReadFrame(long index, THostImage& frame) override {
         const std::string path = Pattern.Format(First + index);
         frame = ReadPngFile(path);
         if (frame.Width != Width || frame.Height != Height)
             Failure("'" + path + "' is " + std::to_string(frame.Width) + "x" + std::to_string(frame.Height) +
                     ", the sequence started at " + std::to_string(Width) + "x" + std::to_string(Height));
+        return true;
     }
 };
 
@@ -43,12 +48,12 @@ class TVideoSource : public TFrameSource {
   public:
     std::unique_ptr<TVideoReader> Reader;
     long Next = 0; // index of the frame the reader decodes next
-    void ReadFrame(long index, THostImage& frame) override {
+    bool ReadFrame(long index, THostImage& frame) override {
         while (Next <= index) {
-            if (!Reader->ReadFrame(frame))
-                Failure("'" + Description + "' ended after " + std::to_string(Next) + " frames");
+            if (!Reader->ReadFrame(frame)) return false;
             ++Next;
         }
+        return true;
     }
 };
 

@@ -28,7 +28,8 @@ class TFrameSource {
     std::string Description; ///< for messages: the file name or "sample clip"
 
     /// Fills `frame` with frame `index`; indexes must not decrease between calls.
-    virtual void ReadFrame(long index, THostImage& frame) = 0;
+    /// False when a video ends before the frame count its container announced.
+    virtual bool ReadFrame(long index, THostImage& frame) = 0;
 };
 
 /// Opens the source; throws THostError naming the input when it is missing or unreadable.

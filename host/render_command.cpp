@@ -35,7 +35,13 @@ void RunRenderJob(const TRenderJob& job) {
     TProgress progress(job.Last - job.First + 1, job.Progress);
     for (long frame = job.First; frame <= job.Last; ++frame) {
         if (InterruptRequested()) Failure("interrupted; nothing was written");
-        source.ReadFrame(frame, input);
+        if (!source.ReadFrame(frame, input)) {
+            // Containers sometimes announce more frames than they decode to; keep what there is.
+            progress.Finish();
+            std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n", source.Description.c_str(),
+                         frame, source.FrameCount);
+            break;
+        }
         // The host's destination starts as the source frame.
         output.Pixels = input.Pixels;
         if (job.BeforeFrame) job.BeforeFrame(frame);

@@ -243,6 +243,34 @@ TEST_F(VitrelleCli, SettingsSurviveSaveAndLoadIncludingAModel) {
     EXPECT_EQ(v[kDirectionY], 30.0);
 }
 
+// A 2 x 2 Windows bitmap of `bits` per pixel (only the header matters to the host).
+void WriteBitmap(const std::string& path, int bits) {
+    std::vector<std::uint8_t> b(54 + 16 + (bits == 8 ? 1024 : 0), 0);
+    b[0] = 'B', b[1] = 'M';
+    b[10] = std::uint8_t(54 + (bits == 8 ? 1024 : 0));
+    b[14] = 40, b[18] = 2, b[22] = 2, b[26] = 1, b[28] = std::uint8_t(bits);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+TEST_F(VitrelleCli, GradientBitmapBecomesTheMirrorSource) {
+    WriteBitmap(Path("g.bmp"), 24);
+    WriteBitmap(Path("g32.bmp"), 32);
+    TRun r = Vitrelle({"params", "--gradient", Path("g.bmp"), "--json", "--save-settings", Path("g.vts")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(JsonValues(r.Out)[kSource], 2.0);
+    auto s = std::make_unique<TLensSettings>();
+    const std::string bytes = ReadText(Path("g.vts"));
+    ASSERT_EQ(bytes.size(), sizeof(TLensSettings));
+    std::memcpy(s.get(), bytes.data(), sizeof(TLensSettings));
+    EXPECT_EQ(s->GradientLoaded, 1);
+    EXPECT_EQ(std::string(s->GradientPath).substr(0, 1), "/");
+    EXPECT_NE(std::string(s->GradientPath).find("/g.bmp"), std::string::npos);
+
+    r = Vitrelle({"params", "--gradient", Path("g32.bmp")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("g32.bmp"), std::string::npos) << r.Err;
+}
+
 TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
     const std::string clip = MakeClip("in.mp4", 3);
     {
@@ -270,6 +298,8 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
         {{"render", clip, "-o", Path("o.mp4"), "--colour", "red"}, 2, "--colour"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{"preset", Path("x.vt3"), "--set", "Flare=2"}, 2, "Flare"},
+        {{"render", clip, "-o", Path("o.mp4"), "--gradient", Path("junk.vt3")}, 1, "junk.vt3"},
+        {{"render", clip, "-o", Path("o.mp4"), "--model", Path("junk.vt3")}, 1, "junk.vt3"},
     };
     const std::set<std::string> before = FilesIn(Folder);
     for (const auto& c : cases) {
