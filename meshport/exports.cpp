@@ -40,14 +40,14 @@ int BuildFromFile(const char* path, float scale, int centring) {
     const TModelKind kind = ModelKindOf(path);
     if (kind == TModelKind::None) return MESHPORT_ERROR_FILE_TYPE;
 
-    std::unique_ptr<TFile3DS> reader;
-    std::vector<const TMesh3DS*> meshes;
+    TFigure merged;
+    TMergeResult merge;
     try {
-        reader = OpenModelReader(path, kind);
+        std::unique_ptr<TFile3DS> reader = OpenModelReader(path, kind);
         if (auto* vrml = dynamic_cast<TFileVRML*>(reader.get()); vrml && vrml->ReadFailed())
             MeshportAlert(TMeshportAlert::Warning, "Error File Read: " + vrml->ReadError(), path);
-        const int count = reader->MeshCount();
-        for (int i = 0; i < count; ++i) meshes.push_back(reader->Mesh(i));
+        if (reader->MeshCount() == 0) return MESHPORT_ERROR_NO_MESHES;
+        merge = MergeTickedMeshes(*reader, std::vector<bool>(static_cast<std::size_t>(reader->MeshCount()), true), merged);
     } catch (const EFileOpenError& e) {
         MeshportAlert(TMeshportAlert::Error, e.what(), path);
         return MESHPORT_ERROR_OPEN;
@@ -60,10 +60,6 @@ int BuildFromFile(const char* path, float scale, int centring) {
     } catch (const std::bad_alloc&) {
         return MESHPORT_ERROR_MEMORY;
     }
-    if (meshes.empty()) return MESHPORT_ERROR_NO_MESHES;
-
-    TFigure merged;
-    const TMergeResult merge = MergeMeshes(meshes, merged);
     if (!merge.Ok) return MESHPORT_ERROR_MEMORY;
     if (merge.DroppedFaces > 0)
         MeshportAlert(TMeshportAlert::Warning,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "meshport/file3ds.h"
 #include "platform/sys/page_alloc.h"
 
 namespace {
@@ -72,6 +73,19 @@ TMergeResult MergeMeshes(std::span<const TMesh3DS* const> meshes, TFigure& merge
     }
     result.Ok = true;
     return result;
+}
+
+TMergeResult MergeTickedMeshes(TFile3DS& reader, const std::vector<bool>& ticked, TFigure& merged) {
+    std::vector<const TMesh3DS*> meshes;
+    try {
+        const int count = reader.MeshCount();
+        for (int i = 0; i < count && static_cast<std::size_t>(i) < ticked.size(); ++i)
+            if (ticked[static_cast<std::size_t>(i)]) meshes.push_back(reader.Mesh(i));
+    } catch (...) {
+        ReleaseFigure(merged);
+        throw;
+    }
+    return MergeMeshes(meshes, merged);
 }
 
 void CentreFigure(TFigure& figure, TCentring mode) {

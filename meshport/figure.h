@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <span>
 
+#include <vector>
+
 #include "meshport/mesh3ds.h"
+
+class TFile3DS;
 
 /// The figure record behind the library's exports. Arrays come from PageAlloc.
 struct TFigure {
@@ -33,6 +37,11 @@ void ReleaseFigure(TFigure& figure);
 /// their faces with indices raised by the points appended before them. Faces
 /// that point outside their own mesh are left out and counted.
 TMergeResult MergeMeshes(std::span<const TMesh3DS* const> meshes, TFigure& merged);
+
+/// Merges the meshes of `reader` whose entry in `ticked` is true (missing
+/// entries count as unticked), in list order. Throws what reader.Mesh throws;
+/// `merged` is then left empty.
+TMergeResult MergeTickedMeshes(TFile3DS& reader, const std::vector<bool>& ticked, TFigure& merged);
 
 /// Moves the figure so that the chosen centre lies at the origin.
 void CentreFigure(TFigure& figure, TCentring mode);

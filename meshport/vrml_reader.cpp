@@ -19,7 +19,7 @@ struct TNumber {
 };
 
 /// Strict decimal number: sign, digits with an optional point, optional exponent.
-bool ParseDecimal(const std::string& token, double& value) {
+bool ParseDecimal(std::string_view token, double& value) {
     std::size_t i = 0, n = token.size();
     if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
     std::size_t digits = 0;
@@ -71,26 +71,30 @@ class TVrmlText {
     TNumber Number() {
         SkipControls();
         if (Cursor >= Text.size()) throw EReadError("Stream read error: the text ends inside a number list");
-        std::string token;
+        const std::size_t start = Cursor;
+        std::size_t end = Text.size();
         unsigned char ender = 0;
         while (Cursor < Text.size()) {
             const unsigned char c = static_cast<unsigned char>(Text[Cursor++]);
             if (c == ',' || c == ' ' || c < 14 || (c > '9' && c != 'e' && c != 'E')) {
                 ender = c;
+                end = Cursor - 1;
                 break;
             }
-            token += static_cast<char>(c);
         }
+        const std::string_view token = Text.substr(start, end - start);
         TNumber number;
         number.EndOfList = ender == ']';
         if (token.empty() && number.EndOfList) return number;
         // Either decimal separator reads the same number.
-        std::string commaForm = token;
-        for (char& ch : commaForm)
-            if (ch == '.') ch = ',';
         if (!ParseDecimal(token, number.Value)) {
             number.Value = 0.0;
-            if (!Muted) MeshportAlert(TMeshportAlert::Plain, "CS= " + commaForm, "");
+            if (!Muted) {
+                std::string commaForm(token);
+                for (char& ch : commaForm)
+                    if (ch == '.') ch = ',';
+                MeshportAlert(TMeshportAlert::Plain, "CS= " + commaForm, "");
+            }
         }
         return number;
     }

@@ -21,6 +21,17 @@ void BuildFigures(TFile3DS& reader) {
         }
     }
     reader.Mesh(count); // one past the end gives none
+    {
+        TFigure ticked;
+        try {
+            std::vector<bool> every(static_cast<std::size_t>(count), true);
+            for (std::size_t i = 1; i < every.size(); i += 2) every[i] = false;
+            MergeTickedMeshes(reader, every, ticked);
+        } catch (const E3DSError&) {
+        } catch (const EStreamError&) {
+        }
+        ReleaseFigure(ticked);
+    }
     for (int mode = 0; mode < 3; ++mode) {
         TFigure figure;
         if (MergeMeshes(meshes, figure).Ok) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "meshport/figure.h"
+#include "meshport/file3ds.h"
 #include "platform/sys/page_alloc.h"
+#include "tests/meshport/meshport_test_support.h"
 
 namespace {
 
@@ -107,5 +109,22 @@ TEST(Figure, ScaleToTheLargestAbsoluteCoordinate) {
     EXPECT_EQ(PointsOf(copy), PointsOf(f));
     EXPECT_EQ(copy.Scale, 3);
     ReleaseFigure(copy);
+    ReleaseFigure(f);
+}
+
+TEST(Figure, OnlyTickedMeshesOfAReaderAreMerged) {
+    const TBytes file = ModelFile({MeshObject("A", {Chunk(0x4110, PointData({{1, 1, 1}}))}),
+                                   MeshObject("B", {Chunk(0x4110, PointData({{2, 2, 2}}))}),
+                                   MeshObject("C", {Chunk(0x4110, PointData({{3, 3, 3}, {4, 4, 4}})),
+                                                    Chunk(0x4120, FaceData({{0, 1, 1, 0}}))})});
+    TFile3DS reader(TByteSource::FromMemory(file), "ticks.3ds");
+    TFigure f;
+    ASSERT_TRUE(MergeTickedMeshes(reader, {true, false, true}, f).Ok);
+    EXPECT_EQ(PointsOf(f), (std::vector<float>{1, 1, 1, 3, 3, 3, 4, 4, 4}));
+    EXPECT_EQ(FacesOf(f), (std::vector<std::int32_t>{1, 2, 2}));
+    ASSERT_TRUE(MergeTickedMeshes(reader, {false, true}, f).Ok); // C has no entry: unticked
+    EXPECT_EQ(PointsOf(f), (std::vector<float>{2, 2, 2}));
+    ASSERT_TRUE(MergeTickedMeshes(reader, {}, f).Ok);
+    EXPECT_EQ(f.PointCount, 0);
     ReleaseFigure(f);
 }
