@@ -102,6 +102,35 @@ void ApplyPerspective(TCrystalMesh& mesh, double p) {
 
 int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
 
+// Canvases past a million sub-pixels a side only come from wild coordinates.
+constexpr int kLargestCanvas = 1 << 20;
+
+// Canvas columns X0 … X1 - 1 and rows Y0 … Y1 - 1, whole 4 × 4 blocks.
+struct TCanvasWindow {
+    int X0, Y0, X1, Y1;
+};
+
+// The part of a wc × hc canvas at pixel origin (ox, oy) whose elements reach the frame
+// or the depth buffer: only those leave a trace.
+TCanvasWindow VisibleCanvasWindow(const TLensRenderState& state, const TImageView& frame, int wc, int hc, int ox,
+                                  int oy) {
+    long long columns = 4LL * frame.Width, rows = 4LL * frame.Height;
+    if (state.ZBuffer) {
+        columns = std::max<long long>(columns, state.ZColumns);
+        rows = std::max<long long>(rows, state.ZRows);
+    }
+    auto span = [](long long origin, long long extent, int size, int& from, int& to) {
+        const long long first = std::clamp<long long>(-4 * origin, 0, size);
+        const long long last = std::clamp<long long>((extent - 4 * origin + 3) / 4 * 4, first, size);
+        from = static_cast<int>(first);
+        to = static_cast<int>(last);
+    };
+    TCanvasWindow w{};
+    span(ox, columns, wc, w.X0, w.X1);
+    span(oy, rows, hc, w.Y0, w.Y1);
+    return w;
+}
+
 // Facet colour of the facet light for outward normal n (unit length).
 void FacetLightColour(const TCrystalObject& o, const double (&n)[3], int (&colour)[3]) {
     const TObjectParams& ob = *o.Object;
@@ -147,16 +176,15 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     int qx = 0, qy = 0, ox = 0, oy = 0;
     TPageBuffer<std::uint8_t> canvasPixels;
     TImageView target = o.Work;
+    int walkWidth = o.Work.Width, walkHeight = o.Work.Height;
+    TCanvasWindow window{0, 0, walkWidth, walkHeight};
     if (o.HighQuality) {
         int wc = TruncToInt(maxX - minX + 12), hc = TruncToInt(maxY - minY + 12);
         if (wc == 0) wc = 1;
         if (hc == 0) hc = 1;
-        if (wc < 0 || hc < 0 || wc > (1 << 20) || hc > (1 << 20)) return;
+        if (wc < 0 || hc < 0 || wc > kLargestCanvas || hc > kLargestCanvas) return;
         wc = RoundUpTo4(wc);
         hc = RoundUpTo4(hc);
-        canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(wc) * static_cast<std::size_t>(hc) * 4);
-        if (!canvasPixels) return;
-        target = TImageView{canvasPixels.get(), wc, hc, 4 * wc};
         const int tminX = TruncToInt(minX), tminY = TruncToInt(minY);
         offX = 4 - tminX - (-tminX) % 4 + TruncToInt(4 * (cx - std::trunc(cx)));
         offY = 4 - tminY - (-tminY) % 4 + TruncToInt(4 * (cy - std::trunc(cy)));
@@ -165,6 +193,19 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         ox = TruncToInt(cx + qx - 1);
         oy = TruncToInt(cy + qy - 1);
         state.CenterFracX = state.CenterFracY = 0;
+
+        walkWidth = wc;
+        walkHeight = hc;
+        window = o.Fill == TFacetFill::Fast ? VisibleCanvasWindow(state, o.Work, wc, hc, ox, oy)
+                                            : TCanvasWindow{0, 0, wc, hc};
+        const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
+        if (columns > 0 && rows > 0) {
+            canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 4);
+            if (!canvasPixels) return;
+            target = TImageView{canvasPixels.get(), columns, rows, 4 * columns};
+        } else {
+            target = TImageView{};
+        }
     }
 
     TFacetPaint paint;
@@ -183,6 +224,9 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     paint.MirrorCurvature = o.MirrorCurvature;
     paint.HighQuality = o.HighQuality;
     paint.QX = qx, paint.QY = qy, paint.OriginX = ox, paint.OriginY = oy;
+    paint.WalkWidth = walkWidth;
+    paint.WalkHeight = walkHeight;
+    paint.ClipX0 = window.X0, paint.ClipY0 = window.Y0, paint.ClipX1 = window.X1, paint.ClipY1 = window.Y1;
 
     const bool allFaces = o.Contour && ob.ShowBackFaces;
     for (int j = 0; j < mesh.FaceCount; ++j) {
@@ -221,5 +265,5 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         StartFacetMirrorScale(state, o.MirrorCurvature);
         FillFacet(paint, projected);
     }
-    if (o.HighQuality) ReduceCanvas(target, o.Work, ox, oy);
+    if (o.HighQuality && !target.Empty()) ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
 }

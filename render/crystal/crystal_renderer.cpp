@@ -107,6 +107,11 @@ void BuildMesh(TCrystalMesh& mesh, const TCrystalObject& o) {
 } // namespace
 
 void RenderCrystalObject(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+    RenderCrystalObjectWith(state, frame, object, TFacetFill::Fast);
+}
+
+void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                             TFacetFill fill) {
     if (object.ObjectType < 7 || object.ObjectType > 22) return;
     const TImageView destination = frame.DestinationView();
     const TImageView input = frame.InputView();
@@ -118,6 +123,7 @@ void RenderCrystalObject(TLensRenderState& state, const TFrameBuffers& frame, co
     o.Object = &object;
     o.HighQuality = state.QualityMode == 1;
     o.Contour = state.QualityMode == -1;
+    o.Fill = fill;
     o.Size = frame.Width * object.Size * 0.001;
     o.SpriteSize = 4 * o.Size;
     if (o.HighQuality) o.Size *= 4;
@@ -130,8 +136,7 @@ void RenderCrystalObject(TLensRenderState& state, const TFrameBuffers& frame, co
     FacetLightVector(object.FacetLightDirection, object.FacetLightDeclination, o.Light);
     o.HighlightCurvature = state.HighlightCurvature * 25 * (o.HighQuality ? 0.25 : 1);
     o.MirrorCurvature = object.SourceCurvature * 5;
-    state.CenterFracX = o.HighQuality ? 0 : object.CenterX - std::trunc(object.CenterX);
-    state.CenterFracY = o.HighQuality ? 0 : object.CenterY - std::trunc(object.CenterY);
+    state.CenterFracX = state.CenterFracY = 0;
     state.SecondWindow = false;
 
     TCrystalCleanup cleanup(state, frame);

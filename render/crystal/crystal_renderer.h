@@ -10,6 +10,15 @@
 #include "render/lens/image_view.h"
 #include "render/lens/render_state.h"
 
+/// How the facets are filled in high quality: the literal walk paints the whole
+/// canvas; the fast walk allocates and paints only the canvas part whose pixels
+/// land in the frame or the depth buffer. Both give the same bits.
+enum class TFacetFill { Literal, Fast };
+
+/// RenderCrystalObject with a chosen fill (the dispatch entry uses the fast one).
+void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
+                             TFacetFill fill);
+
 /// The values one object derives before drawing, shared by its passes.
 struct TCrystalObject {
     TLensRenderState* State = nullptr;
@@ -21,6 +30,7 @@ struct TCrystalObject {
     bool WorkIsDestination = false;
     bool HighQuality = false;
     bool Contour = false;
+    TFacetFill Fill = TFacetFill::Fast;
     double Size = 0;              ///< a, pixels (× 4 in high quality)
     double SpriteSize = 0;        ///< s: 4 × the size before the high-quality scaling
     double Magnification[3] = {}; ///< blue, red, green

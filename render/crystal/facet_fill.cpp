@@ -27,7 +27,8 @@ TPlane FacetPlane(const TOrientedTriangle& t) {
     return {nx / scale, ny / scale, nz / scale, d / scale};
 }
 
-void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
+// The window and mirror look-up shifts of position (k, r); returns the plane depth term.
+double SetFacetShifts(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
     TLensRenderState& state = *paint.State;
     const double depth = plane.A * k + plane.B * r + plane.D;
     if (std::fabs(plane.C) > 0.0001) {
@@ -42,6 +43,12 @@ void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) 
         state.FacetShiftX = 0;
         state.FacetShiftY = 0;
     }
+    return depth;
+}
+
+void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
+    TLensRenderState& state = *paint.State;
+    const double depth = SetFacetShifts(paint, plane, k, r);
     if (paint.HighQuality && state.ZBuffer) {
         const long long column = static_cast<long long>(k) + 4LL * paint.OriginX;
         const long long row = static_cast<long long>(r) + 4LL * paint.OriginY;
@@ -56,7 +63,8 @@ void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) 
         sampleX = Trunc(k / 4 + paint.Refract.CenterX + paint.QX);
         sampleY = Trunc(r / 4 + paint.Refract.CenterY + paint.QY);
     }
-    RefractFacetPixel(state, paint.Refract, k, r, sampleX, sampleY, paint.ShiftX, paint.ShiftY);
+    RefractFacetPixel(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY, paint.ShiftX,
+                      paint.ShiftY);
 }
 
 } // namespace
@@ -78,10 +86,16 @@ TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]) {
     return t;
 }
 
-void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
-    const TOrientedTriangle t = OrientTriangle(p);
-    const TPlane plane = FacetPlane(t);
-    const int width = paint.Refract.Output.Width, height = paint.Refract.Output.Height;
+namespace {
+
+// The last position of a walk, painted or not.
+struct TWalkEnd {
+    bool Walked = false;
+    int K = 0, Row = 0;
+};
+
+void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane& plane, TWalkEnd& end) {
+    const int width = paint.WalkWidth, height = paint.WalkHeight;
     if (width <= 0 || height <= 0) return;
     const int rmin = TruncToInt(std::min({t.P[0].Y, t.P[1].Y, t.P[2].Y}));
 
@@ -126,7 +140,13 @@ void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
                 xr = std::min(xr, width - 1);
                 const int xl = std::clamp(xl0, 0, width - 1);
                 xr = std::max(xr, 0);
-                for (int k = xl; k <= xr; ++k) PaintPosition(paint, plane, k, row);
+                if (xl <= xr) {
+                    end = TWalkEnd{true, xr, row};
+                    if (row >= paint.ClipY0 && row < paint.ClipY1) {
+                        const int from = std::max(xl, paint.ClipX0), to = std::min(xr, paint.ClipX1 - 1);
+                        for (int k = from; k <= to; ++k) PaintPosition(paint, plane, k, row);
+                    }
+                }
                 --row;
                 if (row < 1) return;
             }
@@ -136,6 +156,17 @@ void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
         if (edge >= 3) return;
         row = TruncToInt(t.Start(edge).Y);
     }
+}
+
+} // namespace
+
+void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
+    const TOrientedTriangle t = OrientTriangle(p);
+    const TPlane plane = FacetPlane(t);
+    TWalkEnd end;
+    WalkRows(paint, t, plane, end);
+    // A clipped walk leaves the look-up shifts of its last position, as the full walk does.
+    if (end.Walked) SetFacetShifts(paint, plane, end.K, end.Row);
 }
 
 namespace {

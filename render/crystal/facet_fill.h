@@ -40,9 +40,18 @@ struct TFacetPaint {
     /// the reduction writes it to frame pixel OriginX + j (rows likewise).
     int QX = 0, QY = 0;
     int OriginX = 0, OriginY = 0;
+    /// Size of the picture the walk runs over (the work buffer or the whole canvas).
+    int WalkWidth = 0, WalkHeight = 0;
+    /// Positions painted: columns ClipX0 … ClipX1 - 1 and rows ClipY0 … ClipY1 - 1 of the
+    /// walk; position (k, r) is written to Refract.Output at (k - ClipX0, r - ClipY0).
+    /// The whole walk for the literal fill; the part a frame pixel or depth cell can see
+    /// for the fast fill (the rest of the canvas is never reduced into the frame).
+    int ClipX0 = 0, ClipY0 = 0, ClipX1 = 0, ClipY1 = 0;
 };
 
-/// Fills the facet row by row, from its lowest row upward; row 0 of the target is never painted.
+/// Fills the facet row by row, from its lowest row upward; row 0 of the walk is never painted.
+/// Positions outside the clip are walked but not painted; the facet look-up shifts left in
+/// the render state are those of the walk's last position either way.
 void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]);
 
 /// Draws the three edges of the oriented facet into target in one colour (red, green, blue),

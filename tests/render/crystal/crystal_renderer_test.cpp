@@ -123,6 +123,38 @@ TEST(CrystalRenderer, LaterObjectsDrawOverTheComposite) {
     EXPECT_EQ(0, std::memcmp(&composite[0], &scene.Output[0], 4));
 }
 
+TEST(CrystalRenderer, BackFacesShowOnlyWhereFrontFacesLetThemThrough) {
+    // A closed convex solid: the front pass covers every back-pass pixel at draft quality.
+    for (int type : {7, 10, 13}) {
+        std::vector<std::uint8_t> outputs[2];
+        for (int back = 0; back < 2; ++back) {
+            TCrystalScene scene;
+            scene.Tilt();
+            scene.State.QualityMode = 0;
+            scene.Object.ObjectType = type;
+            scene.Object.LightIntensity = 0; // the shadow and sprites are laid once per pass
+            scene.Object.LightSize = 0;
+            scene.Object.LensColor = 0x30A0F0;
+            scene.Object.ShowBackFaces = back;
+            outputs[back] = Render(scene);
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << type;
+    }
+    // In Lens Contour mode the hidden edges are added in their darker colour.
+    int changed[2];
+    for (int back = 0; back < 2; ++back) {
+        TCrystalScene scene;
+        scene.Tilt();
+        scene.State.QualityMode = -1;
+        scene.Object.ObjectType = 7;
+        scene.Object.LensColor = 0xCAC9C8;
+        scene.Object.ShowBackFaces = back;
+        Render(scene);
+        changed[back] = scene.ChangedPixels();
+    }
+    EXPECT_GT(changed[1], changed[0] + 50);
+}
+
 TEST(CrystalRenderer, FacetLightTypes) {
     // "Highlight" and "Colored Shadow" differ only by the sign of the light term.
     auto render = [](int type, double intensity) {
@@ -235,6 +267,8 @@ std::set<std::pair<int, int>> PaintedPositions(const TProjectedVertex (&p)[3], T
     paint.Refract.Output = MakeImageView(output.data(), 40, 30);
     paint.Refract.Input = MakeImageView(input.data(), 40, 30);
     paint.HighQuality = highQuality;
+    paint.WalkWidth = paint.ClipX1 = 40;
+    paint.WalkHeight = paint.ClipY1 = 30;
     FillFacet(paint, p);
     std::set<std::pair<int, int>> painted;
     for (int y = 0; y < 30; ++y)
