@@ -45,6 +45,8 @@ public:
 TGuiBackend& GuiBackend();
 const char* GuiBackendName();
 bool UsesFixedFonts();
+/// Count of messages queued so far (a backend can tell whether a wait brought anything).
+std::uint64_t GuiActivityCount();
 /// Destroys every window and closes the backend; the next use starts afresh.
 void ShutdownGui();
 

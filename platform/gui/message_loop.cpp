@@ -26,6 +26,7 @@ unsigned KeyFlags() {
 
 void Enqueue(HWindow hwnd, unsigned msg, WParam wp, LParam lp, bool front = false) {
     TGuiState& g = Gui();
+    ++g.activity;
     TMsg m{hwnd, msg, wp, lp, Now(), g.cursorPos};
     if (front) g.queue.push_front(m);
     else g.queue.push_back(m);
@@ -73,6 +74,9 @@ bool NextMessage(TMsg* msg, bool wait) {
             if (timeout < 0 || left < timeout) timeout = std::max(0, left);
         }
         if (!GuiBackend().Wait(timeout)) return false;
+        // Let the caller look at its exit condition again: whatever woke us may have ended it.
+        *msg = TMsg{nullptr, WM_NULL, 0, 0, Now(), g.cursorPos};
+        return true;
     }
 }
 
@@ -236,6 +240,7 @@ int PumpMessages() {
     TMsg msg;
     while (NextMessage(&msg, false)) {
         if (msg.message == WM_QUIT) break;
+        if (msg.message == WM_NULL && !msg.hwnd) continue;
         auto& filters = Gui().filters;
         if (!filters.empty()) {
             auto filter = filters.back();
@@ -302,6 +307,7 @@ bool RunModalLoopFiltered(const std::function<bool()>& done, const std::function
 int RunMessageLoop() {
     TMsg msg;
     while (GetMessage(&msg)) {
+        if (msg.message == WM_NULL && !msg.hwnd) continue;
         TranslateMessage(msg);
         DispatchMessage(msg);
     }

@@ -28,6 +28,8 @@ TGuiBackend& GuiBackend() {
     return *g.backend;
 }
 
+std::uint64_t GuiActivityCount() { return Gui().activity; }
+
 const char* GuiBackendName() { return GuiBackend().Name(); }
 bool UsesFixedFonts() { return GuiBackend().FixedFonts(); }
 

@@ -64,6 +64,7 @@ struct TGuiState {
     TPoint cursorPos{-1, -1};
     std::uint32_t messageTime = 0;
     int dispatchDepth = 0;
+    std::uint64_t activity = 0; // messages queued so far
     bool quit = false;
     int quitCode = 0;
     unsigned buttons = 0; // MK_* of the buttons held

@@ -33,12 +33,15 @@ public:
         THeadlessState& s = State();
         if (!s.driver) return false;
         // A driver that keeps finding nothing to do would spin for ever.
-        if (++s.idleTurns > 1000) {
+        if (++s.idleTurns > 200) {
             s.idleTurns = 0;
             return false;
         }
+        std::uint64_t before = GuiActivityCount();
+        std::uint32_t clock = s.clock;
         auto driver = s.driver; // it may replace itself
         driver();
+        if (GuiActivityCount() != before || s.clock != clock) s.idleTurns = 0;
         return true;
     }
     void Beep(unsigned) override { State().beeps++; }
