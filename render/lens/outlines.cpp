@@ -92,7 +92,12 @@ struct TGridPlotter {
     }
 };
 
-inline long long RoundGrid(double v) { return static_cast<long long>(std::floor(v + 0.5)); }
+/// Nearest grid line (halves upward), without a library call per point.
+inline long long RoundGrid(double v) {
+    const double shifted = v + 0.5;
+    const long long t = static_cast<long long>(shifted);
+    return static_cast<double>(t) > shifted ? t - 1 : t;
+}
 
 // Points where the outline is flatter than this (|dy/dx| below 1/0.7) are taken
 // from the column walk, steeper ones from the row walk; the overlap around the
@@ -132,22 +137,26 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     const double F = a2 * b2;
     const double xMax = std::sqrt(C), yMax = std::sqrt(A);
 
-    // Column walk: for each grid column the two crossings, kept where the outline is flat.
-    for (long long x = static_cast<long long>(std::ceil(-xMax)); x <= static_cast<long long>(std::floor(xMax)); ++x) {
-        const double xd = static_cast<double>(x);
-        const double disc = std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F));
-        const double root = std::sqrt(disc);
-        for (const double y : {(-B * xd - root) / (2 * C), (-B * xd + root) / (2 * C)}) {
+    // Column walk: for each grid column the crossing of one branch, kept where the
+    // outline is flat. Each branch is walked on its own so that neighbouring grid
+    // points fall on the same pixel one after the other and are plotted once.
+    const long long x0 = static_cast<long long>(std::ceil(-xMax)), x1 = static_cast<long long>(std::floor(xMax));
+    for (const double branch : {-1.0, 1.0}) {
+        for (long long x = x0; x <= x1; ++x) {
+            const double xd = static_cast<double>(x);
+            const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+            const double y = (-B * xd + branch * root) / (2 * C);
             const double gx = 2 * A * xd + B * y, gy = B * xd + 2 * C * y;
             if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) plot.Plot(x, RoundGrid(y));
         }
     }
-    // Row walk: for each grid row the two crossings, kept where the outline is steep.
-    for (long long y = static_cast<long long>(std::ceil(-yMax)); y <= static_cast<long long>(std::floor(yMax)); ++y) {
-        const double yd = static_cast<double>(y);
-        const double disc = std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F));
-        const double root = std::sqrt(disc);
-        for (const double x : {(-B * yd - root) / (2 * A), (-B * yd + root) / (2 * A)}) {
+    // Row walk: for each grid row the crossing of one branch, kept where the outline is steep.
+    const long long y0 = static_cast<long long>(std::ceil(-yMax)), y1 = static_cast<long long>(std::floor(yMax));
+    for (const double branch : {-1.0, 1.0}) {
+        for (long long y = y0; y <= y1; ++y) {
+            const double yd = static_cast<double>(y);
+            const double root = std::sqrt(std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F)));
+            const double x = (-B * yd + branch * root) / (2 * A);
             const double gx = 2 * A * x + B * yd, gy = B * x + 2 * C * yd;
             if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) plot.Plot(RoundGrid(x), y);
         }

@@ -29,32 +29,73 @@ const std::uint8_t* SourcePixel(const TLensRenderState& state, const TImageView&
 
 } // namespace
 
-std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& image, int channel,
-                              std::uint8_t* outPixel, int tint, bool accumulate, double x, double y) {
-    if (image.Empty()) return 0;
+namespace {
+
+/// The four neighbours of (x, y) and their weights: (2 - fx - fy)², (1 + fx - fy)²,
+/// (1 - fx + fy)², (fx + fy)², normalised unless they sum to exactly 0 or 1.
+struct TBilinearTaps {
+    std::ptrdiff_t O00, O10, O01, O11;
+    double W00, W10, W01, W11;
+};
+
+TBilinearTaps BilinearTaps(const TImageView& image, double x, double y) {
     const double tx = std::trunc(x), ty = std::trunc(y);
     const double fx = std::fabs(x - tx), fy = std::fabs(y - ty);
-    double w00 = (2 - fx - fy) * (2 - fx - fy);
-    double w10 = (1 + fx - fy) * (1 + fx - fy);
-    double w01 = (1 - fx + fy) * (1 - fx + fy);
-    double w11 = (fx + fy) * (fx + fy);
-    const double sum = w00 + w10 + w01 + w11;
-    if (sum != 0 && sum != 1) w00 /= sum, w10 /= sum, w01 /= sum, w11 /= sum;
-
+    TBilinearTaps t;
+    t.W00 = (2 - fx - fy) * (2 - fx - fy);
+    t.W10 = (1 + fx - fy) * (1 + fx - fy);
+    t.W01 = (1 - fx + fy) * (1 - fx + fy);
+    t.W11 = (fx + fy) * (fx + fy);
+    const double sum = t.W00 + t.W10 + t.W01 + t.W11;
+    if (sum != 0 && sum != 1) t.W00 /= sum, t.W10 /= sum, t.W01 /= sum, t.W11 /= sum;
     const int gx = std::clamp(TruncToInt(tx), 0, image.Width - 1);
     const int gy = std::clamp(TruncToInt(ty), 0, image.Height - 1);
     const int gx1 = std::min(gx + 1, image.Width - 1);
     const int gy1 = std::min(gy + 1, image.Height - 1);
-    const std::ptrdiff_t o00 = image.Offset(gx, gy), o10 = image.Offset(gx1, gy);
-    const std::ptrdiff_t o01 = image.Offset(gx, gy1), o11 = image.Offset(gx1, gy1);
+    t.O00 = image.Offset(gx, gy), t.O10 = image.Offset(gx1, gy);
+    t.O01 = image.Offset(gx, gy1), t.O11 = image.Offset(gx1, gy1);
+    return t;
+}
 
+/// Weighted channel value over the taps, reading each neighbour from image (or from
+/// OriginalFrame in accumulate mode).
+double TapValue(const TLensRenderState& state, const TImageView& image, const TBilinearTaps& t, int channel,
+                bool accumulate) {
+    return t.W00 * SourcePixel(state, image, t.O00, accumulate)[channel] +
+           t.W10 * SourcePixel(state, image, t.O10, accumulate)[channel] +
+           t.W01 * SourcePixel(state, image, t.O01, accumulate)[channel] +
+           t.W11 * SourcePixel(state, image, t.O11, accumulate)[channel];
+}
+
+void Combine(std::uint8_t* destPixel, int channel, int src, int mode, double a, double b) {
+    const int dest = destPixel[channel];
+    if (mode == 0)
+        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(src * a + dest * b));
+    else if (mode == 1)
+        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(dest + src));
+}
+
+/// BlendChannel for red, green and blue at one position, the neighbourhood weighed once.
+void BlendColour(const TLensRenderState& state, std::uint8_t* destPixel, const std::uint8_t* srcPixel, int mode,
+                 double a, double b, const TImageView& sampleImage, double x, double y) {
+    if (state.QualityMode == 1 && !sampleImage.Empty()) {
+        const TBilinearTaps taps = BilinearTaps(sampleImage, x, y);
+        for (int ch = kRed; ch <= kBlue; ++ch)
+            Combine(destPixel, ch, ClampByte(TapValue(state, sampleImage, taps, ch, false) + 0), mode, a, b);
+    } else {
+        for (int ch = kRed; ch <= kBlue; ++ch) Combine(destPixel, ch, srcPixel[ch], mode, a, b);
+    }
+}
+
+} // namespace
+
+std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& image, int channel,
+                              std::uint8_t* outPixel, int tint, bool accumulate, double x, double y) {
+    if (image.Empty()) return 0;
+    const TBilinearTaps taps = BilinearTaps(image, x, y);
     const bool acc = AccumulateActive(state, image, accumulate);
-    const double value = w00 * SourcePixel(state, image, o00, acc)[channel] +
-                         w10 * SourcePixel(state, image, o10, acc)[channel] +
-                         w01 * SourcePixel(state, image, o01, acc)[channel] +
-                         w11 * SourcePixel(state, image, o11, acc)[channel];
-    outPixel[channel] = static_cast<std::uint8_t>(ClampByte(value + tint));
-    return o00;
+    outPixel[channel] = static_cast<std::uint8_t>(ClampByte(TapValue(state, image, taps, channel, acc) + tint));
+    return taps.O00;
 }
 
 void BlendChannel(const TLensRenderState& state, std::uint8_t* destPixel, int channel,
@@ -66,11 +107,7 @@ void BlendChannel(const TLensRenderState& state, std::uint8_t* destPixel, int ch
         SampleBilinear(state, sampleImage, channel, sampled, 0, false, x, y);
         src = sampled[channel];
     }
-    const int dest = destPixel[channel];
-    if (mode == 0)
-        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(src * a + dest * b));
-    else if (mode == 1)
-        destPixel[channel] = static_cast<std::uint8_t>(ClampByte(dest + src));
+    Combine(destPixel, channel, src, mode, a, b);
 }
 
 namespace {
@@ -84,7 +121,7 @@ void AddWindow(const TLensRenderState& state, const TWindowRect& rect, double wx
     const int iu = TruncToInt(u), iv = TruncToInt(v);
     if (!sprite.Contains(iu, iv)) return;
     const std::uint8_t* s = sprite.Pixel(iu, iv);
-    for (int ch = kRed; ch <= kBlue; ++ch) BlendChannel(state, out, ch, s, 1, 0, 0, sprite, u, v);
+    BlendColour(state, out, s, 1, 0, 0, sprite, u, v);
     out[0] = std::max(out[0], s[0]);
 }
 
@@ -135,8 +172,7 @@ void ApplyMirrorAndWindows(const TLensRenderState& state, int x, int y, const TI
                     weight *= (g * g + hh * hh) / 4;
                 }
             }
-            for (int ch = kRed; ch <= kBlue; ++ch)
-                BlendChannel(state, out, ch, s, 0, weight, 1 - weight, source, mx, my);
+            BlendColour(state, out, s, 0, weight, 1 - weight, source, mx, my);
         }
     }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "lens_test_image.h"
 #include "render/lens/primitives.h"
 
@@ -285,4 +288,42 @@ TEST(RefractFacetPixel, WritesTheOutputPositionAndSamplesTheShiftedFramePosition
     EXPECT_EQ(canvas.At(1, 2)[3], 160);
     RefractFacetPixel(state, r, 4, 0, 14, 10, 2, 0); // outside the canvas: nothing
     for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, 0)[1], 0);
+}
+
+TEST(ApplyMirrorAndWindows, SameResultAsBlendingEachChannelOnItsOwn) {
+    // The composite weighs a neighbourhood once for all three channels; it must match
+    // BlendChannel channel by channel, in both sampling modes.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<double> offset(-3.9, 3.9);
+    for (int trial = 0; trial < 500; ++trial) {
+        TLensRenderState state;
+        state.QualityMode = trial % 2;
+        state.Tessellate = true;
+        TLensTestImage mirror(8, 8), window(8, 8), output(1, 1);
+        for (auto* image : {&mirror, &window, &output})
+            for (auto& b : image->Bytes) b = static_cast<std::uint8_t>(byte(random));
+        state.WindowImage = window.View();
+        state.WindowSize = 8;
+        state.WindowRect = TWindowRect{-4, -4, 4, 4};
+        TMirrorInput input;
+        input.Image = mirror.View();
+        input.Blend = 1;
+        const double dx = offset(random), dy = offset(random);
+        std::uint8_t expected[4];
+        std::copy(output.Bytes.begin(), output.Bytes.end(), expected);
+        const double mx = 4 + dx, my = 4 + dy;
+        const std::uint8_t* s = mirror.At(static_cast<int>(mx), static_cast<int>(my));
+        if (s[0] != 0) {
+            const double w = s[0] / 255.0;
+            expected[0] = std::max(expected[0], s[0]);
+            for (int ch = 1; ch <= 3; ++ch) BlendChannel(state, expected, ch, s, 0, w, 1 - w, mirror.View(), mx, my);
+            const double u = dx + 4, v = dy + 4;
+            const std::uint8_t* w0 = window.At(static_cast<int>(u), static_cast<int>(v));
+            for (int ch = 1; ch <= 3; ++ch) BlendChannel(state, expected, ch, w0, 1, 0, 0, window.View(), u, v);
+            expected[0] = std::max(expected[0], w0[0]);
+        }
+        ApplyMirrorAndWindows(state, 0, 0, output.View(), dx, dy, 0, 0, input);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(output.Bytes[k], expected[k]) << "trial " << trial << " byte " << k;
+    }
 }
