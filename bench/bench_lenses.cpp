@@ -27,7 +27,8 @@ void FlatLens(benchmark::State& bench) {
         for (int x = 0; x < kWidth; ++x) {
             std::uint8_t* p = &input[(static_cast<std::size_t>(y) * kWidth + x) * 4];
             p[0] = 255, p[1] = static_cast<std::uint8_t>(x * 255 / kWidth);
-            p[2] = static_cast<std::uint8_t>(y * 255 / kHeight), p[3] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+            p[2] = static_cast<std::uint8_t>(y * 255 / kHeight),
+            p[3] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
         }
     frame.Destination = output.data(), frame.Input = input.data();
     frame.Width = kWidth, frame.Height = kHeight, frame.Stride = kWidth * 4;

@@ -40,9 +40,12 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     TRingLensScheme lens(state, frame, object, kClam);
     if (!lens.Prepare(object.RotationX)) return;
     const double M = lens.M;
-    const int ribs = !(object.VertexCount >= 4) ? 4 : (object.VertexCount > kMaxRibs ? kMaxRibs : TruncToInt(object.VertexCount));
+    const int ribs = !(object.VertexCount >= 4)
+                         ? 4
+                         : (object.VertexCount > kMaxRibs ? kMaxRibs : TruncToInt(object.VertexCount));
     const int L = TruncToInt(M + 1);
-    if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1}, 2 * static_cast<std::size_t>(ribs))) return;
+    if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1}, 2 * static_cast<std::size_t>(ribs)))
+        return;
     lens.Decorate();
 
     // The renderer receives -180 - Direction X; the ribs turn the other way.

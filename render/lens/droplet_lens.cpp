@@ -50,7 +50,8 @@ template <class Emit> void WalkHeadRing(double ring, Emit&& emit) {
 /// tail and head are the tail length and head radius in the ring's units,
 /// skipBelow the smallest n/2 that belongs to the tail.
 template <class Emit>
-void WalkTailRing(double ring2, int lowerBound, double tail, double head, double skipBelow, double skew, Emit&& emit) {
+void WalkTailRing(double ring2, int lowerBound, double tail, double head, double skipBelow, double skew,
+                  Emit&& emit) {
     WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
         const double half = n / 2.0;
         if (half < skipBelow) return true;
@@ -80,7 +81,8 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     lens.Decorate();
 
     const double skew = object.Skew / 1000;
-    const TDropletMapping mapping{lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT, DropletSqueeze(object.Proportion2)};
+    const TDropletMapping mapping{lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                                  DropletSqueeze(object.Proportion2)};
     const double cx = object.CenterX, cy = object.CenterY;
     const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
     const auto ringPosition = [&](double rho) { return M > 1 ? rho / (M - 1) : 0; };
@@ -98,7 +100,8 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
         WalkTailRing(2 * rho, bound, T, R, T - R, skew, [&](double x, double y) {
             mapping.Map(x, y, x, y);
-            RefractLensPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx), TruncToInt(TruncToInt(y) + cy));
+            RefractLensPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
+                             TruncToInt(TruncToInt(y) + cy));
         });
     }
 

@@ -6,8 +6,8 @@
 namespace {
 
 void DrawFrameRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
-                    centerX, centerY);
+    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
+                    lens.CosT, centerX, centerY);
 }
 
 const TConcentricShape kFrame{TLensShape{2, 150, true, TLensBand::Frame}, true, DrawFrameRing};

@@ -18,12 +18,12 @@ constexpr double kDegreeShort = 0.01745328888888889;
 
 TLightSprites SplitLightKind(int lightKind) {
     static constexpr TLightSprites kPairs[12] = {
-        {kSpriteStar, kSpriteStarInvert},       {kSpriteStarInvert, kSpriteStar},
-        {kSpriteHotSpot, kSpriteStar},          {kSpriteHotSpot, kSpriteStarInvert},
-        {kSpriteWindow, kSpriteHotSpot},        {kSpriteWindow, kSpriteStar},
-        {kSpriteWindow, kSpriteStarInvert},     {kSpriteWindow, kSpriteStarStatic},
-        {kSpriteHotSpot, kSpriteWindow},        {kSpriteStar, kSpriteWindow},
-        {kSpriteStarInvert, kSpriteWindow},     {kSpriteStarStatic, kSpriteWindow},
+        {kSpriteStar, kSpriteStarInvert},   {kSpriteStarInvert, kSpriteStar},
+        {kSpriteHotSpot, kSpriteStar},      {kSpriteHotSpot, kSpriteStarInvert},
+        {kSpriteWindow, kSpriteHotSpot},    {kSpriteWindow, kSpriteStar},
+        {kSpriteWindow, kSpriteStarInvert}, {kSpriteWindow, kSpriteStarStatic},
+        {kSpriteHotSpot, kSpriteWindow},    {kSpriteStar, kSpriteWindow},
+        {kSpriteStarInvert, kSpriteWindow}, {kSpriteStarStatic, kSpriteWindow},
     };
     if (lightKind >= 1 && lightKind <= 5) return {lightKind, lightKind};
     if (lightKind >= 6 && lightKind <= 17) return kPairs[lightKind - 6];
@@ -57,8 +57,8 @@ double LensRotation(double angleDegrees) {
     return angleDegrees * kDegreeShort;
 }
 
-TRingLensScheme::TRingLensScheme(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
-                                 const TLensShape& shape)
+TRingLensScheme::TRingLensScheme(TLensRenderState& state, const TFrameBuffers& frame,
+                                 const TObjectParams& object, const TLensShape& shape)
     : State(state), Frame(frame), Object(object), Shape(shape) {}
 
 bool TRingLensScheme::Prepare(double angleDegrees) {
@@ -86,7 +86,8 @@ bool TRingLensScheme::Prepare(double angleDegrees) {
     State.CenterFracY = cy - std::trunc(cy);
 
     const double measure = Frame.Width * Object.Size * 0.0013 / Shape.MeasureDivisor;
-    if (cx < -measure || cy < -measure || cx > Frame.Width + measure || cy > Frame.Height + measure) return false;
+    if (cx < -measure || cy < -measure || cx > Frame.Width + measure || cy > Frame.Height + measure)
+        return false;
     M = measure < 1 ? 1 : measure;
     if (Shape.Band != TLensBand::None) {
         InnerM = (1 - Object.InnerSize / 1000) * M;
@@ -165,15 +166,15 @@ void TRingLensScheme::DrawPrimarySprites(const TImageView& image) const {
     if (Shape.Band == TLensBand::None) {
         DrawHighlight(State, kind, image, colour, declination, intensity / 2, delta + kPi, cx, cy, M,
                       LightSize * M, HX, HY, rotation);
-        DrawHighlight(State, kind, image, colour, declination, intensity, delta, cx, cy, M / 2, LightSize * M / 4,
-                      HX, HY, rotation);
+        DrawHighlight(State, kind, image, colour, declination, intensity, delta, cx, cy, M / 2,
+                      LightSize * M / 4, HX, HY, rotation);
         return;
     }
     const double far = delta + kPiShort;
-    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P1X, P1Y, M, LightSize * M, HX, HY,
-                  rotation);
-    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P2X, P2Y, M, LightSize * M, HX, HY,
-                  rotation);
+    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P1X, P1Y, M, LightSize * M, HX,
+                  HY, rotation);
+    DrawHighlight(State, kind, image, colour, declination, intensity / 2, far, P2X, P2Y, M, LightSize * M, HX,
+                  HY, rotation);
     const double reach = (M - BandInner) / 2, size = (M - BandInner) / 4 * LightSize;
     DrawHighlight(State, kind, image, colour, declination, intensity, delta, P1X, P1Y, reach, size, HX, HY,
                   rotation);
@@ -191,7 +192,8 @@ void TRingLensScheme::Decorate() {
     State.BackgroundCopy = TImageView{Background.get(), input.Width, input.Height, input.Stride};
     if (OriginalBackup) {
         std::memcpy(OriginalBackup.get(), original.Pixels, original.Bytes());
-        State.OriginalBackup = TImageView{OriginalBackup.get(), original.Width, original.Height, original.Stride};
+        State.OriginalBackup =
+            TImageView{OriginalBackup.get(), original.Width, original.Height, original.Stride};
     }
     InputTouched = true;
 
@@ -215,23 +217,27 @@ void TRingLensScheme::Decorate() {
     const double ws = WindowHalf;
     const double baseX = Shape.Band == TLensBand::None ? Object.CenterX : P1X;
     const double baseY = Shape.Band == TLensBand::None ? Object.CenterY : P1Y;
-    State.WindowRect = TWindowRect{baseX + shiftX - ws, baseY + shiftY - ws, baseX + shiftX + ws, baseY + shiftY + ws};
+    State.WindowRect =
+        TWindowRect{baseX + shiftX - ws, baseY + shiftY - ws, baseX + shiftX + ws, baseY + shiftY + ws};
     if (Shape.Band != TLensBand::None) {
         State.SecondWindow = true;
-        State.WindowRect2 = TWindowRect{P2X + shiftX - ws, P2Y + shiftY - ws, P2X + shiftX + ws, P2Y + shiftY + ws};
+        State.WindowRect2 =
+            TWindowRect{P2X + shiftX - ws, P2Y + shiftY - ws, P2X + shiftX + ws, P2Y + shiftY + ws};
     }
-    DrawHighlight(State, Sprites.Secondary, State.WindowImage, Object.LightColor, 0, State.HighlightIntensity, delta,
-                  ws, ws, 0, ws, HX, HY, Object.HighlightRotation);
+    DrawHighlight(State, Sprites.Secondary, State.WindowImage, Object.LightColor, 0, State.HighlightIntensity,
+                  delta, ws, ws, 0, ws, HX, HY, Object.HighlightRotation);
 }
 
 void TRingLensScheme::SetRingFactors(double n, double q, double dispersionRadius) {
     State.HighlightScale = CurvedLookupScale(n, State.HighlightCurvature);
     if (Frame.Mirror != nullptr) {
-        if (State.MirrorModel == 2 || State.MirrorModel == 3) State.ThicknessWeight = std::pow(n, State.ThicknessExponent);
+        if (State.MirrorModel == 2 || State.MirrorModel == 3)
+            State.ThicknessWeight = std::pow(n, State.ThicknessExponent);
         State.MirrorScale = CurvedLookupScale(n, Object.SourceCurvature);
     }
     double k = 1;
-    if (Aberration != 0) k = (dispersionRadius > 0 ? 1 - Aberration / dispersionRadius : 1) * (1 + Aberration);
+    if (Aberration != 0)
+        k = (dispersionRadius > 0 ? 1 - Aberration / dispersionRadius : 1) * (1 + Aberration);
     const double c = CurvatureExp;
     const double t = c >= 0 ? std::pow(q, c + 1) + 0.5 : 1 - std::pow(q, 3 - c);
     const double blue = t * Refraction;
@@ -248,25 +254,27 @@ void TRingLensScheme::DrawHighlightTypeSprites() {
     const double delta = Object.LightDirection, rotation = Object.HighlightRotation;
     const double intensity = State.CorrectedShine;
     if (Shape.Band == TLensBand::None) {
-        DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, Object.CenterX,
-                      Object.CenterY, M / 2, M / 4 * State.CorrectedSize, HX, HY, rotation);
+        DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta,
+                      Object.CenterX, Object.CenterY, M / 2, M / 4 * State.CorrectedSize, HX, HY, rotation);
         return;
     }
     // The product stays in the render state until the driver rewrites it next frame.
     State.DeclinationCorrection = std::min(State.DeclinationCorrection * Object.LightDeclination, kPi / 2);
     const double reach = M - BandInner, size = (M - InnerM) / 4 * State.CorrectedSize;
     if (Shape.Band == TLensBand::Frame) {
-        const double extent[4] = {(SinT + CosT) * M, (SinT - CosT) * M, (CosT - SinT) * M, -(SinT + CosT) * M};
+        const double extent[4] = {(SinT + CosT) * M, (SinT - CosT) * M, (CosT - SinT) * M,
+                                  -(SinT + CosT) * M};
         int e = TruncToInt(extent[0]);
-        for (double v : extent) e = std::max(e, TruncToInt(v));
+        for (double v : extent)
+            e = std::max(e, TruncToInt(v));
         const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
         State.ClipRect = TClipRect{cxi - e, cyi - e, cxi + e, cyi + e};
         State.HighlightClip = true;
     }
-    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P1X, P1Y, reach, size,
-                  HX, HY, rotation);
-    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P2X, P2Y, reach, size,
-                  HX, HY, rotation);
+    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P1X, P1Y, reach,
+                  size, HX, HY, rotation);
+    DrawHighlight(State, kind, output, colour, State.DeclinationCorrection, intensity, delta, P2X, P2Y, reach,
+                  size, HX, HY, rotation);
     State.HighlightClip = false;
 }
 
@@ -282,19 +290,21 @@ void TRingLensScheme::SetMaskCenter(int maskX, int maskY) {
 void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col0, int rows, int cols) {
     if (!HighQualityRim) return;
     // Never read past the mask or the coverage buffer, whatever the shape asks for.
-    reduceRows = std::min(reduceRows, std::min(Mask.Rows / 4, static_cast<int>(Coverage.size()) / Mask.Stride));
+    reduceRows =
+        std::min(reduceRows, std::min(Mask.Rows / 4, static_cast<int>(Coverage.size()) / Mask.Stride));
     rows = std::min(rows, static_cast<int>(Coverage.size()) / Mask.Stride);
     cols = std::min(cols, 2 * Mask.Stride);
     DownsampleMask(State, reduceRows, reduceCols, Mask.Stride, Mask.Bits, Coverage.get());
-    ApplyCoverage(State, row0, rows, col0, cols, Frame.DestinationView(), State.BackgroundCopy, Coverage.get(),
-                  Mask.Stride, State.CutAlpha && Frame.FirstObject != 0);
+    ApplyCoverage(State, row0, rows, col0, cols, Frame.DestinationView(), State.BackgroundCopy,
+                  Coverage.get(), Mask.Stride, State.CutAlpha && Frame.FirstObject != 0);
 }
 
 TRingLensScheme::~TRingLensScheme() {
     if (InputTouched) {
         const TImageView input = Frame.InputView();
         std::memcpy(input.Pixels, Background.get(), input.Bytes());
-        if (OriginalBackup) std::memcpy(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes());
+        if (OriginalBackup)
+            std::memcpy(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes());
     }
     State.BackgroundCopy = TImageView{};
     State.OriginalBackup = TImageView{};

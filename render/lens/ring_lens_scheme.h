@@ -114,12 +114,12 @@ class TRingLensScheme {
     const TLensShape& Shape;
     bool Contour = false;
 
-    double M = 1;          ///< size measure after the lower bound of 1
-    double InnerM = 0;     ///< inner measure m of Torus and Frame
-    double BandInner = 0;  ///< m for the Torus, trunc(m) for the Frame
+    double M = 1;         ///< size measure after the lower bound of 1
+    double InnerM = 0;    ///< inner measure m of Torus and Frame
+    double BandInner = 0; ///< m for the Torus, trunc(m) for the Frame
     double Theta = 0, SinT = 0, CosT = 1;
-    double ScaleX = 1, ScaleY = 1; ///< proportion scales pX, pY
-    double HX = 1, HY = 1;         ///< sprite scales
+    double ScaleX = 1, ScaleY = 1;             ///< proportion scales pX, pY
+    double HX = 1, HY = 1;                     ///< sprite scales
     double P1X = 0, P1Y = 0, P2X = 0, P2Y = 0; ///< sprite bases in the band
     TRefractInput Refract;   ///< per-ring kernel input (magnification set by SetRingFactors)
     TMaskTarget Mask;        ///< the rim mask (empty unless DrawsRim())

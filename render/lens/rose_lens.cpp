@@ -33,7 +33,8 @@ template <class Emit> void WalkRoseRing(int radius, Emit&& emit) {
         const double hx = x / 2.0, hy = y / 2.0;
         const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
                                      {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
-        for (const auto& p : points) emit(p[0], p[1]);
+        for (const auto& p : points)
+            emit(p[0], p[1]);
         return true;
     });
 }
@@ -56,7 +57,8 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
         WalkRoseRing(TruncToInt(2 * rho), [&](double px, double py) {
             const double f = petals.Factor(px, py);
-            RefractLensPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX), cyi + TruncToInt(py * f * sY));
+            RefractLensPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX),
+                             cyi + TruncToInt(py * f * sY));
         });
     }
 

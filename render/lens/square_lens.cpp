@@ -5,8 +5,8 @@
 namespace {
 
 void DrawSquareRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
-                    centerX, centerY);
+    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
+                    lens.CosT, centerX, centerY);
 }
 
 const TConcentricShape kSquare{TLensShape{2, 300, true, TLensBand::None}, true, DrawSquareRing};

@@ -18,7 +18,7 @@ struct TLensCase {
 };
 
 inline const TLensCase kLensCases[] = {
-    {"Ellipse", 0, RenderEllipseLens}, {"Square", 1, RenderSquareLens}, {"Torus", 2, RenderTorusLens},
+    {"Ellipse", 0, RenderEllipseLens}, {"Square", 1, RenderSquareLens},   {"Torus", 2, RenderTorusLens},
     {"Frame", 3, RenderFrameLens},     {"Droplet", 4, RenderDropletLens}, {"Clam", 5, RenderClamLens},
     {"Rose", 6, RenderRoseLens},
 };
@@ -78,18 +78,24 @@ struct TLensFrame {
     std::vector<std::uint8_t> Input, Output, Mirror;
 
     TLensFrame(int width, int height, int padding = 8)
-        : Width(width), Height(height), Stride(width * 4 + padding), Input(PatternPicture(width, height, Stride)),
+        : Width(width), Height(height), Stride(width * 4 + padding),
+          Input(PatternPicture(width, height, Stride)),
           Output(static_cast<std::size_t>(height) * Stride, 0x5A) {}
 
     TFrameBuffers Buffers(bool first = true) {
         TFrameBuffers f;
         f.Destination = Output.data(), f.Input = Input.data();
         f.Width = Width, f.Height = Height, f.Stride = Stride;
-        if (!Mirror.empty()) f.Mirror = Mirror.data(), f.MirrorWidth = Width, f.MirrorHeight = Height, f.MirrorStride = Stride;
+        if (!Mirror.empty())
+            f.Mirror = Mirror.data(), f.MirrorWidth = Width, f.MirrorHeight = Height, f.MirrorStride = Stride;
         f.FirstObject = first ? 1 : 0;
         return f;
     }
-    const std::uint8_t* OutPixel(int x, int y) const { return Output.data() + static_cast<std::size_t>(y) * Stride + 4 * x; }
-    const std::uint8_t* InPixel(int x, int y) const { return Input.data() + static_cast<std::size_t>(y) * Stride + 4 * x; }
+    const std::uint8_t* OutPixel(int x, int y) const {
+        return Output.data() + static_cast<std::size_t>(y) * Stride + 4 * x;
+    }
+    const std::uint8_t* InPixel(int x, int y) const {
+        return Input.data() + static_cast<std::size_t>(y) * Stride + 4 * x;
+    }
     bool Changed(int x, int y) const { return std::memcmp(OutPixel(x, y), InPixel(x, y), 4) != 0; }
 };

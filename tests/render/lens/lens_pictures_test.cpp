@@ -61,7 +61,8 @@ TEST(FlatLensPictures, EveryShapeRefractsEveryPhotograph) {
                 EXPECT_EQ(input.Pixels, picture.Pixels);
                 EXPECT_NE(output.Pixels, picture.Pixels);
                 if (screens != nullptr) {
-                    EXPECT_TRUE(SavePngImage(std::string(screens) + "/" + name + "_" + c.Name + v.Suffix + ".png", output));
+                    EXPECT_TRUE(SavePngImage(
+                        std::string(screens) + "/" + name + "_" + c.Name + v.Suffix + ".png", output));
                 }
             }
     }

@@ -37,7 +37,8 @@ TEST(CircleWalks, DropletArcStopsBelowTheLowerBound) {
         ASSERT_FALSE(cut.empty());
         ASSERT_LT(cut.size(), whole.size());
         EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin())) << r;
-        for (auto [u, n] : cut) EXPECT_GE(n, r / 2);
+        for (auto [u, n] : cut)
+            EXPECT_GE(n, r / 2);
         EXPECT_LT(whole[cut.size()].second, r / 2);
     }
 }
@@ -66,7 +67,8 @@ TEST(CircleWalks, OctantWithItsMirrorsCoversTheQuarterCircle) {
             mirrored.emplace(x, y), mirrored.emplace(y, x);
             return true;
         });
-        for (auto p : QuarterCircle(r)) EXPECT_TRUE(mirrored.count(p)) << r << ": " << p.first << "," << p.second;
+        for (auto p : QuarterCircle(r))
+            EXPECT_TRUE(mirrored.count(p)) << r << ": " << p.first << "," << p.second;
     }
 }
 
@@ -74,10 +76,10 @@ TEST(LensScheme, LightKindsSplitIntoPrimaryAndWindowSprites) {
     struct {
         int Kind, Primary, Secondary;
     } const cases[] = {
-        {1, kSpriteHotSpot, kSpriteHotSpot},      {5, kSpriteWindow, kSpriteWindow},
-        {6, kSpriteStar, kSpriteStarInvert},      {7, kSpriteStarInvert, kSpriteStar},
-        {9, kSpriteHotSpot, kSpriteStarInvert},   {10, kSpriteWindow, kSpriteHotSpot},
-        {13, kSpriteWindow, kSpriteStarStatic},   {14, kSpriteHotSpot, kSpriteWindow},
+        {1, kSpriteHotSpot, kSpriteHotSpot},    {5, kSpriteWindow, kSpriteWindow},
+        {6, kSpriteStar, kSpriteStarInvert},    {7, kSpriteStarInvert, kSpriteStar},
+        {9, kSpriteHotSpot, kSpriteStarInvert}, {10, kSpriteWindow, kSpriteHotSpot},
+        {13, kSpriteWindow, kSpriteStarStatic}, {14, kSpriteHotSpot, kSpriteWindow},
         {17, kSpriteStarStatic, kSpriteWindow},
     };
     for (const auto& c : cases) {

@@ -15,13 +15,16 @@ namespace {
 
 constexpr int kHigh = 1, kDraft = 0, kContour = -1, kNoRefraction = -2;
 
-std::string Label(const TLensCase& c, int quality) { return std::string(c.Name) + " q" + std::to_string(quality); }
+std::string Label(const TLensCase& c, int quality) {
+    return std::string(c.Name) + " q" + std::to_string(quality);
+}
 
 /// Which pixels carry lens alpha after a cut-alpha first-object draw.
 std::vector<bool> Footprint(const TLensFrame& f) {
     std::vector<bool> covered(static_cast<std::size_t>(f.Width) * f.Height);
     for (int y = 0; y < f.Height; ++y)
-        for (int x = 0; x < f.Width; ++x) covered[static_cast<std::size_t>(y) * f.Width + x] = f.OutPixel(x, y)[0] > 0;
+        for (int x = 0; x < f.Width; ++x)
+            covered[static_cast<std::size_t>(y) * f.Width + x] = f.OutPixel(x, y)[0] > 0;
     return covered;
 }
 
@@ -34,16 +37,18 @@ std::vector<bool> DraftFootprint(const TLensCase& c, TLensFrame& f, const TObjec
 }
 
 /// Covered pixels inside radius - tolerance all set, none beyond radius + tolerance.
-::testing::AssertionResult IsDisc(const std::vector<bool>& covered, int width, int height, double cx, double cy,
-                                  double radius, double tolerance) {
+::testing::AssertionResult IsDisc(const std::vector<bool>& covered, int width, int height, double cx,
+                                  double cy, double radius, double tolerance) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             const bool on = covered[static_cast<std::size_t>(y) * width + x];
             if (d < radius - tolerance && !on)
-                return ::testing::AssertionFailure() << "hole at " << x << "," << y << " (distance " << d << ")";
+                return ::testing::AssertionFailure()
+                       << "hole at " << x << "," << y << " (distance " << d << ")";
             if (d > radius + tolerance && on)
-                return ::testing::AssertionFailure() << "outside at " << x << "," << y << " (distance " << d << ")";
+                return ::testing::AssertionFailure()
+                       << "outside at " << x << "," << y << " (distance " << d << ")";
         }
     return ::testing::AssertionSuccess();
 }
@@ -70,8 +75,10 @@ TEST(FlatLenses, InputOriginalFrameAndStateComeBackInEveryMode) {
                 std::vector<std::uint8_t> original = PatternPicture(f.Width, f.Height, f.Stride, 90);
                 const std::vector<std::uint8_t> inputBefore = f.Input, originalBefore = original;
                 TLensRenderState s = DefaultState(quality);
-                s.CutAlpha = setup.CutAlpha, s.MirrorModel = setup.MirrorModel, s.HighlightType = setup.HighlightType;
-                if (setup.Original) s.OriginalFrame = TImageView{original.data(), f.Width, f.Height, f.Stride};
+                s.CutAlpha = setup.CutAlpha, s.MirrorModel = setup.MirrorModel,
+                s.HighlightType = setup.HighlightType;
+                if (setup.Original)
+                    s.OriginalFrame = TImageView{original.data(), f.Width, f.Height, f.Stride};
                 TObjectParams o = DefaultObject(c.Type, f.Width, f.Height);
                 o.CenterX += 0.37, o.CenterY -= 0.61; // a fractional centre
                 const long liveBefore = PageAllocLiveBlocks();
@@ -280,7 +287,8 @@ TEST(FlatLenses, LaterParticlesReadTheOriginalPictureThroughATransparentComposit
             const int inside = (c.Type == 2 || c.Type == 3) ? 22 : 0;
             for (int y = -3; y <= 3; ++y)
                 for (int x = -3; x <= 3; ++x) {
-                    const std::uint8_t* p = f.OutPixel(static_cast<int>(o.CenterX) + inside + x, static_cast<int>(o.CenterY) + y);
+                    const std::uint8_t* p =
+                        f.OutPixel(static_cast<int>(o.CenterX) + inside + x, static_cast<int>(o.CenterY) + y);
                     brightness[withOriginal] += p[1] + p[2] + p[3];
                 }
         }
@@ -328,7 +336,8 @@ TEST(FlatLenses, AnObjectBehindTheDepthBufferIsHiddenInHighQuality) {
             TLensRenderState s = DefaultState(kHigh);
             s.ZBuffer = depth.data(), s.ZColumns = 4 * f.Width, s.ZRows = 4 * f.Height, s.ObjectDepth = 3;
             c.Render(s, f.Buffers(), DefaultObject(c.Type, f.Width, f.Height));
-            const long written = std::count_if(depth.begin(), depth.end(), [&](double d) { return d != stored; });
+            const long written =
+                std::count_if(depth.begin(), depth.end(), [&](double d) { return d != stored; });
             if (stored > 0) {
                 EXPECT_EQ(f.Output, f.Input);
                 EXPECT_EQ(written, 0);
@@ -356,7 +365,8 @@ TEST(FlatLenses, ClamWithoutCubatureAndRoseWithoutAmplitudeAreDiscs) {
         o.Size = 300, o.Cubature = k.Cubature, o.Amplitude = k.Amplitude, o.ZigZag = 0;
         const std::vector<bool> covered = DraftFootprint(c, f, o);
         const double radius = f.Width * o.Size * 0.0013 / 2;
-        EXPECT_EQ(bool(IsDisc(covered, f.Width, f.Height, o.CenterX + 0.5, o.CenterY + 0.5, radius, 2.5)), k.Disc)
+        EXPECT_EQ(bool(IsDisc(covered, f.Width, f.Height, o.CenterX + 0.5, o.CenterY + 0.5, radius, 2.5)),
+                  k.Disc)
             << IsDisc(covered, f.Width, f.Height, o.CenterX + 0.5, o.CenterY + 0.5, radius, 2.5).message();
     }
 }
@@ -425,4 +435,56 @@ TEST(FlatLenses, FrameClipsItsHighlightSpritesToItsSquareAndKeepsTheDeclinationP
             inside += differs;
         }
     EXPECT_GT(inside, 100);
+}
+
+TEST(FlatLenses, RandomParametersNeverFaultAndAlwaysRestore) {
+    std::uint32_t seed = 12345;
+    const auto next = [&](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
+    };
+    for (const TLensCase& c : kLensCases)
+        for (int round = 0; round < 80; ++round) {
+            SCOPED_TRACE(std::string(c.Name) + " round " + std::to_string(round));
+            TLensFrame f(64, 48);
+            const bool mirror = next(0, 1) < 0.5, original = next(0, 1) < 0.5, depth = next(0, 1) < 0.3;
+            if (mirror) f.Mirror = PatternPicture(f.Width, f.Height, f.Stride, 180);
+            std::vector<std::uint8_t> originalPicture = PatternPicture(f.Width, f.Height, f.Stride, 0);
+            std::vector<double> zbuffer(static_cast<std::size_t>(16) * f.Width * f.Height, -1e38);
+            const std::vector<std::uint8_t> inputBefore = f.Input, originalBefore = originalPicture;
+
+            const int qualities[4] = {kHigh, kDraft, kContour, kNoRefraction};
+            TLensRenderState s = DefaultState(qualities[static_cast<int>(next(0, 4)) % 4]);
+            s.CutAlpha = next(0, 1) < 0.5, s.MirrorModel = static_cast<int>(next(0, 4)) % 4;
+            s.Tessellate = next(0, 1) < 0.5, s.HighlightType = static_cast<int>(next(0, 5)) % 5;
+            s.HighlightCurvature = next(250, 1000) / 150, s.HighlightSize = next(0.01, 5) * 0.65;
+            s.DeclinationCorrection = next(0.5, 4);
+            if (original) s.OriginalFrame = TImageView{originalPicture.data(), f.Width, f.Height, f.Stride};
+            if (depth && s.QualityMode == kHigh)
+                s.ZBuffer = zbuffer.data(), s.ZColumns = 4 * f.Width, s.ZRows = 4 * f.Height,
+                s.ObjectDepth = next(-50, 50);
+
+            TObjectParams o = DefaultObject(c.Type, f.Width, f.Height);
+            o.CenterX = next(-80, 144), o.CenterY = next(-80, 128);
+            o.Size = next(0, 1) < 0.1 ? 0 : next(0, 1000), o.InnerSize = next(0, 1000);
+            o.Height = next(0, 1000), o.Skew = next(-1000, 1000), o.Cubature = next(0, 1200);
+            o.ZigZag = next(0, 1), o.Amplitude = next(0, 1), o.Proportion = next(-1000, 1000);
+            o.Proportion2 = next(-1000, 1000), o.VertexCount = std::trunc(next(3, 51));
+            o.RoseType2 = next(0, 1) < 0.5;
+            o.Refraction = next(-100, 100), o.Curvature = next(-1000, 1000), o.Aberration = next(0, 150);
+            o.LensColor = static_cast<std::uint32_t>(next(0, 16777215)),
+            o.LightKind = 1 + static_cast<int>(next(0, 17)) % 17;
+            o.LightDirection = next(-6.3, 6.3), o.LightDeclination = next(0, 1.58),
+            o.LightSize = next(0, 100);
+            o.LightIntensity = next(0, 150), o.HighlightRotation = next(-6.3, 6.3), o.Blend = next(0, 1);
+            o.SourceCurvature = next(-1000, 1000) / 150, o.OffsetX = next(-64, 64), o.OffsetY = next(-48, 48);
+            o.RotationX = next(-720, 720);
+            const long live = PageAllocLiveBlocks();
+
+            c.Render(s, f.Buffers(next(0, 1) < 0.5), o);
+
+            EXPECT_EQ(f.Input, inputBefore);
+            EXPECT_EQ(originalPicture, originalBefore);
+            EXPECT_EQ(PageAllocLiveBlocks(), live);
+        }
 }
