@@ -5,10 +5,10 @@
 
 #include <string>
 
-enum class TStandardCursor { None, Arrow, IBeam, Wait, Cross, SizeWE, SizeNS, SizeNWSE, Hand };
+enum class TStandardCursor { Custom, Arrow, IBeam, Wait, Cross, SizeWE, SizeNS, SizeNWSE, Hand };
 
 struct TCursor {
-    TStandardCursor standard = TStandardCursor::None; ///< None for a custom cursor
+    TStandardCursor standard = TStandardCursor::Custom;
     TPoint hotspot;
     TBitmap image;                  ///< custom cursors: colours
     std::vector<std::uint8_t> mask; ///< custom cursors: 1 where the image is opaque

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sys/stat.h>
 
@@ -31,7 +32,8 @@ std::string Lower(std::string s) {
 }
 
 std::string FcMatchFile(const std::string& family, bool bold, std::string* matchedFamily) {
-    static bool initialised = FcInit() != 0;
+    // fontconfig's tables are released at exit so that leak checkers stay quiet.
+    static bool initialised = FcInit() != 0 && std::atexit(FcFini) == 0;
     if (!initialised) return {};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
