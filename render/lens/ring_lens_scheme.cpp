@@ -136,8 +136,8 @@ bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
             OriginalBackup = TPageBuffer<std::uint8_t>(State.OriginalFrame.Bytes());
             if (!OriginalBackup) return false;
         }
-        const int side = 1 + TruncToInt(2 * WindowHalf);
-        if (side < 1 || side > 46340) return false; // the sprite's bytes must fit an int stride
+        const int side = std::max(1, 1 + TruncToInt(2 * WindowHalf));
+        if (side > 46340) return false; // the sprite's bytes must fit an int stride
         Window = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(side) * side * 4);
         if (!Window) return false;
         State.WindowSize = side;

@@ -488,3 +488,38 @@ TEST(FlatLenses, RandomParametersNeverFaultAndAlwaysRestore) {
             EXPECT_EQ(PageAllocLiveBlocks(), live);
         }
 }
+
+TEST(FlatLenses, TheAntialiasedRimLiesOnTheDrawnLens) {
+    for (const TLensCase& c : kLensCases)
+        for (double direction : {0.0, 33.0}) {
+            SCOPED_TRACE(c.Name + std::string(" turned ") + std::to_string(direction));
+            TObjectParams o = DefaultObject(c.Type, 200, 200);
+            o.Size = 250, o.CenterX = 100.3, o.CenterY = 90.7, o.Height = 100, o.Proportion = 300;
+            o.RotationX += c.Type == 5 ? -direction : direction;
+            TLensFrame drawn(200, 200), rim(200, 200);
+            TLensRenderState draft = DefaultState(kDraft), high = DefaultState(kHigh);
+            draft.CutAlpha = high.CutAlpha = true;
+            c.Render(draft, drawn.Buffers(), o);
+            c.Render(high, rim.Buffers(), o);
+            // The mask starts a little inside the outermost rings, so the soft rim lies on
+            // the glass drawn by the ring walk; where the sub-pixel outline steps a row
+            // apart from the pixel outline it may spill up to a quarter pixel beside it.
+            double area[2] = {0, 0}, sumX[2] = {0, 0}, sumY[2] = {0, 0};
+            int outside = 0, spill = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    const int a = drawn.OutPixel(x, y)[0], b = rim.OutPixel(x, y)[0];
+                    outside += b > 0 && a == 0;
+                    if (a == 0) spill = std::max(spill, b);
+                    area[0] += a > 0, sumX[0] += (a > 0) * x, sumY[0] += (a > 0) * y;
+                    area[1] += b / 255.0, sumX[1] += b / 255.0 * x, sumY[1] += b / 255.0 * y;
+                }
+            ASSERT_GT(area[0], 500);
+            EXPECT_LT(outside, area[0] / 100);
+            EXPECT_LE(spill, 4 * 17);
+            EXPECT_GT(area[1] / area[0], 0.7);
+            EXPECT_LT(area[1] / area[0], 1);
+            EXPECT_NEAR(sumX[1] / area[1], sumX[0] / area[0], 1);
+            EXPECT_NEAR(sumY[1] / area[1], sumY[0] / area[0], 1);
+        }
+}
