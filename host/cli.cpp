@@ -14,8 +14,8 @@ long ParseLong(const std::string& option, const std::string& text, long lo, long
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || !end || *end || errno == ERANGE || v < lo || v > hi)
-        UsageError("option '" + option + "': '" + text + "' is not a whole number from " + std::to_string(lo) + " to " +
-                   std::to_string(hi));
+        UsageError("option '" + option + "': '" + text + "' is not a whole number from " +
+                   std::to_string(lo) + " to " + std::to_string(hi));
     return v;
 }
 
@@ -41,12 +41,14 @@ void ParseRate(const std::string& text, TOptions& o) {
 
 // Which options each command accepts.
 const std::set<std::string>& OptionsOf(const std::string& command) {
-    static const std::set<std::string> render = {"-o", "--output", "--settings", "--save-settings", "--preset",
-                                                 "--set", "--key", "--model", "--gradient", "--frames", "--at",
-                                                 "--duration", "--fps", "--size", "--quiet", "-q"};
-    static const std::set<std::string> params = {"--settings", "--preset", "--set", "--key", "--at", "--json",
-                                                 "--model", "--gradient", "--duration", "--save-settings"};
-    static const std::set<std::string> preset = {"--settings", "--preset", "--set", "--key", "--at", "--duration"};
+    static const std::set<std::string> render = {
+        "-o",         "--output", "--settings", "--save-settings", "--preset", "--set",  "--key",   "--model",
+        "--gradient", "--frames", "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q"};
+    static const std::set<std::string> params = {"--settings", "--preset",       "--set",   "--key",
+                                                 "--at",       "--json",         "--model", "--gradient",
+                                                 "--duration", "--save-settings"};
+    static const std::set<std::string> preset = {"--settings", "--preset", "--set",
+                                                 "--key",      "--at",     "--duration"};
     static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
     static const std::set<std::string> none;
     if (command == "render") return render;
@@ -91,36 +93,53 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             arg.resize(eq);
             hasValue = true;
         }
-        if (!OptionsOf(o.Command).count(arg)) UsageError("unknown option '" + arg + "' for '" + o.Command + "'");
+        if (!OptionsOf(o.Command).count(arg))
+            UsageError("unknown option '" + arg + "' for '" + o.Command + "'");
         if (TakesValue(arg) && !hasValue) {
             if (i + 1 >= argc) UsageError("option '" + arg + "' needs a value");
             value = argv[++i];
         } else if (!TakesValue(arg) && hasValue) {
             UsageError("option '" + arg + "' takes no value");
         }
-        if (arg == "-o" || arg == "--output") o.Output = value;
-        else if (arg == "--settings") o.SettingsFile = value;
-        else if (arg == "--save-settings") o.SaveSettings = value;
-        else if (arg == "--preset") o.Preset = value;
-        else if (arg == "--model") o.Model = value;
-        else if (arg == "--gradient") o.Gradient = value;
-        else if (arg == "--set") o.Edits.push_back(ParseEdit(value, false));
-        else if (arg == "--key") o.Edits.push_back(ParseEdit(value, true));
-        else if (arg == "--at") o.HasAt = true, o.At = ParseLong(arg, value, -1000000000L, 1000000000L);
-        else if (arg == "--duration") o.Duration = ParseLong(arg, value, 1, 10000000);
-        else if (arg == "--fps") ParseRate(value, o);
-        else if (arg == "--quiet" || arg == "-q") o.Quiet = true;
-        else if (arg == "--json") o.Json = true;
+        if (arg == "-o" || arg == "--output")
+            o.Output = value;
+        else if (arg == "--settings")
+            o.SettingsFile = value;
+        else if (arg == "--save-settings")
+            o.SaveSettings = value;
+        else if (arg == "--preset")
+            o.Preset = value;
+        else if (arg == "--model")
+            o.Model = value;
+        else if (arg == "--gradient")
+            o.Gradient = value;
+        else if (arg == "--set")
+            o.Edits.push_back(ParseEdit(value, false));
+        else if (arg == "--key")
+            o.Edits.push_back(ParseEdit(value, true));
+        else if (arg == "--at")
+            o.HasAt = true, o.At = ParseLong(arg, value, -1000000000L, 1000000000L);
+        else if (arg == "--duration")
+            o.Duration = ParseLong(arg, value, 1, 10000000);
+        else if (arg == "--fps")
+            ParseRate(value, o);
+        else if (arg == "--quiet" || arg == "-q")
+            o.Quiet = true;
+        else if (arg == "--json")
+            o.Json = true;
         else if (arg == "--frames") {
             const auto colon = value.find(':');
-            if (colon == std::string::npos) UsageError("option '--frames': expected FIRST:LAST, got '" + value + "'");
+            if (colon == std::string::npos)
+                UsageError("option '--frames': expected FIRST:LAST, got '" + value + "'");
             o.HasFrames = true;
             o.FirstFrame = ParseLong(arg, value.substr(0, colon), 0, 100000000);
             o.LastFrame = ParseLong(arg, value.substr(colon + 1), 0, 100000000);
-            if (o.LastFrame < o.FirstFrame) UsageError("option '--frames': LAST is before FIRST in '" + value + "'");
+            if (o.LastFrame < o.FirstFrame)
+                UsageError("option '--frames': LAST is before FIRST in '" + value + "'");
         } else if (arg == "--size") {
             const auto x = value.find('x');
-            if (x == std::string::npos) UsageError("option '--size': expected WIDTHxHEIGHT, got '" + value + "'");
+            if (x == std::string::npos)
+                UsageError("option '--size': expected WIDTHxHEIGHT, got '" + value + "'");
             o.Width = int(ParseLong(arg, value.substr(0, x), 1, 8192));
             o.Height = int(ParseLong(arg, value.substr(x + 1), 1, 8192));
         }

@@ -6,9 +6,9 @@
 #include "host/param_edit.h"
 
 struct TOptions {
-    std::string Command;        ///< render, params, preset, info, demo, help
-    std::string Input;          ///< render: video, PNG or numbered PNG sequence; empty: sample clip
-    std::string Output;         ///< -o, or the preset command's file
+    std::string Command; ///< render, params, preset, info, demo, help
+    std::string Input;   ///< render: video, PNG or numbered PNG sequence; empty: sample clip
+    std::string Output;  ///< -o, or the preset command's file
     std::string SettingsFile;
     std::string SaveSettings;
     std::string Preset;
@@ -23,7 +23,7 @@ struct TOptions {
     long Duration = -1;
     int RateNum = -1;
     int RateDen = 1;
-    int Width = 0;              ///< --size for the sample clip
+    int Width = 0; ///< --size for the sample clip
     int Height = 0;
     bool Quiet = false;
     bool Json = false;

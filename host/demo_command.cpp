@@ -22,16 +22,22 @@ const std::vector<TScene>& Scenes() {
     static const std::vector<TScene> scenes = {
         {"ellipse lens sweeping across",
          {"Object Type=Ellipse", "Geometry/Size=380", "Refraction=60", "Aberration=90", "Height=600"},
-         {{"Position/Center X", {"-520", "520"}}, {"Position/Center Y", {"-120", "120"}}, {"Lighting/Direction", {"0", "300"}}}},
+         {{"Position/Center X", {"-520", "520"}},
+          {"Position/Center Y", {"-120", "120"}},
+          {"Lighting/Direction", {"0", "300"}}}},
         {"rose lens turning",
-         {"Object Type=Rose", "Vertex Count=6", "Geometry/Size=420", "Inner Size=300", "Refraction=70", "Optics/Color=#B0D0FF"},
+         {"Object Type=Rose", "Vertex Count=6", "Geometry/Size=420", "Inner Size=300", "Refraction=70",
+          "Optics/Color=#B0D0FF"},
          {{"Direction X", {"0", "180"}}, {"Amplitude", {"10", "60"}}}},
         {"diamond crystal rotating",
-         {"Object Type=Diamond", "Geometry/Size=430", "Facet Light Type=Color Light", "Aberration=120"},
-         {{"Direction Y", {"0", "360"}}, {"Direction X", {"-30", "60"}}, {"Facet Light Direction", {"0", "180"}}}},
+         {"Object Type=Diamond", "Geometry/Size=430", "Facet Light Type=Color Light",
+          "Facet Light Intensity=0.4", "Aberration=120"},
+         {{"Direction Y", {"0", "360"}},
+          {"Direction X", {"-30", "60"}},
+          {"Facet Light Direction", {"0", "180"}}}},
         {"particle stream of lenses",
-         {"Particles=on", "Object Type=Droplet", "Object Type Dispersion=Lens Only", "Geometry/Size=140", "Density=0.7",
-          "Speed=0.6", "Emitter Swing=Radial", "Particle System/Center Y=0"},
+         {"Particles=on", "Object Type=Droplet", "Object Type Dispersion=Lens Only", "Geometry/Size=140",
+          "Density=0.7", "Speed=0.6", "Emitter Swing=Radial", "Particle System/Center Y=0"},
          {{"Particle System/Direction", {"0", "40"}}}},
     };
     return scenes;
@@ -41,7 +47,8 @@ void MakeFolder(const std::string& folder) {
     std::string partial;
     for (std::size_t i = 0; i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') {
-            if (!partial.empty() && !FolderExists(partial) && ::mkdir(partial.c_str(), 0777) != 0 && !FolderExists(partial))
+            if (!partial.empty() && !FolderExists(partial) && ::mkdir(partial.c_str(), 0777) != 0 &&
+                !FolderExists(partial))
                 Failure("cannot create folder '" + partial + "'");
         }
         if (i < folder.size()) partial += folder[i];
@@ -54,7 +61,8 @@ struct TSceneHandles {
     std::vector<THandle> Handles;
     ~TSceneHandles() {
         Session.Record().SettingsHandle = nullptr;
-        for (THandle h : Handles) THostSession::DisposeHandle(h);
+        for (THandle h : Handles)
+            THostSession::DisposeHandle(h);
     }
 };
 
@@ -78,10 +86,13 @@ int RunDemoCommand(const TOptions& options) {
         const long start = s * clipLength / sceneCount;
         const long end = std::max(start, (s + 1) * clipLength / sceneCount - 1);
         TOptions sceneOptions;
-        for (const auto& set : Scenes()[std::size_t(s)].Sets) sceneOptions.Edits.push_back(ParseEdit(set, false));
+        for (const auto& set : Scenes()[std::size_t(s)].Sets)
+            sceneOptions.Edits.push_back(ParseEdit(set, false));
         for (const auto& [name, range] : Scenes()[std::size_t(s)].Keys) {
-            sceneOptions.Edits.push_back(ParseEdit(name + "@" + std::to_string(start) + "=" + range.first, true));
-            sceneOptions.Edits.push_back(ParseEdit(name + "@" + std::to_string(end) + "=" + range.second, true));
+            sceneOptions.Edits.push_back(
+                ParseEdit(name + "@" + std::to_string(start) + "=" + range.first, true));
+            sceneOptions.Edits.push_back(
+                ParseEdit(name + "@" + std::to_string(end) + "=" + range.second, true));
         }
         THostSession builder;
         BuildSettings(builder, sceneOptions, int(clipLength), start);
@@ -102,7 +113,8 @@ int RunDemoCommand(const TOptions& options) {
     for (std::size_t i = 0; i < sheet.Pixels.size(); i += 4)
         sheet.Pixels[i] = 28, sheet.Pixels[i + 1] = 24, sheet.Pixels[i + 2] = 24, sheet.Pixels[i + 3] = 255;
     std::vector<long> picks;
-    for (int k = 0; k < columns * rows; ++k) picks.push_back((2 * k + 1) * clipLength / (2 * columns * rows));
+    for (int k = 0; k < columns * rows; ++k)
+        picks.push_back((2 * k + 1) * clipLength / (2 * columns * rows));
 
     TRenderJob job;
     job.Source = source.get();
@@ -114,7 +126,8 @@ int RunDemoCommand(const TOptions& options) {
     job.ClipLength = clipLength;
     job.Progress = !options.Quiet;
     job.BeforeFrame = [&](long frame) {
-        session.Record().SettingsHandle = scenes.Handles[std::size_t(std::min(sceneCount - 1, frame * sceneCount / clipLength))];
+        session.Record().SettingsHandle =
+            scenes.Handles[std::size_t(std::min(sceneCount - 1, frame * sceneCount / clipLength))];
     };
     job.AfterFrame = [&](long frame, const THostImage& result) {
         for (int k = 0; k < columns * rows; ++k) {
@@ -126,8 +139,8 @@ int RunDemoCommand(const TOptions& options) {
         }
     };
     if (!options.Quiet)
-        std::fprintf(stderr, "rendering the %ld-frame sample clip (%dx%d) through %ld scenes...\n", clipLength,
-                     source->Width, source->Height, sceneCount);
+        std::fprintf(stderr, "rendering the %ld-frame sample clip (%dx%d) through %ld scenes...\n",
+                     clipLength, source->Width, source->Height, sceneCount);
     RunRenderJob(job);
     TTemporaryFile sheetFile(sheetPath);
     WritePngFile(sheetFile.TempPath(), sheet);

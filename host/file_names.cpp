@@ -38,8 +38,10 @@ bool ParseNumberPattern(const std::string& path, TNumberPattern& pattern) {
         int w = 0;
         if (j < path.size() && path[j] == '0') {
             ++j;
-            if (j < path.size() && path[j] >= '1' && path[j] <= '9') w = path[j++] - '0';
-            else UsageError("bad number pattern in '" + path + "': use %d or %0Nd");
+            if (j < path.size() && path[j] >= '1' && path[j] <= '9')
+                w = path[j++] - '0';
+            else
+                UsageError("bad number pattern in '" + path + "': use %d or %0Nd");
         }
         if (j >= path.size() || path[j] != 'd' || found)
             UsageError("bad number pattern in '" + path + "': use exactly one %d or %0Nd");
@@ -60,7 +62,8 @@ std::string LowerExtension(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = path.substr(dot + 1);
-    for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -72,12 +75,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

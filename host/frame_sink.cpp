@@ -57,7 +57,8 @@ class TPngSequenceSink : public TFrameSink {
     }
     void Commit() override {
         if (Files.empty()) Failure("nothing to write to '" + Pattern.Format(0) + "': no frames");
-        for (auto& file : Files) file->Commit();
+        for (auto& file : Files)
+            file->Commit();
     }
     std::string Describe() const override { return "PNG sequence"; }
 
@@ -75,11 +76,13 @@ TSinkKind SinkKindOf(const std::string& path) {
     if (ext == "png") return numbered ? TSinkKind::PngSequence : TSinkKind::Png;
     if (numbered) UsageError("output '" + path + "': numbered outputs are PNG sequences (name_%04d.png)");
     if (!IsVideoFileName(path))
-        UsageError("output '" + path + "': unknown extension (use .mp4, .mov, .mkv, .webm, .png or name_%04d.png)");
+        UsageError("output '" + path +
+                   "': unknown extension (use .mp4, .mov, .mkv, .webm, .png or name_%04d.png)");
     return TSinkKind::Video;
 }
 
-std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum, int rateDen) {
+std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
+                                          int rateDen) {
     const TSinkKind kind = SinkKindOf(path);
     CheckWritableFolder(path);
     switch (kind) {

@@ -23,4 +23,5 @@ class TFrameSink {
     virtual std::string Describe() const = 0;
 };
 
-std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum, int rateDen);
+std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
+                                          int rateDen);

@@ -71,7 +71,8 @@ std::map<long, std::string> MatchingNumbers(const TNumberPattern& pattern) {
         if (name.size() <= prefixName.size() + pattern.Suffix.size()) continue;
         const std::string digits =
             name.substr(prefixName.size(), name.size() - prefixName.size() - pattern.Suffix.size());
-        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const long n = std::stol(digits);
         if (pattern.Format(n) == prefixDir + name) found.emplace(n, name);
@@ -104,7 +105,8 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const TSourceOptions& options) {
         source->Pattern = pattern;
         source->First = numbers.begin()->first;
         long count = 0;
-        while (numbers.count(source->First + count)) ++count;
+        while (numbers.count(source->First + count))
+            ++count;
         const THostImage first = ReadPngFile(pattern.Format(source->First));
         source->Width = first.Width;
         source->Height = first.Height;
@@ -137,6 +139,7 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const TSourceOptions& options) {
     source->RateNum = source->Reader->RateNum();
     source->RateDen = source->Reader->RateDen();
     source->HasAlpha = source->Reader->HasAlpha();
+    source->IsVideo = true;
     source->Description = input;
     return source;
 }

@@ -7,11 +7,11 @@
 #include "host/host_image.h"
 
 struct TSourceOptions {
-    std::string Input;       ///< empty: the sample clip
-    long Duration = -1;      ///< frames of a still or the sample clip; -1: default
-    int RateNum = -1;        ///< frame rate of stills, sequences and the sample clip; -1: default
+    std::string Input;  ///< empty: the sample clip
+    long Duration = -1; ///< frames of a still or the sample clip; -1: default
+    int RateNum = -1;   ///< frame rate of stills, sequences and the sample clip; -1: default
     int RateDen = 1;
-    int SampleWidth = 0;     ///< size of the sample clip; 0: default
+    int SampleWidth = 0; ///< size of the sample clip; 0: default
     int SampleHeight = 0;
 };
 
@@ -25,6 +25,7 @@ class TFrameSource {
     long FrameCount = 0;
     bool Still = false;
     bool HasAlpha = false;
+    bool IsVideo = false;    ///< rate and length come from the file
     std::string Description; ///< for messages: the file name or "sample clip"
 
     /// Fills `frame` with frame `index`; indexes must not decrease between calls.

@@ -12,5 +12,9 @@ struct THostError : std::runtime_error {
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFailure = 1;
 
-[[noreturn]] inline void UsageError(const std::string& message) { throw THostError(message, kExitUsage); }
-[[noreturn]] inline void Failure(const std::string& message) { throw THostError(message, kExitFailure); }
+[[noreturn]] inline void UsageError(const std::string& message) {
+    throw THostError(message, kExitUsage);
+}
+[[noreturn]] inline void Failure(const std::string& message) {
+    throw THostError(message, kExitFailure);
+}

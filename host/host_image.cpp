@@ -13,9 +13,11 @@ THostImage ScaleImageDown(const THostImage& image, int width, int height) {
             unsigned sum[4] = {0, 0, 0, 0};
             for (int sy = y0; sy < y1; ++sy)
                 for (int sx = x0; sx < x1; ++sx)
-                    for (int c = 0; c < 4; ++c) sum[c] += image.Row(sy)[sx * 4 + c];
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += image.Row(sy)[sx * 4 + c];
             const unsigned n = unsigned((y1 - y0) * (x1 - x0));
-            for (int c = 0; c < 4; ++c) out.Row(y)[x * 4 + c] = std::uint8_t(sum[c] / n);
+            for (int c = 0; c < 4; ++c)
+                out.Row(y)[x * 4 + c] = std::uint8_t(sum[c] / n);
         }
     }
     return out;

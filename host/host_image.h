@@ -9,7 +9,8 @@ struct THostImage {
     std::vector<std::uint8_t> Pixels; // Width * Height * 4 bytes
 
     THostImage() = default;
-    THostImage(int width, int height) : Width(width), Height(height), Pixels(std::size_t(width) * height * 4) {}
+    THostImage(int width, int height)
+        : Width(width), Height(height), Pixels(std::size_t(width) * height * 4) {}
     int Stride() const { return Width * 4; }
     std::uint8_t* Row(int y) { return Pixels.data() + std::size_t(y) * Stride(); }
     const std::uint8_t* Row(int y) const { return Pixels.data() + std::size_t(y) * Stride(); }

@@ -13,11 +13,14 @@ int RunInfoCommand(const TOptions&) {
     std::string why;
     if (!DecodePropertyList(plugin.PropertyList(), plugin.PropertyListSize(), list, &why))
         Failure("the plug-in's property list is damaged: " + why);
-    std::printf("property list: kind %d, version %d, %zu properties\n", list.Kind, list.Version, list.Properties.size());
+    std::printf("property list: kind %d, version %d, %zu properties\n", list.Kind, list.Version,
+                list.Properties.size());
     for (const auto& entry : list.Properties)
-        std::printf("  %s %s  %s\n", entry.Vendor.c_str(), entry.Key.c_str(), DescribeProperty(entry).c_str());
+        std::printf("  %s %s  %s\n", entry.Vendor.c_str(), entry.Key.c_str(),
+                    DescribeProperty(entry).c_str());
     THostSession session;
-    std::printf("selector 4: 0x%X, selector 5: %d\n", unsigned(plugin.Call(kSelectorQuery4, session.Handle())),
+    std::printf("selector 4: 0x%X, selector 5: %d\n",
+                unsigned(plugin.Call(kSelectorQuery4, session.Handle())),
                 plugin.Call(kSelectorQuery5, session.Handle()));
     CheckPixelFormat(plugin, session);
     std::printf("pixel format: bgra\n");

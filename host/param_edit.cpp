@@ -36,7 +36,8 @@ std::vector<std::string> SplitPath(const std::string& path) {
     std::size_t start = 0;
     for (;;) {
         const auto slash = path.find('/', start);
-        parts.push_back(Normalize(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
+        parts.push_back(
+            Normalize(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
@@ -94,13 +95,20 @@ std::string ParameterGroupPath(int index) {
 
 const char* KindName(int kind) {
     switch (kind) {
-    case kKindNumber: return "number";
-    case kKindInteger: return "integer";
-    case kKindChoice: return "choice";
-    case kKindFlag: return "flag";
-    case kKindColour: return "colour";
-    case kKindAngle: return "angle";
-    default: return "unknown";
+    case kKindNumber:
+        return "number";
+    case kKindInteger:
+        return "integer";
+    case kKindChoice:
+        return "choice";
+    case kKindFlag:
+        return "flag";
+    case kKindColour:
+        return "colour";
+    case kKindAngle:
+        return "angle";
+    default:
+        return "unknown";
     }
 }
 
@@ -108,7 +116,8 @@ int FindParameter(const std::string& name) {
     long number = 0;
     if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) && ParseWholeLong(name, number)) {
         if (number < 0 || number >= kParamCount)
-            UsageError("unknown parameter '" + name + "': indexes run from 0 to " + std::to_string(kParamCount - 1));
+            UsageError("unknown parameter '" + name + "': indexes run from 0 to " +
+                       std::to_string(kParamCount - 1));
         return int(number);
     }
     const std::vector<std::string> path = SplitPath(name);
@@ -125,7 +134,8 @@ int FindParameter(const std::string& name) {
     if (matches.empty()) UsageError("unknown parameter '" + name + "' (vitrelle params lists them)");
     if (matches.size() > 1) {
         std::string choices;
-        for (int i : matches) choices += (choices.empty() ? "" : ", ") + ParameterGroupPath(i) + "/" + ParamInfo(i).Name;
+        for (int i : matches)
+            choices += (choices.empty() ? "" : ", ") + ParameterGroupPath(i) + "/" + ParamInfo(i).Name;
         UsageError("parameter '" + name + "' is ambiguous: use one of " + choices + " or its index");
     }
     return matches.front();
@@ -140,11 +150,14 @@ double ParseParameterValue(int index, const std::string& text) {
         const std::string wanted = Normalize(text);
         for (std::size_t k = 0; k < info.Choices.size(); ++k)
             if (Normalize(info.Choices[k]) == wanted) return double(k);
-        if (ParseWholeLong(text, whole) && whole >= long(info.Min) && whole <= long(info.Max)) return double(whole);
+        if (ParseWholeLong(text, whole) && whole >= long(info.Min) && whole <= long(info.Max))
+            return double(whole);
         std::string names;
-        for (std::size_t k = 0; k < info.Choices.size(); ++k) names += (k ? ", " : "") + std::string(info.Choices[k]);
-        BadValue(index, text, "one of " + names + " or a number " + std::to_string(long(info.Min)) + ".." +
-                                  std::to_string(long(info.Max)));
+        for (std::size_t k = 0; k < info.Choices.size(); ++k)
+            names += (k ? ", " : "") + std::string(info.Choices[k]);
+        BadValue(index, text,
+                 "one of " + names + " or a number " + std::to_string(long(info.Min)) + ".." +
+                     std::to_string(long(info.Max)));
     }
     case kKindFlag: {
         const std::string t = Normalize(text);
@@ -156,8 +169,9 @@ double ParseParameterValue(int index, const std::string& text) {
         if (text.size() == 7 && text[0] == '#') {
             char* end = nullptr;
             const unsigned long rgb = std::strtoul(text.c_str() + 1, &end, 16);
-            const bool hex = std::all_of(text.begin() + 1, text.end(),
-                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+            const bool hex = std::all_of(text.begin() + 1, text.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            });
             if (hex && end && *end == 0)
                 return double(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
         } else if (ParseWholeLong(text, whole) && whole >= 0 && whole <= 0xFFFFFF) {
@@ -212,7 +226,9 @@ void ApplyEdits(TLensSettings& settings, const std::vector<TParameterEdit>& edit
         const double value = ParseParameterValue(index, edit.Value);
         TParamTrack& track = TrackAt(settings, index);
         if (edit.Key) {
-            if (!track.Animatable) UsageError("--key '" + edit.Argument + "': '" + ParamInfo(index).Name + "' cannot be keyframed");
+            if (!track.Animatable)
+                UsageError("--key '" + edit.Argument + "': '" + ParamInfo(index).Name +
+                           "' cannot be keyframed");
             track.KeyframingOn = 1;
             SetTrackValue(track, value, std::int32_t(edit.Frame));
         } else {

@@ -27,9 +27,9 @@ double ParseParameterValue(int index, const std::string& text);
 std::string FormatParameterValue(int index, double value);
 
 struct TParameterEdit {
-    bool Key = false;   ///< --key: keyframing on and a keyframe at Frame
+    bool Key = false; ///< --key: keyframing on and a keyframe at Frame
     std::string Name;
-    long Frame = 0;     ///< --key only
+    long Frame = 0; ///< --key only
     std::string Value;
     std::string Argument; ///< as given, for messages
 };

@@ -13,19 +13,23 @@ namespace {
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\', out += c;
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
         else if (static_cast<unsigned char>(c) < 0x20) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\u%04x", c);
             out += esc;
-        } else out += c;
+        } else
+            out += c;
     }
     return out + "\"";
 }
 
 // The clip length the settings are evaluated for: --duration, else the one the
 // settings file was saved for, else a nominal 100 frames.
-int ClipLengthFor(const TOptions& options) { return options.Duration > 0 ? int(options.Duration) : options.SettingsFile.empty() ? 100 : 0; }
+int ClipLengthFor(const TOptions& options) {
+    return options.Duration > 0 ? int(options.Duration) : options.SettingsFile.empty() ? 100 : 0;
+}
 
 } // namespace
 
@@ -40,9 +44,10 @@ int RunParamsCommand(const TOptions& options) {
         const double value = EvaluateTrack(TrackAt(settings, i), double(at));
         const std::string group = ParameterGroupPath(i);
         if (options.Json) {
-            std::printf("  {\"index\": %d, \"group\": %s, \"name\": %s, \"kind\": \"%s\", \"value\": %.17g}%s\n", i,
-                        JsonString(group).c_str(), JsonString(info.Name).c_str(), KindName(info.Kind), value,
-                        i + 1 < kParamCount ? "," : "");
+            std::printf(
+                "  {\"index\": %d, \"group\": %s, \"name\": %s, \"kind\": \"%s\", \"value\": %.17g}%s\n", i,
+                JsonString(group).c_str(), JsonString(info.Name).c_str(), KindName(info.Kind), value,
+                i + 1 < kParamCount ? "," : "");
         } else {
             const std::string path = group.empty() ? info.Name : group + "/" + info.Name;
             std::printf("%3d  %-58s %-8s %s\n", i, path.c_str(), KindName(info.Kind),

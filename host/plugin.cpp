@@ -15,7 +15,8 @@ std::string ExecutableFolder() {
     return DirectoryOf(path);
 }
 
-TPlugin::TPlugin(const std::string& path) : LibraryPath(path.empty() ? ExecutableFolder() + "/libvitrellefx.so" : path) {
+TPlugin::TPlugin(const std::string& path)
+    : LibraryPath(path.empty() ? ExecutableFolder() + "/libvitrellefx.so" : path) {
     std::string why;
     Library = LoadDynamicLibrary(LibraryPath, &why);
     if (!Library) Failure("cannot load the plug-in '" + LibraryPath + "': " + why);
@@ -29,4 +30,6 @@ TPlugin::TPlugin(const std::string& path) : LibraryPath(path.empty() ? Executabl
     ListSize = ListBytes && size && *size > 0 ? std::size_t(*size) : 0;
 }
 
-TPlugin::~TPlugin() { FreeDynamicLibrary(Library); }
+TPlugin::~TPlugin() {
+    FreeDynamicLibrary(Library);
+}

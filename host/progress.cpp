@@ -6,13 +6,17 @@
 
 namespace {
 volatile std::sig_atomic_t gInterrupted = 0;
-void OnSignal(int) { gInterrupted = 1; }
+void OnSignal(int) {
+    gInterrupted = 1;
+}
 } // namespace
 
-bool InterruptRequested() { return gInterrupted != 0; }
+bool InterruptRequested() {
+    return gInterrupted != 0;
+}
 
 void InstallInterruptHandler() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -23,7 +27,9 @@ TProgress::TProgress(long total, bool enabled)
     : Total(total), Enabled(enabled && ::isatty(STDERR_FILENO)), Start(std::chrono::steady_clock::now()),
       LastDraw(Start) {}
 
-TProgress::~TProgress() { Finish(); }
+TProgress::~TProgress() {
+    Finish();
+}
 
 void TProgress::Update(long done) {
     if (!Enabled || Total <= 0) return;
@@ -33,8 +39,8 @@ void TProgress::Update(long done) {
     const double seconds = std::chrono::duration<double>(now - Start).count();
     const double fps = seconds > 0 ? done / seconds : 0;
     const long left = fps > 0 ? long((Total - done) / fps + 0.5) : 0;
-    std::fprintf(stderr, "\rframe %ld/%ld  %3ld%%  %.1f fps  %ld:%02ld left  ", done, Total, done * 100 / Total, fps,
-                 left / 60, left % 60);
+    std::fprintf(stderr, "\rframe %ld/%ld  %3ld%%  %.1f fps  %ld:%02ld left  ", done, Total,
+                 done * 100 / Total, fps, left / 60, left % 60);
     std::fflush(stderr);
     Shown = true;
 }

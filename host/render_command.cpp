@@ -38,14 +38,15 @@ void RunRenderJob(const TRenderJob& job) {
         if (!source.ReadFrame(frame, input)) {
             // Containers sometimes announce more frames than they decode to; keep what there is.
             progress.Finish();
-            std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n", source.Description.c_str(),
-                         frame, source.FrameCount);
+            std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n",
+                         source.Description.c_str(), frame, source.FrameCount);
             break;
         }
         // The host's destination starts as the source frame.
         output.Pixels = input.Pixels;
         if (job.BeforeFrame) job.BeforeFrame(frame);
-        session.SetFrames(input.Pixels.data(), output.Pixels.data(), input.Width, input.Height, input.Stride());
+        session.SetFrames(input.Pixels.data(), output.Pixels.data(), input.Width, input.Height,
+                          input.Stride());
         session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
         job.Plugin->Call(kSelectorExecute, session.Handle());
         job.Sink->Write(frame, output);
@@ -66,21 +67,28 @@ int RunRenderCommand(const TOptions& options) {
     if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
     const TSinkKind kind = SinkKindOf(options.Output);
     auto source = OpenFrameSource(sourceOptions);
+    if (source->IsVideo && options.Duration > 0)
+        UsageError("--duration applies to stills and the sample clip, not '" + options.Input + "'");
+    if (source->IsVideo && options.RateNum > 0)
+        UsageError("--fps applies to stills, sequences and the sample clip, not '" + options.Input + "'");
     const long clipLength = source->FrameCount;
-    if (clipLength > 0x7FFFFFFF / std::max(1, source->RateDen)) Failure("'" + source->Description + "' is too long");
+    if (clipLength > 0x7FFFFFFF / std::max(1, source->RateDen))
+        Failure("'" + source->Description + "' is too long");
 
     long first = 0, last = clipLength - 1;
     if (kind == TSinkKind::Png) {
-        if (options.HasFrames) UsageError("--frames needs a video or PNG sequence output; use --at for one PNG");
+        if (options.HasFrames)
+            UsageError("--frames needs a video or PNG sequence output; use --at for one PNG");
         first = last = options.HasAt ? options.At : 0;
         if (first < 0 || (!source->Still && first >= clipLength))
-            UsageError("--at " + std::to_string(first) + " is outside the clip's frames 0.." + std::to_string(clipLength - 1));
+            UsageError("--at " + std::to_string(first) + " is outside the clip's frames 0.." +
+                       std::to_string(clipLength - 1));
     } else if (options.HasFrames) {
         first = options.FirstFrame;
         last = options.LastFrame;
         if (last >= clipLength)
-            UsageError("--frames " + std::to_string(first) + ":" + std::to_string(last) + " is outside the clip's frames 0.." +
-                       std::to_string(clipLength - 1));
+            UsageError("--frames " + std::to_string(first) + ":" + std::to_string(last) +
+                       " is outside the clip's frames 0.." + std::to_string(clipLength - 1));
     }
 
     TPlugin plugin;
@@ -89,7 +97,8 @@ int RunRenderCommand(const TOptions& options) {
     BuildSettings(session, options, int(clipLength), options.HasAt ? options.At : first);
     CheckPixelFormat(plugin, session);
 
-    auto sink = OpenFrameSink(options.Output, source->Width, source->Height, source->RateNum, source->RateDen);
+    auto sink =
+        OpenFrameSink(options.Output, source->Width, source->Height, source->RateNum, source->RateDen);
     TRenderJob job;
     job.Source = source.get();
     job.Plugin = &plugin;
@@ -103,8 +112,8 @@ int RunRenderCommand(const TOptions& options) {
     sink->Commit();
     if (!options.SaveSettings.empty()) SaveSettingsFile(options.SaveSettings, session.Settings());
     if (!options.Quiet)
-        std::fprintf(stderr, "wrote %s: %ld frame%s, %dx%d, %d/%d fps (%s)\n", options.Output.c_str(), last - first + 1,
-                     last == first ? "" : "s", source->Width, source->Height, source->RateNum, source->RateDen,
-                     sink->Describe().c_str());
+        std::fprintf(stderr, "wrote %s: %ld frame%s, %dx%d, %d/%d fps (%s)\n", options.Output.c_str(),
+                     last - first + 1, last == first ? "" : "s", source->Width, source->Height,
+                     source->RateNum, source->RateDen, sink->Describe().c_str());
     return 0;
 }

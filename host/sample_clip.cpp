@@ -20,12 +20,24 @@ const std::array<TColour, 1536>& HueWheel() {
             const int s = i / 256, v = i % 256;
             int r = 0, g = 0, b = 0;
             switch (s) {
-            case 0: r = 255, g = v; break;
-            case 1: r = 255 - v, g = 255; break;
-            case 2: g = 255, b = v; break;
-            case 3: g = 255 - v, b = 255; break;
-            case 4: r = v, b = 255; break;
-            default: r = 255, b = 255 - v; break;
+            case 0:
+                r = 255, g = v;
+                break;
+            case 1:
+                r = 255 - v, g = 255;
+                break;
+            case 2:
+                g = 255, b = v;
+                break;
+            case 3:
+                g = 255 - v, b = 255;
+                break;
+            case 4:
+                r = v, b = 255;
+                break;
+            default:
+                r = 255, b = 255 - v;
+                break;
             }
             // Soften towards pastel so refraction edges stay visible.
             w[std::size_t(i)] = TColour{std::uint8_t(60 + r * 195 / 255), std::uint8_t(60 + g * 195 / 255),
@@ -73,7 +85,8 @@ void DrawSampleFrame(THostImage& image, long frame, long frameCount) {
             const int hue = ((x + 2 * y) * 1536 / (3 * std::max(w, 1)) + hueShift) % 1536;
             TColour c = wheel[std::size_t(hue)];
             // Scrolling checkerboard: straight edges show the glass's distortion best.
-            if ((((x + shift) / cell) + (y / cell)) & 1) c = TColour{std::uint8_t(c.R * 3 / 4), std::uint8_t(c.G * 3 / 4), std::uint8_t(c.B * 3 / 4)};
+            if ((((x + shift) / cell) + (y / cell)) & 1)
+                c = TColour{std::uint8_t(c.R * 3 / 4), std::uint8_t(c.G * 3 / 4), std::uint8_t(c.B * 3 / 4)};
             // Thin white grid lines every fourth cell.
             if ((x + shift) % (cell * 4) == 0 || y % (cell * 4) == 0) c = TColour{245, 245, 245};
             std::uint8_t* p = row + x * 4;

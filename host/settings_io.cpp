@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/file_names.h"
@@ -42,11 +42,12 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path, const char* wh
 void CheckTrack(const TParamTrack& track, int index, const char* what, const std::string& path) {
     if (std::memchr(track.Name, 0, sizeof track.Name) == nullptr ||
         std::strcmp(track.Name, ParamInfo(index).Name) != 0)
-        Failure(std::string(what) + " '" + path + "' is not a Vitrelle " + what + ": track " + std::to_string(index) +
-                " should be '" + ParamInfo(index).Name + "'");
+        Failure(std::string(what) + " '" + path + "' is not a Vitrelle " + what + ": track " +
+                std::to_string(index) + " should be '" + ParamInfo(index).Name + "'");
     if (track.KeyCount < 0 || track.KeyCount > kMaxKeys)
-        Failure(std::string(what) + " '" + path + "': track " + std::to_string(index) + " ('" + ParamInfo(index).Name +
-                "') claims " + std::to_string(track.KeyCount) + " keyframes (0 to 255 allowed)");
+        Failure(std::string(what) + " '" + path + "': track " + std::to_string(index) + " ('" +
+                ParamInfo(index).Name + "') claims " + std::to_string(track.KeyCount) +
+                " keyframes (0 to 255 allowed)");
 }
 
 } // namespace
@@ -61,24 +62,27 @@ THandle NewDefaultSettings(int clipLength) {
 THandle LoadSettingsFile(const std::string& path) {
     const std::vector<unsigned char> bytes = ReadWholeFile(path, "settings file", std::size_t(INT_MAX));
     if (bytes.size() < kSettingsSize)
-        Failure("settings file '" + path + "' is " + std::to_string(bytes.size()) + " bytes, a settings file has at least " +
-                std::to_string(kSettingsSize));
+        Failure("settings file '" + path + "' is " + std::to_string(bytes.size()) +
+                " bytes, a settings file has at least " + std::to_string(kSettingsSize));
     auto fixedCopy = std::make_unique<TLensSettings>();
     TLensSettings& fixed = *fixedCopy;
     std::memcpy(&fixed, bytes.data(), kSettingsSize);
-    for (int i = 0; i < kParamCount; ++i) CheckTrack(TrackAt(fixed, i), i, "settings file", path);
-    if (fixed.ModelLoaded > 1) Failure("settings file '" + path + "': model flag is " + std::to_string(fixed.ModelLoaded));
+    for (int i = 0; i < kParamCount; ++i)
+        CheckTrack(TrackAt(fixed, i), i, "settings file", path);
+    if (fixed.ModelLoaded > 1)
+        Failure("settings file '" + path + "': model flag is " + std::to_string(fixed.ModelLoaded));
     if (fixed.ModelLoaded == 1) {
         if (!ModelTrailerFits(fixed, bytes.size()) || SettingsHandleSize(fixed) != bytes.size())
-            Failure("settings file '" + path + "': a model of " + std::to_string(fixed.ModelPointCount) + " points and " +
-                    std::to_string(fixed.ModelFaceCount) + " triangles does not match its " +
+            Failure("settings file '" + path + "': a model of " + std::to_string(fixed.ModelPointCount) +
+                    " points and " + std::to_string(fixed.ModelFaceCount) + " triangles does not match its " +
                     std::to_string(bytes.size()) + " bytes");
         const auto* faces = reinterpret_cast<const std::int32_t*>(bytes.data() + kSettingsSize +
                                                                   12 * std::size_t(fixed.ModelPointCount));
         for (std::size_t k = 0; k < 3 * std::size_t(fixed.ModelFaceCount); ++k)
             if (faces[k] < 0 || faces[k] >= fixed.ModelPointCount)
-                Failure("settings file '" + path + "': model triangle " + std::to_string(k / 3) + " names point " +
-                        std::to_string(faces[k]) + " of " + std::to_string(fixed.ModelPointCount));
+                Failure("settings file '" + path + "': model triangle " + std::to_string(k / 3) +
+                        " names point " + std::to_string(faces[k]) + " of " +
+                        std::to_string(fixed.ModelPointCount));
     } else if (bytes.size() != kSettingsSize) {
         Failure("settings file '" + path + "' has " + std::to_string(bytes.size() - kSettingsSize) +
                 " bytes after the record but no model");
@@ -120,7 +124,8 @@ void SetGradientBitmap(TLensSettings& settings, const std::string& path) {
         Failure("gradient bitmap '" + path + "' is not a Windows bitmap");
     const int depth = bytes[28] | bytes[29] << 8;
     if (depth != 24 && depth != 8)
-        Failure("gradient bitmap '" + path + "' has " + std::to_string(depth) + " bits per pixel (24 or 8 needed)");
+        Failure("gradient bitmap '" + path + "' has " + std::to_string(depth) +
+                " bits per pixel (24 or 8 needed)");
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) Failure("cannot resolve the path of '" + path + "'");
     if (std::strlen(resolved) >= std::size_t(kGradientPathSize))
@@ -149,7 +154,8 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
         void* Library;
         ~TRelease() { FreeDynamicLibrary(Library); }
     } release{library};
-    auto fromFile = reinterpret_cast<int (*)(const char*, float, int)>(LookupSymbol(library, "Get3DSFigureFromFile"));
+    auto fromFile =
+        reinterpret_cast<int (*)(const char*, float, int)>(LookupSymbol(library, "Get3DSFigureFromFile"));
     auto pointCount = reinterpret_cast<int32_t (*)()>(LookupSymbol(library, "Get3DSNP"));
     auto faceCount = reinterpret_cast<int32_t (*)()>(LookupSymbol(library, "Get3DSNTr"));
     auto points = reinterpret_cast<float* (*)()>(LookupSymbol(library, "Get3DSPointPtr"));
@@ -170,13 +176,14 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
     const int32_t n = pointCount();
     if (rc != MESHPORT_OK || n < 1) {
         release3ds();
-        Failure("cannot import model '" + modelPath + "': " +
-                (rc > 0 && rc < int(sizeof reasons / sizeof *reasons) ? reasons[rc] : "no points"));
+        Failure("cannot import model '" + modelPath +
+                "': " + (rc > 0 && rc < int(sizeof reasons / sizeof *reasons) ? reasons[rc] : "no points"));
     }
     const int32_t t = faceCount();
     const float* pointData = points();
     const int32_t* faceData = faces();
-    if (t < 0 || (t > 0 && !faceData) || !pointData || std::int64_t(n) * 12 + std::int64_t(t) * 12 > INT_MAX / 2) {
+    if (t < 0 || (t > 0 && !faceData) || !pointData ||
+        std::int64_t(n) * 12 + std::int64_t(t) * 12 > INT_MAX / 2) {
         release3ds();
         Failure("cannot import model '" + modelPath + "': the importer returned an unusable figure");
     }
@@ -187,7 +194,8 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
     fixed.ModelLoaded = 1;
     fixed.ModelPointCount = n;
     fixed.ModelFaceCount = t;
-    THandle grown = THostSession::NewHandle(std::int32_t(kSettingsSize + 12 * std::size_t(n) + 12 * std::size_t(t)));
+    THandle grown =
+        THostSession::NewHandle(std::int32_t(kSettingsSize + 12 * std::size_t(n) + 12 * std::size_t(t)));
     if (!grown) {
         release3ds();
         Failure("out of memory attaching model '" + modelPath + "'");

@@ -9,7 +9,9 @@
 
 struct TLensSettings;
 
-inline TLensSettings& SettingsIn(THandle handle) { return *reinterpret_cast<TLensSettings*>(*handle); }
+inline TLensSettings& SettingsIn(THandle handle) {
+    return *reinterpret_cast<TLensSettings*>(*handle);
+}
 
 /// A new host handle with the defaulted record for a clip of `clipLength` frames.
 THandle NewDefaultSettings(int clipLength);

@@ -101,12 +101,24 @@ TVideoReader::TVideoReader(const std::string& path) : Impl(std::make_unique<TVid
 
 TVideoReader::~TVideoReader() = default;
 
-int TVideoReader::Width() const { return Impl->Codec->width; }
-int TVideoReader::Height() const { return Impl->Codec->height; }
-int TVideoReader::RateNum() const { return Impl->Rate.num; }
-int TVideoReader::RateDen() const { return Impl->Rate.den; }
-long TVideoReader::FrameCount() const { return Impl->Frames; }
-bool TVideoReader::HasAlpha() const { return Impl->Alpha; }
+int TVideoReader::Width() const {
+    return Impl->Codec->width;
+}
+int TVideoReader::Height() const {
+    return Impl->Codec->height;
+}
+int TVideoReader::RateNum() const {
+    return Impl->Rate.num;
+}
+int TVideoReader::RateDen() const {
+    return Impl->Rate.den;
+}
+long TVideoReader::FrameCount() const {
+    return Impl->Frames;
+}
+bool TVideoReader::HasAlpha() const {
+    return Impl->Alpha;
+}
 
 bool TVideoReader::ReadFrame(THostImage& out) {
     auto& d = *Impl;
@@ -142,7 +154,8 @@ bool TVideoReader::ReadFrame(THostImage& out) {
     int strides[4] = {out.Stride(), 0, 0, 0};
     sws_scale(d.Scaler, d.Frame->data, d.Frame->linesize, 0, h, planes, strides);
     if (!d.Alpha)
-        for (std::size_t i = 3; i < out.Pixels.size(); i += 4) out.Pixels[i] = 255;
+        for (std::size_t i = 3; i < out.Pixels.size(); i += 4)
+            out.Pixels[i] = 255;
     av_frame_unref(d.Frame);
     return true;
 }

@@ -89,7 +89,8 @@ struct TVideoWriterImpl {
 
     void Drain(bool flush) {
         int rc = avcodec_send_frame(Codec, flush ? nullptr : Frame);
-        if (rc < 0 && !(flush && rc == AVERROR_EOF)) Failure("cannot encode '" + Name + "': " + AvErrorText(rc));
+        if (rc < 0 && !(flush && rc == AVERROR_EOF))
+            Failure("cannot encode '" + Name + "': " + AvErrorText(rc));
         for (;;) {
             rc = avcodec_receive_packet(Codec, Packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
@@ -127,7 +128,8 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     d.Codec = avcodec_alloc_context3(codec);
     d.Frame = av_frame_alloc();
     d.Packet = av_packet_alloc();
-    if (!d.Stream || !d.Codec || !d.Frame || !d.Packet) Failure("out of memory setting up '" + namePath + "'");
+    if (!d.Stream || !d.Codec || !d.Frame || !d.Packet)
+        Failure("out of memory setting up '" + namePath + "'");
     d.Codec->width = width;
     d.Codec->height = height;
     d.Codec->pix_fmt = pixelFormat;
@@ -145,7 +147,9 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
         d.Codec->bit_rate = 8000000;
     }
     rc = avcodec_open2(d.Codec, codec, nullptr);
-    if (rc < 0) Failure("cannot open encoder " + std::string(codec->name) + " for '" + namePath + "': " + AvErrorText(rc));
+    if (rc < 0)
+        Failure("cannot open encoder " + std::string(codec->name) + " for '" + namePath +
+                "': " + AvErrorText(rc));
     rc = avcodec_parameters_from_context(d.Stream->codecpar, d.Codec);
     if (rc < 0) Failure("cannot set up the stream of '" + namePath + "'");
     d.Stream->time_base = d.Codec->time_base;
@@ -156,8 +160,8 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     d.Frame->width = width;
     d.Frame->height = height;
     if (av_frame_get_buffer(d.Frame, 0) < 0) Failure("out of memory setting up '" + namePath + "'");
-    d.Scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, pixelFormat, SWS_BICUBIC, nullptr,
-                              nullptr, nullptr);
+    d.Scaler = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, pixelFormat, SWS_BICUBIC,
+                              nullptr, nullptr, nullptr);
     if (!d.Scaler) Failure("cannot convert pixels for '" + namePath + "'");
 
     if (!(d.Format->oformat->flags & AVFMT_NOFILE)) {
@@ -171,7 +175,9 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
 
 TVideoWriter::~TVideoWriter() = default;
 
-std::string TVideoWriter::CodecName() const { return Impl->Codec->codec->name; }
+std::string TVideoWriter::CodecName() const {
+    return Impl->Codec->codec->name;
+}
 
 void TVideoWriter::WriteFrame(const THostImage& image) {
     auto& d = *Impl;

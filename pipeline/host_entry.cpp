@@ -30,10 +30,11 @@ struct TWorkBuffers {
 
 // Copies `rows` rows of `width` pixels between a packed work buffer and a host
 // buffer whose rows are `pitch` pixels apart.
-void CopyRows(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, std::size_t fromPitch, int rows,
-              int width) {
+void CopyRows(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, std::size_t fromPitch,
+              int rows, int width) {
     for (int y = 0; y < rows; ++y)
-        std::memcpy(to + std::size_t(y) * toPitch * 4, from + std::size_t(y) * fromPitch * 4, std::size_t(width) * 4);
+        std::memcpy(to + std::size_t(y) * toPitch * 4, from + std::size_t(y) * fromPitch * 4,
+                    std::size_t(width) * 4);
 }
 
 } // namespace
@@ -69,7 +70,8 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     TLensSettings* settings = SettingsOf(record.SettingsHandle);
     // A handle from outside may be shorter than its model counts claim.
     if (settings && memory.GetHandleSize)
-        SanitizeSettings(*settings, std::size_t(std::max<std::int32_t>(0, memory.GetHandleSize(record.SettingsHandle))));
+        SanitizeSettings(*settings,
+                         std::size_t(std::max<std::int32_t>(0, memory.GetHandleSize(record.SettingsHandle))));
 
     // 2. Time in host units.
     std::int32_t t = state.DialogOpen ? state.CurrentFrame : record.CurrentTime;
@@ -106,7 +108,8 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     if (settings && d != settings->StoredDuration) {
         // Without a valid earlier duration there is nothing to scale from, and a
         // clip shorter than one frame would collapse every key onto frame 0.
-        if (settings->StoredDuration > 0 && d > 0) RescaleKeyTimes(double(d) / settings->StoredDuration, *settings);
+        if (settings->StoredDuration > 0 && d > 0)
+            RescaleKeyTimes(double(d) / settings->StoredDuration, *settings);
         if (d > 0) settings->StoredDuration = d;
     }
 

@@ -12,15 +12,15 @@ struct TLensSettings;
 
 /// Process-wide state of the entry point (one per loaded library).
 struct THostEntryState {
-    void* ModuleHandle = nullptr;              ///< base address of the loaded library
-    bool DialogOpen = false;                   ///< frames are rendered for the dialog's player
-    std::int32_t CurrentFrame = 0;             ///< t: written by execute while the dialog is closed
-    std::int32_t ClipLength = 0;               ///< D: written by execute while the dialog is closed
-    std::int32_t RateScale = 0;                ///< time base from the host, every execute
-    std::int32_t RateSampleSize = 0;           ///< host time units per frame
-    TVideoHandle DialogVideoRecord = nullptr;  ///< record of the open setup dialog
-    std::uint16_t FieldToggle = 0;             ///< counts execute calls modulo 2
-    TRenderContext Render;                     ///< render state and random generator of every host frame
+    void* ModuleHandle = nullptr;             ///< base address of the loaded library
+    bool DialogOpen = false;                  ///< frames are rendered for the dialog's player
+    std::int32_t CurrentFrame = 0;            ///< t: written by execute while the dialog is closed
+    std::int32_t ClipLength = 0;              ///< D: written by execute while the dialog is closed
+    std::int32_t RateScale = 0;               ///< time base from the host, every execute
+    std::int32_t RateSampleSize = 0;          ///< host time units per frame
+    TVideoHandle DialogVideoRecord = nullptr; ///< record of the open setup dialog
+    std::uint16_t FieldToggle = 0;            ///< counts execute calls modulo 2
+    TRenderContext Render;                    ///< render state and random generator of every host frame
     /// Serializes renders: the preview player's worker and host calls never overlap.
     std::recursive_mutex RenderLock;
 };

@@ -7,17 +7,17 @@
 
 #pragma pack(push, 1)
 template <std::size_t N> struct TProperty {
-    char Vendor[4];        // "8BIM" stored byte-reversed
-    char Key[4];           // stored byte-reversed
-    std::int32_t Id;       // 0
-    std::int32_t Length;   // data length, padded to a multiple of 4
+    char Vendor[4];      // "8BIM" stored byte-reversed
+    char Key[4];         // stored byte-reversed
+    std::int32_t Id;     // 0
+    std::int32_t Length; // data length, padded to a multiple of 4
     std::uint8_t Data[N];
 };
 
 struct TVitrellePropertyList {
-    std::int16_t Kind;     // 1
-    std::int32_t Version;  // 0
-    std::int32_t Count;    // 7
+    std::int16_t Kind;    // 1
+    std::int32_t Version; // 0
+    std::int32_t Count;   // 7
     TProperty<4> FilterKind;
     TProperty<16> Name;
     TProperty<16> MatchName;
@@ -28,7 +28,8 @@ struct TVitrellePropertyList {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(TProperty<4>) == 20 && offsetof(TProperty<4>, Length) == 12 && offsetof(TProperty<4>, Data) == 16);
+static_assert(sizeof(TProperty<4>) == 20 && offsetof(TProperty<4>, Length) == 12 &&
+              offsetof(TProperty<4>, Data) == 16);
 static_assert(offsetof(TVitrellePropertyList, Version) == 2);
 static_assert(offsetof(TVitrellePropertyList, Count) == 6);
 static_assert(offsetof(TVitrellePropertyList, FilterKind) == 10);
@@ -40,11 +41,17 @@ static_assert(offsetof(TVitrellePropertyList, InterfaceSubVersion) == 146);
 static_assert(offsetof(TVitrellePropertyList, FilterVersion) == 166);
 static_assert(sizeof(TVitrellePropertyList) == 186);
 
-#define VT_VENDOR {'M', 'I', 'B', '8'}
+#define VT_VENDOR                                                                                            \
+    { 'M', 'I', 'B', '8' }
 // Little-endian 32-bit values as bytes.
-#define VT_INT32(v) {std::uint8_t((v) & 0xFF), std::uint8_t(((v) >> 8) & 0xFF), std::uint8_t(((v) >> 16) & 0xFF), std::uint8_t(((v) >> 24) & 0xFF)}
+#define VT_INT32(v)                                                                                          \
+    {                                                                                                        \
+        std::uint8_t((v)&0xFF), std::uint8_t(((v) >> 8) & 0xFF), std::uint8_t(((v) >> 16) & 0xFF),           \
+            std::uint8_t(((v) >> 24) & 0xFF)                                                                 \
+    }
 // Length-prefixed "Vitrelle 3.7" padded to 16 bytes.
-#define VT_NAME {12, 'V', 'i', 't', 'r', 'e', 'l', 'l', 'e', ' ', '3', '.', '7', 0, 0, 0}
+#define VT_NAME                                                                                              \
+    { 12, 'V', 'i', 't', 'r', 'e', 'l', 'l', 'e', ' ', '3', '.', '7', 0, 0, 0 }
 
 extern "C" {
 __attribute__((visibility("default"))) extern const TVitrellePropertyList VitrellePropertyList;
@@ -57,7 +64,10 @@ const TVitrellePropertyList VitrellePropertyList = {
     {VT_VENDOR, {'d', 'n', 'i', 'k'}, 0, 4, {'t', 'l', 'F', 'V'}},
     {VT_VENDOR, {'e', 'm', 'a', 'n'}, 0, 16, VT_NAME},
     {VT_VENDOR, {'A', 'N', 'M', 'e'}, 0, 16, VT_NAME},
-    {VT_VENDOR, {'g', 't', 'a', 'c'}, 0, 16,
+    {VT_VENDOR,
+     {'g', 't', 'a', 'c'},
+     0,
+     16,
      {15, 'O', 'r', 'v', 'a', 'n', 'n', 'e', ' ', 'E', 'f', 'f', 'e', 'c', 't', 's'}},
     {VT_VENDOR, {'R', 'V', 'P', 'e'}, 0, 4, VT_INT32(0x00030002)},
     {VT_VENDOR, {'R', 'V', 'S', 'e'}, 0, 4, VT_INT32(3)},

@@ -25,8 +25,8 @@ bool RenderPreviewFrame(TVideoHandle handle, int width, int height, const TPrevi
 
     // 2. The host fills the source with the clip frame at t.
     if (record.GetFrame)
-        record.GetFrame(std::int32_t(std::int64_t(state.CurrentFrame) * state.RateSampleSize), record.Source, &bounds,
-                        record.CallbackData);
+        record.GetFrame(std::int32_t(std::int64_t(state.CurrentFrame) * state.RateSampleSize), record.Source,
+                        &bounds, record.CallbackData);
 
     // 3.
     record.PreviewFlag = 0;

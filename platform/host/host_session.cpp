@@ -16,7 +16,9 @@ std::atomic<long> gLivePointers{0};
 std::atomic<long> gLiveHandles{0};
 std::atomic<long> gLivePixelBuffers{0};
 
-THandleBlock* BlockOf(THandle handle) { return reinterpret_cast<THandleBlock*>(handle); }
+THandleBlock* BlockOf(THandle handle) {
+    return reinterpret_cast<THandleBlock*>(handle);
+}
 
 void LockHandle(THandle) {}
 void UnlockHandle(THandle) {}
@@ -48,15 +50,23 @@ void DisposePtr(char* pointer) {
     std::free(pointer);
 }
 
-THandle NewHandleClear(std::int32_t size) { return THostSession::NewHandle(size); }
+THandle NewHandleClear(std::int32_t size) {
+    return THostSession::NewHandle(size);
+}
 
-void* GetMainWindow() { return nullptr; }
+void* GetMainWindow() {
+    return nullptr;
+}
 
-char* GetPixels(TPixelBuffer* buffer) { return buffer ? reinterpret_cast<char*>(buffer->Pixels) : nullptr; }
+char* GetPixels(TPixelBuffer* buffer) {
+    return buffer ? reinterpret_cast<char*>(buffer->Pixels) : nullptr;
+}
 void GetBounds(TPixelBuffer* buffer, TRect* bounds) {
     if (buffer && bounds) *bounds = buffer->Bounds;
 }
-std::int32_t GetRowBytes(TPixelBuffer* buffer) { return buffer ? buffer->RowBytes : 0; }
+std::int32_t GetRowBytes(TPixelBuffer* buffer) {
+    return buffer ? buffer->RowBytes : 0;
+}
 
 TPixelBuffer* NewPixelBuffer(const TRect* bounds) {
     if (!bounds) return nullptr;
@@ -82,9 +92,15 @@ void DisposePixelBuffer(TPixelBuffer* buffer) {
     delete buffer;
 }
 
-TMemorySuite gMemorySuite = {LockHandle,         UnlockHandle,   THostSession::HandleSize,
-                             DisposePtr,         THostSession::NewHandle, SetHandleSize,
-                             THostSession::DisposeHandle, NewHandleClear, NewPtr};
+TMemorySuite gMemorySuite = {LockHandle,
+                             UnlockHandle,
+                             THostSession::HandleSize,
+                             DisposePtr,
+                             THostSession::NewHandle,
+                             SetHandleSize,
+                             THostSession::DisposeHandle,
+                             NewHandleClear,
+                             NewPtr};
 TWindowSuite gWindowSuite = {nullptr, GetMainWindow};
 TPixelSuite gPixelSuite = {GetPixels, GetBounds, GetRowBytes, NewPixelBuffer, DisposePixelBuffer};
 
@@ -124,7 +140,8 @@ void THostSession::SetFrameTime(std::int32_t frame, std::int32_t clipLength) {
     RecordData.Duration = std::int32_t(std::int64_t(clipLength) * TimeSampleSize);
 }
 
-void THostSession::SetFrames(std::uint8_t* source, std::uint8_t* destination, int width, int height, int rowBytes) {
+void THostSession::SetFrames(std::uint8_t* source, std::uint8_t* destination, int width, int height,
+                             int rowBytes) {
     if (RecordData.Source != &SourceBuffer) DisposePixelBuffer(RecordData.Source);
     if (RecordData.Destination != &DestinationBuffer) DisposePixelBuffer(RecordData.Destination);
     SourceBuffer = TPixelBuffer{TRect{0, 0, width, height}, rowBytes, source, false};
@@ -160,12 +177,22 @@ void THostSession::DisposeHandle(THandle handle) {
     std::free(block);
 }
 
-std::int32_t THostSession::HandleSize(THandle handle) { return handle ? BlockOf(handle)->Size : 0; }
+std::int32_t THostSession::HandleSize(THandle handle) {
+    return handle ? BlockOf(handle)->Size : 0;
+}
 
-void THostSession::FailPointersAfter(long successes) { gPointerFailAfter.store(successes); }
-long THostSession::LivePointers() { return gLivePointers.load(); }
-long THostSession::LiveHandles() { return gLiveHandles.load(); }
-long THostSession::LivePixelBuffers() { return gLivePixelBuffers.load(); }
+void THostSession::FailPointersAfter(long successes) {
+    gPointerFailAfter.store(successes);
+}
+long THostSession::LivePointers() {
+    return gLivePointers.load();
+}
+long THostSession::LiveHandles() {
+    return gLiveHandles.load();
+}
+long THostSession::LivePixelBuffers() {
+    return gLivePixelBuffers.load();
+}
 
 void THostSession::GetTimebase(void* timeData, std::int32_t* scale, std::int32_t* sampleSize) {
     auto* session = static_cast<THostSession*>(timeData);
@@ -178,7 +205,9 @@ std::int32_t THostSession::GetPlayheadTime(void* timeData) {
     return session ? session->RecordData.CurrentTime : 0;
 }
 
-std::int32_t THostSession::GetClipStartTime(void*) { return 0; }
+std::int32_t THostSession::GetClipStartTime(void*) {
+    return 0;
+}
 
 std::int32_t THostSession::GetFrame(std::int32_t time, TPixelBuffer* buffer, const TRect*, void* data) {
     auto* session = static_cast<THostSession*>(data);

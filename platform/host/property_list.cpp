@@ -22,7 +22,8 @@ std::string ReadingOrderCode(const std::uint8_t* stored) {
     return std::string{char(stored[3]), char(stored[2]), char(stored[1]), char(stored[0])};
 }
 
-bool DecodePropertyList(const std::uint8_t* bytes, std::size_t size, TPropertyList& list, std::string* error) {
+bool DecodePropertyList(const std::uint8_t* bytes, std::size_t size, TPropertyList& list,
+                        std::string* error) {
     list = {};
     if (!bytes || size < 10) return Fail(error, "property list shorter than its 10-byte header");
     list.Kind = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);

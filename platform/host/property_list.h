@@ -20,8 +20,8 @@ inline constexpr const char kPropertyListSymbol[] = "VitrellePropertyList";
 inline constexpr const char kPropertyListSizeSymbol[] = "VitrellePropertyListSize";
 
 struct TPropertyListEntry {
-    std::string Vendor;            // in reading order, e.g. "8BIM"
-    std::string Key;               // in reading order, e.g. "kind"
+    std::string Vendor; // in reading order, e.g. "8BIM"
+    std::string Key;    // in reading order, e.g. "kind"
     std::int32_t Id = 0;
     std::vector<std::uint8_t> Data; // exactly `length` bytes as stored
 };
@@ -34,7 +34,8 @@ struct TPropertyList {
 
 /// Decodes a property list; false with a reason in `error` when the bytes are
 /// truncated or inconsistent. Never reads outside [bytes, bytes + size).
-bool DecodePropertyList(const std::uint8_t* bytes, std::size_t size, TPropertyList& list, std::string* error = nullptr);
+bool DecodePropertyList(const std::uint8_t* bytes, std::size_t size, TPropertyList& list,
+                        std::string* error = nullptr);
 
 /// Four-character code stored byte-reversed -> reading order ("MIB8" -> "8BIM").
 std::string ReadingOrderCode(const std::uint8_t* stored);

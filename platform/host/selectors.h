@@ -7,8 +7,8 @@
 enum : std::int16_t {
     kSelectorExecute = 0,
     kSelectorSetup = 1,
-    kSelectorQuery4 = 4,   // answered 0x4000
-    kSelectorQuery5 = 5,   // answered 0
+    kSelectorQuery4 = 4, // answered 0x4000
+    kSelectorQuery5 = 5, // answered 0
     kSelectorPixelFormat = 6,
 };
 

@@ -12,26 +12,26 @@
 /// The host fills `buffer` (bounds `bounds`) with the clip's frame at host time `time`.
 /// Returns 0 on success.
 using TFrameCallback = std::int32_t (*)(std::int32_t time, TPixelBuffer* buffer, const TRect* bounds,
-                                         void* callbackData);
+                                        void* callbackData);
 
 #pragma pack(push, 1)
 struct TVideoRecord {
-    THandle SettingsHandle;          // the filter's settings; nullptr until the filter creates them
-    TPixelBuffer* Source;            // source frame
-    TPixelBuffer* Destination;       // destination frame
-    std::int32_t CurrentTime;        // host time units
-    std::int32_t Duration;           // clip length in host time units
-    std::uint8_t PreviewFlag;        // cleared by the preview path before rendering
-    void* CallbackData;              // passed back to GetFrame
-    TFrameCallback GetFrame;         // fills a pixel buffer with a clip frame
+    THandle SettingsHandle;    // the filter's settings; nullptr until the filter creates them
+    TPixelBuffer* Source;      // source frame
+    TPixelBuffer* Destination; // destination frame
+    std::int32_t CurrentTime;  // host time units
+    std::int32_t Duration;     // clip length in host time units
+    std::uint8_t PreviewFlag;  // cleared by the preview path before rendering
+    void* CallbackData;        // passed back to GetFrame
+    TFrameCallback GetFrame;   // fills a pixel buffer with a clip frame
     std::uint8_t Reserved1[7];
-    std::uint8_t FieldFlags;         // bits 0-1 set: the host renders fields
+    std::uint8_t FieldFlags; // bits 0-1 set: the host renders fields
     std::uint8_t Reserved2[12];
-    THostSuites* Suites;             // callback suites
-    void* TimeData;                  // passed to the time suite's callbacks
+    THostSuites* Suites; // callback suites
+    void* TimeData;      // passed to the time suite's callbacks
     std::uint8_t Reserved3[32];
-    std::int32_t PixelFormat;        // written by the pixel-format query
-    std::int32_t PixelFormatIndex;   // read by the pixel-format query
+    std::int32_t PixelFormat;      // written by the pixel-format query
+    std::int32_t PixelFormatIndex; // read by the pixel-format query
 };
 #pragma pack(pop)
 
@@ -53,6 +53,7 @@ static_assert(offsetof(TVideoRecord, PixelFormat) == 7 * P + 61);
 static_assert(offsetof(TVideoRecord, PixelFormatIndex) == 7 * P + 65);
 static_assert(sizeof(TVideoRecord) == 7 * P + 69);
 // On a 32-bit build these are the host's offsets 4, 20, 21, 25, 36, 49, 53, 89, 93.
-static_assert(P != 4 || (offsetof(TVideoRecord, FieldFlags) == 36 && offsetof(TVideoRecord, Suites) == 49 &&
-                         offsetof(TVideoRecord, PixelFormat) == 89 && offsetof(TVideoRecord, PixelFormatIndex) == 93));
+static_assert(P != 4 ||
+              (offsetof(TVideoRecord, FieldFlags) == 36 && offsetof(TVideoRecord, Suites) == 49 &&
+               offsetof(TVideoRecord, PixelFormat) == 89 && offsetof(TVideoRecord, PixelFormatIndex) == 93));
 } // namespace host_layout

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 #include "host/file_names.h"
@@ -46,8 +46,10 @@ TEST(HostParameters, NamesIndexesAndGroupPathsFindTheParameter) {
         {"Particle System/Center X", kEmitterCenterX},
         {"Facet Light Type", kFacetLightType},
     };
-    for (const auto& c : found) EXPECT_EQ(FindParameter(c.Text), c.Index) << c.Text;
-    for (const char* bad : {"Size", "Color", "Direction", "111", "-1", "Nope", "Optics/Size", "Highlighting/Lighting/Size", ""})
+    for (const auto& c : found)
+        EXPECT_EQ(FindParameter(c.Text), c.Index) << c.Text;
+    for (const char* bad :
+         {"Size", "Color", "Direction", "111", "-1", "Nope", "Optics/Size", "Highlighting/Lighting/Size", ""})
         EXPECT_EQ(UsageStatusOf([&] { FindParameter(bad); }), kExitUsage) << bad;
 }
 
@@ -57,23 +59,44 @@ TEST(HostParameters, ValuesAreReadInTheParametersOwnTerms) {
         const char* Text;
         double Value;
     } const good[] = {
-        {kObjectType, "Diamond", 17},     {kObjectType, "3d object", 22}, {kObjectType, "17", 17},
-        {kSource, "2", 2},                {kSource, "current clip", 1},   {kParticles, "on", 1},
-        {kParticles, "0", 0},             {kRoseType2, "Yes", 1},         {kLensColor, "#FF8000", 0x0080FF},
-        {kLightColor, "0x00FF00", 0xFF00}, {kLightColor, "255", 255},     {kSize, "1e3", 1000},
-        {kRefraction, "-12.5", -12.5},     {kVertexCount, "7", 7},        {kLightDirection, "725", 725},
+        {kObjectType, "Diamond", 17},
+        {kObjectType, "3d object", 22},
+        {kObjectType, "17", 17},
+        {kSource, "2", 2},
+        {kSource, "current clip", 1},
+        {kParticles, "on", 1},
+        {kParticles, "0", 0},
+        {kRoseType2, "Yes", 1},
+        {kLensColor, "#FF8000", 0x0080FF},
+        {kLightColor, "0x00FF00", 0xFF00},
+        {kLightColor, "255", 255},
+        {kSize, "1e3", 1000},
+        {kRefraction, "-12.5", -12.5},
+        {kVertexCount, "7", 7},
+        {kLightDirection, "725", 725},
     };
-    for (const auto& c : good) EXPECT_EQ(ParseParameterValue(c.Index, c.Text), c.Value) << c.Text;
+    for (const auto& c : good)
+        EXPECT_EQ(ParseParameterValue(c.Index, c.Text), c.Value) << c.Text;
     struct {
         int Index;
         const char* Text;
     } const bad[] = {
-        {kObjectType, "Diamant"}, {kObjectType, "23"},   {kObjectType, "1.5"},   {kParticles, "2"},
-        {kLensColor, "#GG0000"},  {kLensColor, "#12345"}, {kLensColor, "#0x1234"}, {kLensColor, "16777216"},
-        {kSize, "nan"},           {kSize, "inf"},        {kSize, ""},            {kSize, " 5"},
+        {kObjectType, "Diamant"},
+        {kObjectType, "23"},
+        {kObjectType, "1.5"},
+        {kParticles, "2"},
+        {kLensColor, "#GG0000"},
+        {kLensColor, "#12345"},
+        {kLensColor, "#0x1234"},
+        {kLensColor, "16777216"},
+        {kSize, "nan"},
+        {kSize, "inf"},
+        {kSize, ""},
+        {kSize, " 5"},
         {kSize, "5px"},
     };
-    for (const auto& c : bad) EXPECT_EQ(UsageStatusOf([&] { ParseParameterValue(c.Index, c.Text); }), kExitUsage) << c.Text;
+    for (const auto& c : bad)
+        EXPECT_EQ(UsageStatusOf([&] { ParseParameterValue(c.Index, c.Text); }), kExitUsage) << c.Text;
 }
 
 TEST(HostParameters, EditsParseAndRefuseMalformedArguments) {
@@ -124,13 +147,15 @@ TEST(HostVideo, LosslessVideoComesBackBitForBitWithAlphaRateAndCount) {
     std::vector<THostImage> frames;
     for (int f = 0; f < 3; ++f) {
         THostImage image(18, 10);
-        for (std::size_t i = 0; i < image.Pixels.size(); ++i) image.Pixels[i] = std::uint8_t(i * 13 + f * 71);
+        for (std::size_t i = 0; i < image.Pixels.size(); ++i)
+            image.Pixels[i] = std::uint8_t(i * 13 + f * 71);
         frames.push_back(image);
     }
     {
         TVideoWriter writer(path, path, 18, 10, 30000, 1001);
         EXPECT_EQ(writer.CodecName(), "ffv1");
-        for (const auto& image : frames) writer.WriteFrame(image);
+        for (const auto& image : frames)
+            writer.WriteFrame(image);
         writer.Finish();
     }
     TVideoReader reader(path);

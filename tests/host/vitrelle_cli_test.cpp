@@ -3,11 +3,11 @@
 // the culprit and leave no output behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -50,7 +50,8 @@ TRun RunProgram(const std::vector<std::string>& args, const std::string& folder)
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     TRun run;
@@ -91,7 +92,8 @@ class VitrelleCli : public ::testing::Test {
         Folder = pattern;
     }
     void TearDown() override {
-        for (const auto& name : FilesIn(Folder)) std::remove((Folder + "/" + name).c_str());
+        for (const auto& name : FilesIn(Folder))
+            std::remove((Folder + "/" + name).c_str());
         rmdir(Folder.c_str());
     }
     std::string Path(const std::string& name) const { return Folder + "/" + name; }
@@ -102,16 +104,17 @@ class VitrelleCli : public ::testing::Test {
     }
     // A 64 x 48 test clip of `frames` frames at 10 frames per second.
     std::string MakeClip(const std::string& name, int frames) {
-        const TRun r = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10",
-                                   "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", Path(name)},
-                                  Folder);
+        const TRun r =
+            RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10",
+                        "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", Path(name)},
+                       Folder);
         EXPECT_EQ(r.Status, 0) << r.Err;
         return Path(name);
     }
     // "frames width height rate" of a video as ffprobe counts them.
     std::string Probe(const std::string& path) {
-        const TRun r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                                   "stream=nb_read_frames,width,height,r_frame_rate", "-of",
+        const TRun r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                                   "-show_entries", "stream=nb_read_frames,width,height,r_frame_rate", "-of",
                                    "default=noprint_wrappers=1:nokey=1", path},
                                   Folder);
         std::istringstream in(r.Out);
@@ -137,8 +140,9 @@ TEST_F(VitrelleCli, RendersAClipWithPresetAndAnimationKeepingFramesSizeAndRate) 
     TRun r = Vitrelle({"preset", Path("look.vt3"), "--set", "Object Type=Droplet", "--set", "Refraction=40"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     for (const char* out : {"out.mp4", "out.mkv"}) {
-        r = Vitrelle({"render", clip, "-o", Path(out), "--preset", Path("look.vt3"), "--set", "Geometry/Size=300",
-                      "--key", "Position/Center X@0=-400", "--key", "Position/Center X@5=400", "--quiet"});
+        r = Vitrelle({"render", clip, "-o", Path(out), "--preset", Path("look.vt3"), "--set",
+                      "Geometry/Size=300", "--key", "Position/Center X@0=-400", "--key",
+                      "Position/Center X@5=400", "--quiet"});
         ASSERT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(Probe(Path(out)), "6 64 48 10/1") << out;
     }
@@ -150,11 +154,12 @@ TEST_F(VitrelleCli, PngInPngOutKeepsSizeAndAlphaAwayFromTheLens) {
     image.Width = 24, image.Height = 16;
     image.Pixels.resize(24 * 16 * 4);
     for (std::size_t i = 0; i < image.Pixels.size(); i += 4)
-        image.Pixels[i] = 0x80, image.Pixels[i + 1] = std::uint8_t(i), image.Pixels[i + 2] = 90, image.Pixels[i + 3] = 200;
+        image.Pixels[i] = 0x80, image.Pixels[i + 1] = std::uint8_t(i), image.Pixels[i + 2] = 90,
+        image.Pixels[i + 3] = 200;
     ASSERT_TRUE(SavePngImage(Path("still.png"), image));
-    const TRun r = Vitrelle({"render", Path("still.png"), "-o", Path("out_%02d.png"), "--duration", "2", "--set",
-                             "Geometry/Size=5", "--set", "Position/Center X=1000", "--set", "Position/Center Y=1000",
-                             "-q"});
+    const TRun r = Vitrelle({"render", Path("still.png"), "-o", Path("out_%02d.png"), "--duration", "2",
+                             "--set", "Geometry/Size=5", "--set", "Position/Center X=1000", "--set",
+                             "Position/Center Y=1000", "-q"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     for (const char* name : {"out_00.png", "out_01.png"}) {
         TTestImage out;
@@ -175,7 +180,8 @@ TEST_F(VitrelleCli, ParamsJsonMatchesValuesWorkedOutByHand) {
         t.KeyframingOn = 1;
         t.Interpolation = interpolation;
         t.KeyCount = int(keys.size());
-        for (std::size_t k = 0; k < keys.size(); ++k) t.KeyTime[k] = keys[k].first, t.KeyValue[k] = keys[k].second;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            t.KeyTime[k] = keys[k].first, t.KeyValue[k] = keys[k].second;
     };
     key(kCenterX, kInterpLinear, {{0, 0}, {10, 100}});
     key(kCenterY, kInterpHold, {{0, 0}, {10, 100}});
@@ -209,8 +215,9 @@ TEST_F(VitrelleCli, ParamsJsonMatchesValuesWorkedOutByHand) {
     v = JsonValues(r.Out);
     EXPECT_EQ(v[kCenterX], 25.0);
     // Edits on the command line come after the file, in their order.
-    r = Vitrelle({"params", "--settings", Path("s.vts"), "--set", "7=1.5", "--set", "Position/Center X=-2.25", "--set",
-                  "Object Type=17", "--set", "Lighting/Color=#102030", "--set", "Particles=on", "--json"});
+    r = Vitrelle({"params", "--settings", Path("s.vts"), "--set", "7=1.5", "--set", "Position/Center X=-2.25",
+                  "--set", "Object Type=17", "--set", "Lighting/Color=#102030", "--set", "Particles=on",
+                  "--json"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     v = JsonValues(r.Out);
     EXPECT_EQ(v[kObjectType], 17.0);
@@ -222,11 +229,11 @@ TEST_F(VitrelleCli, ParamsJsonMatchesValuesWorkedOutByHand) {
 TEST_F(VitrelleCli, SettingsSurviveSaveAndLoadIncludingAModel) {
     const char* data = std::getenv("VITRELLE_TEST_DATA");
     ASSERT_NE(data, nullptr);
-    TRun r = Vitrelle({"params", "--set", "Object Type=3D Object", "--key", "Position/Direction Y@0=0", "--key",
-                       "Position/Direction Y@9=90", "--model", std::string(data) + "/models/RotatingCube.3DS",
-                       "--save-settings", Path("cube.vts")});
+    TRun r = Vitrelle({"params", "--set", "Object Type=3D Object", "--key", "Position/Direction Y@0=0",
+                       "--key", "Position/Direction Y@9=90", "--model",
+                       std::string(data) + "/models/RotatingCube.3DS", "--save-settings", Path("cube.vts")});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Path("cube.vts").c_str(), &st), 0);
     const std::string bytes = ReadText(Path("cube.vts"));
     ASSERT_GT(bytes.size(), kSettingsSize);
@@ -249,7 +256,8 @@ void WriteBitmap(const std::string& path, int bits) {
     b[0] = 'B', b[1] = 'M';
     b[10] = std::uint8_t(54 + (bits == 8 ? 1024 : 0));
     b[14] = 40, b[18] = 2, b[22] = 2, b[26] = 1, b[28] = std::uint8_t(bits);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 TEST_F(VitrelleCli, GradientBitmapBecomesTheMirrorSource) {

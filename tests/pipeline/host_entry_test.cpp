@@ -17,9 +17,13 @@
 namespace {
 
 // Reads a field of the packed record by value (a reference to it could be misaligned).
-template <class T> T Read(T value) { return value; }
+template <class T> T Read(T value) {
+    return value;
+}
 
-TLensSettings& SettingsOf(THostSession& session) { return *reinterpret_cast<TLensSettings*>(*session.Settings()); }
+TLensSettings& SettingsOf(THostSession& session) {
+    return *reinterpret_cast<TLensSettings*>(*session.Settings());
+}
 
 // A host with one frame of width x height pixels at 25 frames per second.
 struct TFrameHost {
@@ -30,7 +34,8 @@ struct TFrameHost {
     TFrameHost(int width, int height, int rowBytes = 0)
         : Width(width), Height(height), RowBytes(rowBytes ? rowBytes : width * 4),
           Source(std::size_t(RowBytes) * height), Destination(Source.size(), 0x5A) {
-        for (std::size_t i = 0; i < Source.size(); ++i) Source[i] = std::uint8_t(i * 7 + 1);
+        for (std::size_t i = 0; i < Source.size(); ++i)
+            Source[i] = std::uint8_t(i * 7 + 1);
         Session.SetFrames(Source.data(), Destination.data(), width, height, RowBytes);
         Session.SetTimebase(25, 1);
     }
@@ -54,9 +59,16 @@ TEST(HostEntry, FixedAnswersAndUnhandledSelectors) {
     struct {
         std::int16_t Selector;
         std::int32_t Answer;
-    } const cases[] = {{kSelectorQuery4, 0x4000}, {kSelectorQuery5, 0}, {kSelectorSetup, -100}, {2, -100},
-                       {3, -100},                 {7, -100},            {-1, -100},             {1000, -100}};
-    for (const auto& c : cases) EXPECT_EQ(xFilter(c.Selector, session.Handle()), c.Answer) << "selector " << c.Selector;
+    } const cases[] = {{kSelectorQuery4, 0x4000},
+                       {kSelectorQuery5, 0},
+                       {kSelectorSetup, -100},
+                       {2, -100},
+                       {3, -100},
+                       {7, -100},
+                       {-1, -100},
+                       {1000, -100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(xFilter(c.Selector, session.Handle()), c.Answer) << "selector " << c.Selector;
 }
 
 TEST(HostEntry, PixelFormatQueryAnswersBgraForIndexZeroOnly) {
@@ -219,7 +231,8 @@ TEST(HostEntry, PreviewPathFetchesTheFrameAndHandsItToThePlayer) {
     session.FrameProvider = [&](std::int32_t time, TPixelBuffer& buffer) {
         times.push_back(time);
         const int w = buffer.Bounds.Right - buffer.Bounds.Left, h = buffer.Bounds.Bottom - buffer.Bounds.Top;
-        for (int i = 0; i < w * h * 4; ++i) buffer.Pixels[i] = std::uint8_t(i + 3);
+        for (int i = 0; i < w * h * 4; ++i)
+            buffer.Pixels[i] = std::uint8_t(i + 3);
         return true;
     };
     session.Record().PreviewFlag = 9;
@@ -233,7 +246,9 @@ TEST(HostEntry, PreviewPathFetchesTheFrameAndHandsItToThePlayer) {
     TPlayerLog log;
     TPreviewPlayerLink link;
     link.Player = &log;
-    link.Notify = [](void* p, std::uint32_t message) { static_cast<TPlayerLog*>(p)->Messages.push_back(message); };
+    link.Notify = [](void* p, std::uint32_t message) {
+        static_cast<TPlayerLog*>(p)->Messages.push_back(message);
+    };
     link.TakeFrame = [](void* p, const std::uint8_t* pixels, int w, int h, int rowBytes, bool rendered) {
         auto* l = static_cast<TPlayerLog*>(p);
         l->Width = w, l->Height = h, l->Rendered = rendered;
@@ -265,11 +280,15 @@ TEST(HostEntry, PreviewPathFetchesTheFrameAndHandsItToThePlayer) {
 std::vector<std::uint8_t> ExpectedPropertyList() {
     std::vector<std::uint8_t> b = {1, 0, 0, 0, 0, 0, 7, 0, 0, 0};
     auto property = [&](const char* key, std::vector<std::uint8_t> data) {
-        for (const char* c = "MIB8"; *c; ++c) b.push_back(std::uint8_t(*c));
-        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(key[i]));
-        for (int i = 0; i < 4; ++i) b.push_back(0);
+        for (const char* c = "MIB8"; *c; ++c)
+            b.push_back(std::uint8_t(*c));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(std::uint8_t(key[i]));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(0);
         const std::size_t padded = (data.size() + 3) / 4 * 4;
-        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(padded >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(std::uint8_t(padded >> (8 * i)));
         data.resize(padded, 0);
         b.insert(b.end(), data.begin(), data.end());
     };
