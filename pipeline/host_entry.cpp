@@ -90,7 +90,10 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     const int f = !state.DialogOpen && (record.FieldFlags & 3) ? 1 : 0;
     d >>= f;
     t >>= f;
-    const int rows = height << f;
+    // Frames beyond 65536 pixels a side are not pictures a host hands over; refusing them keeps the
+    // row arithmetic below in range.
+    const bool sane = width > 0 && height > 0 && width <= 65536 && height <= 65536;
+    const int rows = sane ? height << f : 0;
 
     // 5. Time base; frames from host units.
     std::int32_t scale = 0, sampleSize = 0;
@@ -113,7 +116,12 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
         if (d > 0) settings->StoredDuration = d;
     }
 
-    if (width <= 0 || height <= 0 || !source || !destination || rowBytes < width * 4) return 0;
+    if (!sane || !source || !destination || rowBytes / 4 < width) return 0;
+    // Both buffers are walked with the destination's geometry; a smaller source would be read past its end.
+    TRect sourceBounds{};
+    pixels.GetBounds(record.Source, &sourceBounds);
+    if (pixels.GetRowBytes(record.Source) < rowBytes || sourceBounds.Bottom - sourceBounds.Top < height)
+        return 0;
 
     // 6. Work buffers.
     const std::size_t bytes = std::size_t(rows) * std::size_t(width) * 4;

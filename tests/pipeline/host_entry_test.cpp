@@ -203,6 +203,18 @@ TEST(HostEntry, FailedWorkBufferLeavesDestinationAndNoLeak) {
     }
 }
 
+TEST(HostEntry, SourceSmallerThanTheDestinationIsNeitherReadNorRendered) {
+    TFrameHost host(8, 8);
+    const std::vector<std::uint8_t> untouched = host.Destination;
+    host.Session.Record().Source->Bounds.Bottom = 4;
+    EXPECT_EQ(host.Execute(0, 10), 0);
+    EXPECT_EQ(host.Destination, untouched);
+    host.Session.Record().Source->Bounds.Bottom = 8;
+    host.Session.Record().Source->RowBytes = 16;
+    EXPECT_EQ(host.Execute(0, 10), 0);
+    EXPECT_EQ(host.Destination, untouched);
+}
+
 TEST(HostEntry, CreateSettingsForDialogDefaultsAroundTheDialogRect) {
     THostSession session;
     TLensSettings* s = CreateSettingsForDialog(session.Handle(), TRect{100, 200, 900, 760});
