@@ -61,13 +61,15 @@ void Sphere(std::vector<float>& points, std::vector<std::int32_t>& faces) {
     points.insert(points.end(), {0, 100, 0});
     const int last = static_cast<int>(points.size() / 3) - 1;
     auto ring = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
-    for (int s = 0; s < segments; ++s) faces.insert(faces.end(), {0, ring(1, s + 1), ring(1, s)});
+    for (int s = 0; s < segments; ++s)
+        faces.insert(faces.end(), {0, ring(1, s + 1), ring(1, s)});
     for (int r = 1; r + 1 < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             faces.insert(faces.end(), {ring(r, s), ring(r, s + 1), ring(r + 1, s + 1)});
             faces.insert(faces.end(), {ring(r, s), ring(r + 1, s + 1), ring(r + 1, s)});
         }
-    for (int s = 0; s < segments; ++s) faces.insert(faces.end(), {last, ring(rings - 1, s), ring(rings - 1, s + 1)});
+    for (int s = 0; s < segments; ++s)
+        faces.insert(faces.end(), {last, ring(rings - 1, s), ring(rings - 1, s + 1)});
 }
 
 void RenderFrames(benchmark::State& bench, const TLensSettings& s) {
@@ -112,6 +114,8 @@ void ImportedModel(benchmark::State& bench) {
 } // namespace
 
 // Arguments: object type, Size (450 is the default; 150 a typical particle-sized object).
-BENCHMARK(CrystalType)->ArgsProduct({benchmark::CreateDenseRange(7, 21, 1), {450, 150}})->Unit(benchmark::kMillisecond);
+BENCHMARK(CrystalType)
+    ->ArgsProduct({benchmark::CreateDenseRange(7, 21, 1), {450, 150}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportedModel)->Args({22, 450})->Args({22, 150})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -39,15 +39,18 @@ void ReduceCanvas(const TImageView& canvas, const TImageView& target, int origin
             std::uint8_t* d = target.Pixel(static_cast<int>(px), static_cast<int>(py));
             if (l == 255) {
                 d[0] = 255;
-                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(std::min(255, sum[ch] / 16));
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(std::min(255, sum[ch] / 16));
             } else if (d[0] == 0) {
                 d[0] = static_cast<std::uint8_t>(l);
-                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(max[ch]);
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(max[ch]);
             } else {
                 const double w = l / 255.0;
                 d[0] = static_cast<std::uint8_t>(std::max<int>(l, d[0]));
                 for (int ch = 1; ch <= 3; ++ch)
-                    d[ch] = static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * max[ch])));
+                    d[ch] =
+                        static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * max[ch])));
             }
         }
     }
@@ -64,7 +67,8 @@ double DepthKey(const TCrystalMesh& mesh, int face) {
 // Farthest first: adjacent exchanges below 100 faces, gap passes from 100 on.
 void OrderFaces(TCrystalMesh& mesh, double* keys) {
     const int n = mesh.FaceCount;
-    for (int j = 0; j < n; ++j) keys[j] = DepthKey(mesh, j);
+    for (int j = 0; j < n; ++j)
+        keys[j] = DepthKey(mesh, j);
     auto pass = [&](int gap) {
         bool exchanged;
         do {
@@ -72,7 +76,8 @@ void OrderFaces(TCrystalMesh& mesh, double* keys) {
             for (int i = 0; i + gap < n; ++i)
                 if (keys[i] > keys[i + gap]) {
                     std::swap(keys[i], keys[i + gap]);
-                    for (int c = 0; c < 3; ++c) std::swap(mesh.Faces[3 * i + c], mesh.Faces[3 * (i + gap) + c]);
+                    for (int c = 0; c < 3; ++c)
+                        std::swap(mesh.Faces[3 * i + c], mesh.Faces[3 * (i + gap) + c]);
                     exchanged = true;
                 }
         } while (exchanged);
@@ -81,7 +86,8 @@ void OrderFaces(TCrystalMesh& mesh, double* keys) {
         pass(1);
         return;
     }
-    for (int gap = n / 2; gap > 0; gap /= 2) pass(gap);
+    for (int gap = n / 2; gap > 0; gap /= 2)
+        pass(gap);
 }
 
 void ApplyPerspective(TCrystalMesh& mesh, double p) {
@@ -100,7 +106,9 @@ void ApplyPerspective(TCrystalMesh& mesh, double p) {
     }
 }
 
-int RoundUpTo4(int v) { return (v + 3) / 4 * 4; }
+int RoundUpTo4(int v) {
+    return (v + 3) / 4 * 4;
+}
 
 // Canvases past a million sub-pixels a side only come from wild coordinates.
 constexpr int kLargestCanvas = 1 << 20;
@@ -112,8 +120,8 @@ struct TCanvasWindow {
 
 // The part of a wc × hc canvas at pixel origin (ox, oy) whose elements reach the frame
 // or the depth buffer: only those leave a trace.
-TCanvasWindow VisibleCanvasWindow(const TLensRenderState& state, const TImageView& frame, int wc, int hc, int ox,
-                                  int oy) {
+TCanvasWindow VisibleCanvasWindow(const TLensRenderState& state, const TImageView& frame, int wc, int hc,
+                                  int ox, int oy) {
     long long columns = 4LL * frame.Width, rows = 4LL * frame.Height;
     if (state.ZBuffer) {
         columns = std::max<long long>(columns, state.ZColumns);
@@ -141,14 +149,19 @@ void FacetLightColour(const TCrystalObject& o, const double (&n)[3], int (&colou
     for (int ch = 0; ch < 3; ++ch) {
         const double c = static_cast<double>((ob.FacetLightColor >> (8 * ch)) & 0xFF);
         double v = c;
-        if (ob.FacetLightType == 1) v = c * s;
-        else if (ob.FacetLightType == 2) v = c + 155 * s;
-        else if (ob.FacetLightType == 3) v = c - 155 * s;
+        if (ob.FacetLightType == 1)
+            v = c * s;
+        else if (ob.FacetLightType == 2)
+            v = c + 155 * s;
+        else if (ob.FacetLightType == 3)
+            v = c - 155 * s;
         colour[ch] = ClampByte(v);
     }
 }
 
-bool Finite(const TProjectedVertex& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+bool Finite(const TProjectedVertex& v) {
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
 
 } // namespace
 
@@ -200,7 +213,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
                                             : TCanvasWindow{0, 0, wc, hc};
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         if (columns > 0 && rows > 0) {
-            canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 4);
+            canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(columns) *
+                                                     static_cast<std::size_t>(rows) * 4);
             if (!canvasPixels) return;
             target = TImageView{canvasPixels.get(), columns, rows, 4 * columns};
         } else {
@@ -213,7 +227,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     paint.Refract.Output = target;
     paint.Refract.Input = o.Frame->InputView();
     paint.Refract.Accumulate = !backPass && state.CutAlpha;
-    for (int k = 0; k < 3; ++k) paint.Refract.Magnification[k] = o.Magnification[k];
+    for (int k = 0; k < 3; ++k)
+        paint.Refract.Magnification[k] = o.Magnification[k];
     paint.Refract.CenterX = cx;
     paint.Refract.CenterY = cy;
     paint.Refract.Mirror.Image = o.Frame->MirrorView();
@@ -242,7 +257,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         if (!allFaces && visible == backPass) continue;
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (length != 0 && length != 1)
-            for (double& c : n) c /= length;
+            for (double& c : n)
+                c /= length;
 
         TProjectedVertex projected[3];
         for (int c = 0; c < 3; ++c) {
@@ -253,17 +269,20 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
 
         if (o.Contour) {
             int colour[3];
-            for (int c = 0; c < 3; ++c) colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
+            for (int c = 0; c < 3; ++c)
+                colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
             DrawFacetOutline(o.Work, projected, colour);
             continue;
         }
         int light[3];
         FacetLightColour(o, n, light);
-        for (int c = 0; c < 3; ++c) paint.Refract.Tint[c] = std::min(255, o.Tint[c] + light[c]);
+        for (int c = 0; c < 3; ++c)
+            paint.Refract.Tint[c] = std::min(255, o.Tint[c] + light[c]);
         paint.ShiftX = n[0] * ob.Curvature;
         paint.ShiftY = n[1] * ob.Curvature;
         StartFacetMirrorScale(state, o.MirrorCurvature);
         FillFacet(paint, projected);
     }
-    if (o.HighQuality && !target.Empty()) ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
+    if (o.HighQuality && !target.Empty())
+        ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
 }

@@ -7,16 +7,16 @@
 /// The geometry of one object: a is the size in pixels, the rest are fractions
 /// (parameter / 1000) except n, the vertex count.
 struct TCrystalShape {
-    double Size = 0;        ///< a
-    int VertexCount = 3;    ///< N
-    double Height = 0;      ///< H
-    double SideHeight = 0;  ///< SH
-    double BackHeight = 0;  ///< BH
-    double Base = 0;        ///< B
-    double BackBase = 0;    ///< BB
-    double Peak1 = 0;       ///< P1
-    double Peak2 = 0;       ///< P2
-    double Bevel = 0;       ///< V (types 9, 13 and 14 use 2V)
+    double Size = 0;       ///< a
+    int VertexCount = 3;   ///< N
+    double Height = 0;     ///< H
+    double SideHeight = 0; ///< SH
+    double BackHeight = 0; ///< BH
+    double Base = 0;       ///< B
+    double BackBase = 0;   ///< BB
+    double Peak1 = 0;      ///< P1
+    double Peak2 = 0;      ///< P2
+    double Bevel = 0;      ///< V (types 9, 13 and 14 use 2V)
 };
 
 /// Fills the mesh for object types 7 … 21; any other type gives an empty mesh.

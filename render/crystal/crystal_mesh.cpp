@@ -67,9 +67,13 @@ void ApplyVertexNoise(TCrystalMesh& mesh, double phase, double amount) {
         const double p1[3] = {q1[0], q1[1], q1[2]};
         const double p2[3] = {q2[0], q2[1], q2[2]};
         float moved0[3];
-        for (int c = 0; c < 3; ++c) moved0[c] = static_cast<float>((1 - o) * p0[c] + o * p1[c]);
-        for (int c = 0; c < 3; ++c) q0[c] = moved0[c];
-        for (int c = 0; c < 3; ++c) q1[c] = static_cast<float>((1 - o) * p1[c] + o * p2[c]);
-        for (int c = 0; c < 3; ++c) q2[c] = static_cast<float>((1 - o) * p2[c] + o * moved0[c]);
+        for (int c = 0; c < 3; ++c)
+            moved0[c] = static_cast<float>((1 - o) * p0[c] + o * p1[c]);
+        for (int c = 0; c < 3; ++c)
+            q0[c] = moved0[c];
+        for (int c = 0; c < 3; ++c)
+            q1[c] = static_cast<float>((1 - o) * p1[c] + o * p2[c]);
+        for (int c = 0; c < 3; ++c)
+            q2[c] = static_cast<float>((1 - o) * p2[c] + o * moved0[c]);
     }
 }

@@ -8,8 +8,8 @@
 struct TCrystalMesh {
     std::int32_t VertexCount = 0;
     std::int32_t FaceCount = 0;
-    float* Vertices = nullptr;      ///< VertexCount × (x, y, z)
-    std::int32_t* Faces = nullptr;  ///< FaceCount × three vertex indices
+    float* Vertices = nullptr;     ///< VertexCount × (x, y, z)
+    std::int32_t* Faces = nullptr; ///< FaceCount × three vertex indices
 };
 
 /// Gives the mesh page-allocated arrays for the counts (contents zero). On an

@@ -27,7 +27,8 @@ void FacetLightVector(double direction, double declination, double (&light)[3]) 
     light[2] = std::sin(declination);
     const double length = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
     if (length != 0 && length != 1)
-        for (double& c : light) c /= length;
+        for (double& c : light)
+            c /= length;
 }
 
 void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
@@ -45,7 +46,8 @@ void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
                 std::memcpy(d, p, 4);
             } else {
                 const double w = c / 255.0;
-                for (int ch = 1; ch <= 3; ++ch) d[ch] = static_cast<std::uint8_t>(ClampByte(w * p[ch] + (1 - w) * d[ch]));
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(ClampByte(w * p[ch] + (1 - w) * d[ch]));
                 d[0] = static_cast<std::uint8_t>(std::min(255, c + d[0]));
             }
         }
@@ -61,9 +63,11 @@ class TCrystalCleanup {
     TCrystalCleanup(TLensRenderState& state, const TFrameBuffers& frame) : State(state), Frame(frame) {}
     ~TCrystalCleanup() {
         if (Restore) {
-            if (!State.BackgroundCopy.Empty()) std::memcpy(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes());
+            if (!State.BackgroundCopy.Empty())
+                std::memcpy(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes());
             if (!State.OriginalBackup.Empty() && !State.OriginalFrame.Empty())
-                std::memcpy(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels, State.OriginalBackup.Bytes());
+                std::memcpy(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels,
+                            State.OriginalBackup.Bytes());
         }
         PageFree(State.BackgroundCopy.Pixels);
         PageFree(State.OriginalBackup.Pixels);
@@ -100,8 +104,8 @@ void BuildMesh(TCrystalMesh& mesh, const TCrystalObject& o) {
     }
     double peak2 = ob.Peak2;
     if (o.HighQuality && ob.ObjectType == 17) peak2 *= 0.25;
-    BuildCrystalMesh(mesh, ob.ObjectType, o.Size, static_cast<int>(ob.VertexCount), ob.HeightFactor, ob.SideHeight,
-                     ob.BackHeight, ob.Base, ob.BackBase, ob.Peak1, peak2, ob.Bevel);
+    BuildCrystalMesh(mesh, ob.ObjectType, o.Size, static_cast<int>(ob.VertexCount), ob.HeightFactor,
+                     ob.SideHeight, ob.BackHeight, ob.Base, ob.BackBase, ob.Peak1, peak2, ob.Bevel);
 }
 
 } // namespace
@@ -132,7 +136,8 @@ void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame
     o.Magnification[0] = m;
     o.Magnification[1] = m * k;
     o.Magnification[2] = m * k * k;
-    for (int ch = 0; ch < 3; ++ch) o.Tint[ch] = static_cast<int>((object.LensColor >> (8 * ch)) & 0xFF) - 127;
+    for (int ch = 0; ch < 3; ++ch)
+        o.Tint[ch] = static_cast<int>((object.LensColor >> (8 * ch)) & 0xFF) - 127;
     FacetLightVector(object.FacetLightDirection, object.FacetLightDeclination, o.Light);
     o.HighlightCurvature = state.HighlightCurvature * 25 * (o.HighQuality ? 0.25 : 1);
     o.MirrorCurvature = object.SourceCurvature * 5;
@@ -149,7 +154,8 @@ void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame
         o.Work = destination;
         o.WorkIsDestination = true;
     } else {
-        if (first && frame.Input != frame.Destination) std::memcpy(destination.Pixels, input.Pixels, destination.Bytes());
+        if (first && frame.Input != frame.Destination)
+            std::memcpy(destination.Pixels, input.Pixels, destination.Bytes());
         cleanup.WorkOwned = static_cast<std::uint8_t*>(PageAlloc(destination.Bytes()));
         if (!cleanup.WorkOwned) return;
         o.Work = TImageView{cleanup.WorkOwned, destination.Width, destination.Height, destination.Stride};
@@ -211,11 +217,12 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
         const double size = ob.LightSize * 0.01 * s;
         for (const TImageView* image : {&input, &original}) {
             if (image->Empty()) continue;
-            DrawHighlight(state, kinds.Primary, *image, ob.LightColor, ob.LightDeclination, ob.LightIntensity / 2,
-                          ob.LightDirection + 3.141592, ob.CenterX, ob.CenterY, s / 4, size, 1, 1,
+            DrawHighlight(state, kinds.Primary, *image, ob.LightColor, ob.LightDeclination,
+                          ob.LightIntensity / 2, ob.LightDirection + 3.141592, ob.CenterX, ob.CenterY, s / 4,
+                          size, 1, 1, ob.HighlightRotation);
+            DrawHighlight(state, kinds.Secondary, *image, ob.LightColor, ob.LightDeclination,
+                          ob.LightIntensity, ob.LightDirection, ob.CenterX, ob.CenterY, s / 8, size / 4, 1, 1,
                           ob.HighlightRotation);
-            DrawHighlight(state, kinds.Secondary, *image, ob.LightColor, ob.LightDeclination, ob.LightIntensity,
-                          ob.LightDirection, ob.CenterX, ob.CenterY, s / 8, size / 4, 1, 1, ob.HighlightRotation);
         }
 
         const double ws = 0.25 * s * state.HighlightSize;
@@ -225,8 +232,9 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
             if (window) {
                 state.WindowImage = TImageView{window.get(), n, n, 4 * n};
                 state.WindowSize = n;
-                DrawHighlight(state, kSpriteWindow, state.WindowImage, ob.LightColor, 0, state.HighlightIntensity,
-                              ob.LightDirection, ws, ws, 0, ws, 1, 1, ob.HighlightRotation);
+                DrawHighlight(state, kSpriteWindow, state.WindowImage, ob.LightColor, 0,
+                              state.HighlightIntensity, ob.LightDirection, ws, ws, 0, ws, 1, 1,
+                              ob.HighlightRotation);
             }
         }
         const double r = s * state.HighlightDeclination * std::cos(ob.LightDeclination);

@@ -31,11 +31,11 @@ struct TCrystalObject {
     bool HighQuality = false;
     bool Contour = false;
     TFacetFill Fill = TFacetFill::Fast;
-    double Size = 0;              ///< a, pixels (× 4 in high quality)
-    double SpriteSize = 0;        ///< s: 4 × the size before the high-quality scaling
-    double Magnification[3] = {}; ///< blue, red, green
-    int Tint[3] = {};             ///< lens colour red, green, blue minus 127
-    double Light[3] = {};         ///< facet light vector
+    double Size = 0;               ///< a, pixels (× 4 in high quality)
+    double SpriteSize = 0;         ///< s: 4 × the size before the high-quality scaling
+    double Magnification[3] = {};  ///< blue, red, green
+    int Tint[3] = {};              ///< lens colour red, green, blue minus 127
+    double Light[3] = {};          ///< facet light vector
     double HighlightCurvature = 0; ///< h
     double MirrorCurvature = 0;    ///< s of the mirror look-ups
 };

@@ -9,7 +9,9 @@
 
 namespace {
 
-double Trunc(double v) { return std::trunc(v); }
+double Trunc(double v) {
+    return std::trunc(v);
+}
 
 // The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.
 struct TPlane {
@@ -63,8 +65,8 @@ void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) 
         sampleX = Trunc(k / 4 + paint.Refract.CenterX + paint.QX);
         sampleY = Trunc(r / 4 + paint.Refract.CenterY + paint.QY);
     }
-    RefractFacetPixel(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY, paint.ShiftX,
-                      paint.ShiftY);
+    RefractFacetPixel(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY,
+                      paint.ShiftX, paint.ShiftY);
 }
 
 } // namespace
@@ -104,7 +106,8 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
     for (;;) {
         if (row >= height) {
             row = height - 1;
-            while (edge < 3 && t.End(edge).Y > row) ++edge;
+            while (edge < 3 && t.End(edge).Y > row)
+                ++edge;
         }
         if (edge < 3 && t.Start(edge).Y == t.End(edge).Y) {
             ++edge;
@@ -116,7 +119,8 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
         const TProjectedVertex &s = t.Start(edge), &e = t.End(edge);
         if (row >= 1 && row >= e.Y) {
             while (row >= e.Y) {
-                const int xl0 = TruncToInt((row - double(s.Y)) * (double(e.X) - s.X) / (double(e.Y) - s.Y) + s.X + 0.5);
+                const int xl0 =
+                    TruncToInt((row - double(s.Y)) * (double(e.X) - s.X) / (double(e.Y) - s.Y) + s.X + 0.5);
                 int xr;
                 if (row > e.Y) {
                     int other = 2;
@@ -126,7 +130,9 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
                             break;
                         }
                     const TProjectedVertex &s2 = t.Start(other), &e2 = t.End(other);
-                    xr = TruncToInt(double(s2.X) + (double(e2.X) - s2.X) / (double(e2.Y) - s2.Y) * (row - double(s2.Y)) + 0.5);
+                    xr = TruncToInt(double(s2.X) +
+                                    (double(e2.X) - s2.X) / (double(e2.Y) - s2.Y) * (row - double(s2.Y)) +
+                                    0.5);
                 } else {
                     xr = 0;
                     bool found = false;
@@ -144,7 +150,8 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
                     end = TWalkEnd{true, xr, row};
                     if (row >= paint.ClipY0 && row < paint.ClipY1) {
                         const int from = std::max(xl, paint.ClipX0), to = std::min(xr, paint.ClipX1 - 1);
-                        for (int k = from; k <= to; ++k) PaintPosition(paint, plane, k, row);
+                        for (int k = from; k <= to; ++k)
+                            PaintPosition(paint, plane, k, row);
                     }
                 }
                 --row;

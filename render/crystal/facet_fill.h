@@ -32,9 +32,9 @@ struct TFacetPaint {
     /// Output is the work buffer (normal quality) or the canvas (high quality);
     /// tints, accumulate switch, magnifications, centre and mirror as for the facet.
     TRefractInput Refract;
-    double ShiftX = 0, ShiftY = 0;  ///< the facet's refraction shift, frame pixels
-    double HighlightCurvature = 0;  ///< h: window look-up shift per unit depth
-    double MirrorCurvature = 0;     ///< s: mirror look-up shift per unit depth
+    double ShiftX = 0, ShiftY = 0; ///< the facet's refraction shift, frame pixels
+    double HighlightCurvature = 0; ///< h: window look-up shift per unit depth
+    double MirrorCurvature = 0;    ///< s: mirror look-up shift per unit depth
     bool HighQuality = false;
     /// High quality: canvas column 4j … 4j + 3 samples frame column trunc(j + CenterX + QX);
     /// the reduction writes it to frame pixel OriginX + j (rows likewise).

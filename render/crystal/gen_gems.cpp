@@ -10,10 +10,18 @@ struct TPoint2 {
     double X = 0, Y = 0;
 };
 
-TPoint2 operator+(TPoint2 a, TPoint2 b) { return {a.X + b.X, a.Y + b.Y}; }
-TPoint2 operator-(TPoint2 a, TPoint2 b) { return {a.X - b.X, a.Y - b.Y}; }
-TPoint2 operator*(double s, TPoint2 a) { return {s * a.X, s * a.Y}; }
-double Cross(TPoint2 a, TPoint2 b) { return a.X * b.Y - a.Y * b.X; }
+TPoint2 operator+(TPoint2 a, TPoint2 b) {
+    return {a.X + b.X, a.Y + b.Y};
+}
+TPoint2 operator-(TPoint2 a, TPoint2 b) {
+    return {a.X - b.X, a.Y - b.Y};
+}
+TPoint2 operator*(double s, TPoint2 a) {
+    return {s * a.X, s * a.Y};
+}
+double Cross(TPoint2 a, TPoint2 b) {
+    return a.X * b.Y - a.Y * b.X;
+}
 
 // Crossing of the lines p + s·d and q + t·e; p when they are parallel.
 TPoint2 Intersect(TPoint2 p, TPoint2 d, TPoint2 q, TPoint2 e) {
@@ -22,7 +30,9 @@ TPoint2 Intersect(TPoint2 p, TPoint2 d, TPoint2 q, TPoint2 e) {
     return p + (Cross(q - p, e) / den) * d;
 }
 
-double ManhattanDistance(TPoint2 a, TPoint2 b) { return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y); }
+double ManhattanDistance(TPoint2 a, TPoint2 b) {
+    return std::fabs(a.X - b.X) + std::fabs(a.Y - b.Y);
+}
 
 // Vertex indices of the diamond's sector layout.
 struct TDiamondIndex {
@@ -116,7 +126,8 @@ void BuildDiamond(TCrystalMesh& mesh, double a, int n, double h, double sh, doub
     auto tv = [&](int k) { return table ? tableFirst + k % n : centre; };
     auto rv = [&](int k) { return backRing ? ix.Back + k % n : culet; };
     if (table)
-        for (int k = 0; k < n; ++k) w.Face(tv(k + 1), tv(k), centre);
+        for (int k = 0; k < n; ++k)
+            w.Face(tv(k + 1), tv(k), centre);
     for (int k = 0; k < n; ++k) {
         const int g = ix.G(k), g1 = ix.G(k + 1), f = ix.F(k), ia = ix.Ia(k), ib = ix.Ib(k);
         w.Face(g, tv(k), f);
@@ -134,7 +145,8 @@ void BuildDiamond(TCrystalMesh& mesh, double a, int n, double h, double sh, doub
         w.Face(g1, rv(k + 1), ib);
     }
     if (backRing)
-        for (int k = 0; k < n; ++k) w.Face(culet, rv(k), rv(k + 1));
+        for (int k = 0; k < n; ++k)
+            w.Face(culet, rv(k), rv(k + 1));
 }
 
 void BuildStar(TCrystalMesh& mesh, double a, int n, double h, double b, double p1, double v) {
@@ -184,7 +196,8 @@ void BuildStar(TCrystalMesh& mesh, double a, int n, double h, double b, double p
     auto tip = [&](int k) { return tips + k % n; };
     auto in = [&](int k) { return inner + k % n; };
     if (table)
-        for (int k = 0; k < n; ++k) w.Face(apex, ft(k + 1), ft(k));
+        for (int k = 0; k < n; ++k)
+            w.Face(apex, ft(k + 1), ft(k));
     for (int k = 0; k < n; ++k) {
         w.Face(ft(k), in(k), tip(k));
         w.Face(ft(k + 1), in(k), ft(k));
@@ -196,6 +209,7 @@ void BuildStar(TCrystalMesh& mesh, double a, int n, double h, double b, double p
         w.Face(bt(k + 1), in(k), tip(k + 1));
     }
     if (table)
-        for (int k = 0; k < n; ++k) w.Face(backApex, bt(k), bt(k + 1));
+        for (int k = 0; k < n; ++k)
+            w.Face(backApex, bt(k), bt(k + 1));
     w.Finish();
 }

@@ -13,7 +13,8 @@ constexpr int kCubeFaces[12][3] = {{0, 1, 2}, {0, 2, 3}, {1, 6, 2}, {1, 5, 6}, {
                                    {0, 3, 7}, {0, 7, 4}, {3, 2, 6}, {3, 6, 7}, {4, 6, 5}, {4, 7, 6}};
 // The cube's faces as corner quads wound like the cube's triangles, in the order
 // of the face-centre vertices: +z, +y, +x, -x, -y, -z.
-constexpr int kQuad[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {1, 5, 6, 2}, {0, 3, 7, 4}, {3, 2, 6, 7}, {4, 7, 6, 5}};
+constexpr int kQuad[6][4] = {{0, 1, 2, 3}, {0, 4, 5, 1}, {1, 5, 6, 2},
+                             {0, 3, 7, 4}, {3, 2, 6, 7}, {4, 7, 6, 5}};
 // Outward axis (0 x, 1 y, 2 z) and sign of each quad.
 constexpr int kQuadAxis[6][2] = {{2, 1}, {1, 1}, {0, 1}, {0, -1}, {1, -1}, {2, -1}};
 constexpr int kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
@@ -26,7 +27,8 @@ int EdgeIndex(int c0, int c1) {
 }
 
 void CubeCorners(TMeshWriter& w, double half) {
-    for (const auto& c : kCorner) w.Vertex(c[0] * half, c[1] * half, c[2] * half);
+    for (const auto& c : kCorner)
+        w.Vertex(c[0] * half, c[1] * half, c[2] * half);
 }
 
 void FaceCentres(TMeshWriter& w, double distance) {
@@ -40,7 +42,8 @@ void FaceCentres(TMeshWriter& w, double distance) {
 void EdgeMidpoints(TMeshWriter& w, double half, double scale) {
     for (const auto& e : kEdge) {
         double p[3];
-        for (int i = 0; i < 3; ++i) p[i] = (kCorner[e[0]][i] + kCorner[e[1]][i]) * 0.5 * half * scale;
+        for (int i = 0; i < 3; ++i)
+            p[i] = (kCorner[e[0]][i] + kCorner[e[1]][i]) * 0.5 * half * scale;
         w.Vertex(p[0], p[1], p[2]);
     }
 }
@@ -60,10 +63,12 @@ std::array<int, 8> Boundary(int f) {
 std::array<double, 3> BoundaryUnit(int f, int k) {
     const int c0 = kQuad[f][k / 2];
     std::array<double, 3> p{};
-    for (int i = 0; i < 3; ++i) p[i] = kCorner[c0][i];
+    for (int i = 0; i < 3; ++i)
+        p[i] = kCorner[c0][i];
     if (k % 2) {
         const int c1 = kQuad[f][(k / 2 + 1) % 4];
-        for (int i = 0; i < 3; ++i) p[i] = (kCorner[c0][i] + kCorner[c1][i]) * 0.5;
+        for (int i = 0; i < 3; ++i)
+            p[i] = (kCorner[c0][i] + kCorner[c1][i]) * 0.5;
     }
     return p;
 }
@@ -97,7 +102,8 @@ struct TFaceTable {
 // judged on the bevel at half depth.
 void AddInward(TFaceTable& t, const int (&idx)[3]) {
     std::array<double, 3> p[3];
-    for (int k = 0; k < 3; ++k) p[k] = BevelPoint(idx[k] / 4, idx[k] % 4, 0.5);
+    for (int k = 0; k < 3; ++k)
+        p[k] = BevelPoint(idx[k] / 4, idx[k] % 4, 0.5);
     double u[3], v[3], n[3], c[3];
     for (int i = 0; i < 3; ++i) {
         u[i] = p[1][i] - p[0][i];
@@ -159,7 +165,8 @@ void BuildCube(TCrystalMesh& mesh, double a) {
     if (!AllocateCrystalMesh(mesh, 8, 12)) return;
     TMeshWriter w(mesh, false);
     CubeCorners(w, a / 2);
-    for (const auto& f : kCubeFaces) w.Face(f[0], f[1], f[2]);
+    for (const auto& f : kCubeFaces)
+        w.Face(f[0], f[1], f[2]);
 }
 
 void BuildCubeBevel(TCrystalMesh& mesh, double a, double v) {
@@ -172,7 +179,8 @@ void BuildCubeBevel(TCrystalMesh& mesh, double a, double v) {
             const auto p = BevelPoint(s, i, 1 - v);
             w.Vertex(p[0] * half, p[1] * half, p[2] * half);
         }
-    for (int j = 0; j < faces.Count; ++j) w.Face(faces.Faces[j][0], faces.Faces[j][1], faces.Faces[j][2]);
+    for (int j = 0; j < faces.Count; ++j)
+        w.Face(faces.Faces[j][0], faces.Faces[j][1], faces.Faces[j][2]);
 }
 
 void BuildTetrahexahedron(TCrystalMesh& mesh, double a, double p1) {
@@ -181,7 +189,8 @@ void BuildTetrahexahedron(TCrystalMesh& mesh, double a, double p1) {
     CubeCorners(w, a / 2);
     FaceCentres(w, a / 2 * (1 - p1));
     for (int f = 0; f < 6; ++f)
-        for (int i = 0; i < 4; ++i) w.Face(8 + f, kQuad[f][i], kQuad[f][(i + 1) % 4]);
+        for (int i = 0; i < 4; ++i)
+            w.Face(8 + f, kQuad[f][i], kQuad[f][(i + 1) % 4]);
 }
 
 void BuildHexooctahedron(TCrystalMesh& mesh, double a, double p1, double p2) {
@@ -192,7 +201,8 @@ void BuildHexooctahedron(TCrystalMesh& mesh, double a, double p1, double p2) {
     EdgeMidpoints(w, a / 2, 1 + p2);
     for (int f = 0; f < 6; ++f) {
         const auto b = Boundary(f);
-        for (int k = 0; k < 8; ++k) w.Face(8 + f, b[k], b[(k + 1) % 8]);
+        for (int k = 0; k < 8; ++k)
+            w.Face(8 + f, b[k], b[(k + 1) % 8]);
     }
 }
 
@@ -210,7 +220,8 @@ void BuildResolit(TCrystalMesh& mesh, double a, double p1, double p2, double b, 
         for (int k = 0; k < 8; ++k) {
             const auto p = BoundaryUnit(f, k), q = BoundaryUnit(f, (k + 1) % 8);
             double o[3];
-            for (int i = 0; i < 3; ++i) o[i] = half * b * (p[i] + q[i]) / 2;
+            for (int i = 0; i < 3; ++i)
+                o[i] = half * b * (p[i] + q[i]) / 2;
             o[axis] = sign * half * (1 + sh);
             w.Vertex(o[0], o[1], o[2]);
         }
@@ -218,7 +229,8 @@ void BuildResolit(TCrystalMesh& mesh, double a, double p1, double p2, double b, 
     for (int f = 0; f < 6; ++f) {
         const auto bd = Boundary(f);
         const int centre = 8 + f, octagon = 26 + 8 * f;
-        for (int k = 0; k < 8; ++k) w.Face(bd[k], bd[(k + 1) % 8], octagon + k);
+        for (int k = 0; k < 8; ++k)
+            w.Face(bd[k], bd[(k + 1) % 8], octagon + k);
         for (int k = 0; k < 8; ++k) {
             w.Face(centre, bd[k], octagon + k);
             w.Face(centre, octagon + k, bd[(k + 1) % 8]);

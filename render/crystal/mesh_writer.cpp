@@ -53,11 +53,13 @@ int TMeshWriter::BevelRing(double r, double z, double c, int n) {
 }
 
 void TMeshWriter::FrontCap(int apex, int ring, int n) {
-    for (int k = 0; k < n; ++k) Face(apex, ring + (k + n - 1) % n, ring + k);
+    for (int k = 0; k < n; ++k)
+        Face(apex, ring + (k + n - 1) % n, ring + k);
 }
 
 void TMeshWriter::BackCap(int apex, int ring, int n) {
-    for (int k = 0; k < n; ++k) Face(ring + (k + n - 1) % n, apex, ring + k);
+    for (int k = 0; k < n; ++k)
+        Face(ring + (k + n - 1) % n, apex, ring + k);
 }
 
 void TMeshWriter::RingToRing(int a, int b, int m) {
@@ -75,7 +77,8 @@ void TMeshWriter::RingToBevel(int a, int b, int n) {
         Face(a + k, b + 2 * k, b + 2 * k + 1);
         Face(a + k, b + 2 * k + 1, ak1);
     }
-    for (int k = 0; k < n; ++k) Face(a + k, b + (2 * k + m - 1) % m, b + 2 * k);
+    for (int k = 0; k < n; ++k)
+        Face(a + k, b + (2 * k + m - 1) % m, b + 2 * k);
 }
 
 void TMeshWriter::BevelToRing(int a, int b, int n) {
@@ -85,7 +88,8 @@ void TMeshWriter::BevelToRing(int a, int b, int n) {
         Face(a + 2 * k, b + k, bk1);
         Face(a + 2 * k, bk1, a + 2 * k + 1);
     }
-    for (int k = 0; k < n; ++k) Face(a + (2 * k + m - 1) % m, b + k, a + 2 * k);
+    for (int k = 0; k < n; ++k)
+        Face(a + (2 * k + m - 1) % m, b + k, a + 2 * k);
 }
 
 void TMeshWriter::Finish() {
@@ -93,6 +97,8 @@ void TMeshWriter::Finish() {
 }
 
 void MirrorMeshFrontToBack(TCrystalMesh& mesh) {
-    for (int i = 0; i < mesh.VertexCount; ++i) mesh.Vertices[3 * i + 2] = -mesh.Vertices[3 * i + 2];
-    for (int j = 0; j < mesh.FaceCount; ++j) std::swap(mesh.Faces[3 * j + 1], mesh.Faces[3 * j + 2]);
+    for (int i = 0; i < mesh.VertexCount; ++i)
+        mesh.Vertices[3 * i + 2] = -mesh.Vertices[3 * i + 2];
+    for (int j = 0; j < mesh.FaceCount; ++j)
+        std::swap(mesh.Faces[3 * j + 1], mesh.Faces[3 * j + 2]);
 }

@@ -11,7 +11,9 @@
 
 TEST(CrystalFastFill, MatchesTheLiteralFillOnRandomObjects) {
     std::mt19937 random(20261215);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     for (int trial = 0; trial < 40; ++trial) {
         SCOPED_TRACE(trial);
         TCrystalScene scene(64, 48);
@@ -49,7 +51,8 @@ TEST(CrystalFastFill, MatchesTheLiteralFillOnRandomObjects) {
             frame.MirrorWidth = scene.Width();
             frame.MirrorHeight = scene.Height();
             frame.MirrorStride = 4 * scene.Width();
-            RenderCrystalObjectWith(state, frame, scene.Object, fast ? TFacetFill::Fast : TFacetFill::Literal);
+            RenderCrystalObjectWith(state, frame, scene.Object,
+                                    fast ? TFacetFill::Fast : TFacetFill::Literal);
             outputs[fast] = scene.Output;
             depths[fast] = z;
             shifts[fast][0] = state.FacetMirrorShiftX;

@@ -31,9 +31,13 @@ struct TMesh {
     const float* V(int i) const { return M.Vertices + 3 * i; }
 };
 
-void Build(TMesh& m, int type, const TCrystalShape& s) { BuildCrystalMesh(m.M, type, s); }
+void Build(TMesh& m, int type, const TCrystalShape& s) {
+    BuildCrystalMesh(m.M, type, s);
+}
 
-std::vector<int> Faces(const TCrystalMesh& m) { return std::vector<int>(m.Faces, m.Faces + 3 * m.FaceCount); }
+std::vector<int> Faces(const TCrystalMesh& m) {
+    return std::vector<int>(m.Faces, m.Faces + 3 * m.FaceCount);
+}
 
 void ExpectSameMesh(const TCrystalMesh& a, const TCrystalMesh& b) {
     ASSERT_EQ(a.VertexCount, b.VertexCount);
@@ -50,7 +54,8 @@ double SignedVolume6(const TCrystalMesh& m) {
         const float* p = m.Vertices + 3 * m.Faces[3 * j];
         const float* q = m.Vertices + 3 * m.Faces[3 * j + 1];
         const float* r = m.Vertices + 3 * m.Faces[3 * j + 2];
-        sum += p[0] * (double(q[1]) * r[2] - double(q[2]) * r[1]) - p[1] * (double(q[0]) * r[2] - double(q[2]) * r[0]) +
+        sum += p[0] * (double(q[1]) * r[2] - double(q[2]) * r[1]) -
+               p[1] * (double(q[0]) * r[2] - double(q[2]) * r[0]) +
                p[2] * (double(q[0]) * r[1] - double(q[1]) * r[0]);
     }
     return sum;
@@ -60,9 +65,11 @@ double SignedVolume6(const TCrystalMesh& m) {
 bool IsClosed(const TCrystalMesh& m) {
     std::map<std::pair<int, int>, int> edges;
     for (int j = 0; j < m.FaceCount; ++j)
-        for (int e = 0; e < 3; ++e) ++edges[{m.Faces[3 * j + e], m.Faces[3 * j + (e + 1) % 3]}];
+        for (int e = 0; e < 3; ++e)
+            ++edges[{m.Faces[3 * j + e], m.Faces[3 * j + (e + 1) % 3]}];
     for (const auto& [edge, count] : edges)
-        if (count != 1 || edges.count({edge.second, edge.first}) == 0 || edges.at({edge.second, edge.first}) != 1)
+        if (count != 1 || edges.count({edge.second, edge.first}) == 0 ||
+            edges.at({edge.second, edge.first}) != 1)
             return false;
     return true;
 }
@@ -170,9 +177,14 @@ TEST(CrystalGenerators, ZeroBevelAndZeroBackFallBackToTheSimplerShape) {
     std::swap(plainOfNoBack.Base, plainOfNoBack.BackBase);
     std::swap(plainOfNoBack.Peak1, plainOfNoBack.Peak2);
     const TCase cases[] = {
-        {11, noBevel, 10, plain},           {12, noBack, 11, noBack},      {12, noBackHeight, 11, noBackHeight},
-        {12, plainNoBack, 10, plainOfNoBack}, {14, noBack, 13, noBack},      {14, noBackHeight, 13, noBackHeight},
-        {16, noBack, 15, noBack},           {16, noBackHeight, 15, noBackHeight},
+        {11, noBevel, 10, plain},
+        {12, noBack, 11, noBack},
+        {12, noBackHeight, 11, noBackHeight},
+        {12, plainNoBack, 10, plainOfNoBack},
+        {14, noBack, 13, noBack},
+        {14, noBackHeight, 13, noBackHeight},
+        {16, noBack, 15, noBack},
+        {16, noBackHeight, 15, noBackHeight},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.Type << " as " << c.SameAsType);
@@ -262,7 +274,8 @@ TEST(CrystalGenerators, FlatAndBevelDepthCases) {
     s.Height = 0;
     TMesh disc;
     Build(disc, 10, s);
-    for (int i = 1; i <= 2 * s.VertexCount; ++i) EXPECT_NEAR(disc.V(i)[2], 0, 1e-3) << i;
+    for (int i = 1; i <= 2 * s.VertexCount; ++i)
+        EXPECT_NEAR(disc.V(i)[2], 0, 1e-3) << i;
     // Prism Multi-Facet Bevel keeps K' = a·|V| at Height 0, and with Bevel 0.8 over
     // Height 0.4 both bevel rings lie in z = 0.
     TMesh flat;
@@ -273,7 +286,8 @@ TEST(CrystalGenerators, FlatAndBevelDepthCases) {
     TMesh deep;
     Build(deep, 11, s);
     const int n = s.VertexCount;
-    for (int i = 1 + n; i < 1 + 5 * n; ++i) EXPECT_NEAR(deep.V(i)[2], 0, 1e-3) << i;
+    for (int i = 1 + n; i < 1 + 5 * n; ++i)
+        EXPECT_NEAR(deep.V(i)[2], 0, 1e-3) << i;
     EXPECT_NEAR(deep.V(1)[2], 0.8 * s.Size, 1e-3);
 }
 
@@ -284,7 +298,8 @@ TEST(CrystalGenerators, GemsWithoutTableOrBackRing) {
         int Vertices, Faces; // for N = 5
     };
     const TCase cases[] = {
-        {18, 0, 0.2, 12, 30}, {17, 0, 0.2, 28, 55}, {17, 0.3, 0, 33, 55}, {17, 0, 0, 28, 50}, {17, 0.3, 0.2, 33, 60},
+        {18, 0, 0.2, 12, 30}, {17, 0, 0.2, 28, 55},   {17, 0.3, 0, 33, 55},
+        {17, 0, 0, 28, 50},   {17, 0.3, 0.2, 33, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.Type << " B " << c.Base << " BB " << c.BackBase);
@@ -321,7 +336,8 @@ TEST(CrystalGenerators, CubeSolidsGeometry) {
     Build(b, 8, s);
     for (int i = 0; i < 24; ++i) {
         float m = 0;
-        for (int c = 0; c < 3; ++c) m = std::max(m, std::fabs(b.V(i)[c]));
+        for (int c = 0; c < 3; ++c)
+            m = std::max(m, std::fabs(b.V(i)[c]));
         EXPECT_FLOAT_EQ(m, s.Size / 2) << i;
     }
 }

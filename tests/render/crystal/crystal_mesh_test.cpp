@@ -41,7 +41,8 @@ TEST(RotateMesh, StepOrderAndSinglePrecision) {
         std::vector<std::int32_t> f = {0, 0, 0};
         TCrystalMesh m = Wrap(v, f);
         RotateMesh(m, c.X, c.Y, c.Z);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.Expect[i], 1e-6) << c.X << c.Y << c.Z << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(v[i], c.Expect[i], 1e-6) << c.X << c.Y << c.Z << " " << i;
     }
     // Zero angles leave every bit, also of values a turn would round.
     std::vector<float> v = {0.1f, -7.3f, 1e-30f};
@@ -74,7 +75,8 @@ TEST(VertexNoise, ZeroAmountKeepsEveryBit) {
         BuildCrystalMesh(a.Mesh, type, s);
         BuildCrystalMesh(b.Mesh, type, s);
         ApplyVertexNoise(b.Mesh, 17.3, 0);
-        EXPECT_EQ(0, std::memcmp(a.Mesh.Vertices, b.Mesh.Vertices, 12 * std::size_t(a.Mesh.VertexCount))) << type;
+        EXPECT_EQ(0, std::memcmp(a.Mesh.Vertices, b.Mesh.Vertices, 12 * std::size_t(a.Mesh.VertexCount)))
+            << type;
     }
 }
 
@@ -132,7 +134,9 @@ struct TSettingsHandle {
     ~TSettingsHandle() { std::free(Block); }
     TLensSettings* Settings() { return reinterpret_cast<TLensSettings*>(Block); }
     float* Points() { return reinterpret_cast<float*>(Block + kSettingsSize); }
-    std::int32_t* Faces(int points) { return reinterpret_cast<std::int32_t*>(Block + kSettingsSize + 12 * points); }
+    std::int32_t* Faces(int points) {
+        return reinterpret_cast<std::int32_t*>(Block + kSettingsSize + 12 * points);
+    }
     std::size_t Bytes;
     unsigned char* Block;
 };

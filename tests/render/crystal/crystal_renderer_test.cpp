@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "params/settings.h"
-#include "platform/sys/page_alloc.h"
 #include "pipeline/render_dispatch.h"
+#include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_renderer.h"
 #include "render/crystal/facet_fill.h"
 #include "tests/render/crystal/crystal_scene.h"
@@ -186,7 +186,8 @@ TEST(CrystalRenderer, ModelFacesPastItsPointsAreSkipped) {
         auto* bytes = reinterpret_cast<unsigned char*>(words.data());
         std::memcpy(bytes + kSettingsSize, points, sizeof points);
         std::memcpy(bytes + kSettingsSize + sizeof points, bad, withBadFaces ? sizeof bad : 0);
-        std::memcpy(bytes + kSettingsSize + sizeof points + (withBadFaces ? sizeof bad : 0), good, sizeof good);
+        std::memcpy(bytes + kSettingsSize + sizeof points + (withBadFaces ? sizeof bad : 0), good,
+                    sizeof good);
         return words;
     };
     std::vector<std::uint8_t> outputs[2];
@@ -221,17 +222,19 @@ TEST(MergePassBuffer, CoverageCases) {
         std::array<int, 4> Pass, Dest, Expect;
     };
     const TCase cases[] = {
-        {{0, 10, 20, 30}, {200, 1, 2, 3}, {200, 1, 2, 3}},          // nothing covered
-        {{255, 10, 20, 30}, {17, 1, 2, 3}, {255, 10, 20, 30}},      // full cover
-        {{100, 10, 20, 30}, {0, 1, 2, 3}, {100, 10, 20, 30}},       // partial over empty
+        {{0, 10, 20, 30}, {200, 1, 2, 3}, {200, 1, 2, 3}},           // nothing covered
+        {{255, 10, 20, 30}, {17, 1, 2, 3}, {255, 10, 20, 30}},       // full cover
+        {{100, 10, 20, 30}, {0, 1, 2, 3}, {100, 10, 20, 30}},        // partial over empty
         {{51, 100, 200, 0}, {255, 200, 0, 100}, {255, 180, 40, 80}}, // partial over opaque: w = 0.2
         {{51, 100, 200, 0}, {100, 200, 0, 100}, {151, 180, 40, 80}},
     };
     for (const auto& c : cases) {
         std::uint8_t pass[4], dest[4];
-        for (int i = 0; i < 4; ++i) pass[i] = static_cast<std::uint8_t>(c.Pass[i]), dest[i] = static_cast<std::uint8_t>(c.Dest[i]);
+        for (int i = 0; i < 4; ++i)
+            pass[i] = static_cast<std::uint8_t>(c.Pass[i]), dest[i] = static_cast<std::uint8_t>(c.Dest[i]);
         MergePassBuffer(MakeImageView(pass, 1, 1), MakeImageView(dest, 1, 1));
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(c.Expect[i], dest[i]) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.Expect[i], dest[i]) << i;
     }
 }
 
@@ -250,11 +253,12 @@ TEST(ReduceCanvas, FullBlocksAverageAndPartlyCoveredTakeTheBrightest) {
     }
     std::uint8_t target[4 * 4] = {9, 9, 9, 9, 9, 9, 9, 9, 0, 1, 1, 1, 200, 0, 0, 0};
     ReduceCanvas(MakeImageView(canvas.data(), 12, 4), MakeImageView(target, 4, 1), 1, 0);
-    const int expect[16] = {9, 9, 9, 9,       // left of the origin: untouched
-                            255, 30, 100, 7,  // average of the full block
-                            63, 150, 10, 20,  // empty target: coverage and the brightest colours
-                            200, 0, 0, 0};    // block 2 empty
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(expect[i], target[i]) << i;
+    const int expect[16] = {9,   9,   9,   9,  // left of the origin: untouched
+                            255, 30,  100, 7,  // average of the full block
+                            63,  150, 10,  20, // empty target: coverage and the brightest colours
+                            200, 0,   0,   0}; // block 2 empty
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(expect[i], target[i]) << i;
 }
 
 namespace {
@@ -293,7 +297,8 @@ TEST(FillFacet, EveryWindingIsFilled) {
     // About the triangle's area (370 pixels), its inside included and row 0 never painted.
     EXPECT_NEAR(static_cast<double>(reference.size()), 370, 50);
     EXPECT_TRUE(reference.count({17, 14}));
-    for (const auto& position : reference) EXPECT_GT(position.second, 0);
+    for (const auto& position : reference)
+        EXPECT_GT(position.second, 0);
 }
 
 TEST(FillFacet, DepthTestPaintsTiesAndSkipsCellsOutsideTheBuffer) {
@@ -339,7 +344,8 @@ TEST(FacetOutline, LinesCarryTheColourAndShareAlphaWithTheirNeighbours) {
     EXPECT_EQ(255, at(2, 2)[0]);
     // Along a shallow edge the two rows share the coverage.
     int total = 0;
-    for (int y = 0; y < 20; ++y) total += at(10, y)[0];
+    for (int y = 0; y < 20; ++y)
+        total += at(10, y)[0];
     EXPECT_NEAR(total, 2 * 255, 2);
     EXPECT_EQ(0, at(10, 10)[0]); // inside stays empty
 }

@@ -35,7 +35,8 @@ struct TCrystalScene {
     }
     explicit TCrystalScene(const std::string& picture) {
         LoadPngImage(TestDataPath("pictures/" + picture), Source);
-        for (std::size_t i = 0; i < Source.Pixels.size(); i += 4) Source.Pixels[i] = 255;
+        for (std::size_t i = 0; i < Source.Pixels.size(); i += 4)
+            Source.Pixels[i] = 255;
         Defaults();
     }
 
