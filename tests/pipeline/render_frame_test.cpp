@@ -40,14 +40,24 @@ FrameRun Render(TRenderContext& context, const TLensSettings& s, int t, int widt
 } // namespace
 
 TEST(RenderFrame, SameFrameTwiceGivesIdenticalOutput) {
-    auto s = DefaultedSettings();
-    SetParam(*s, kSize, 150);
-    TRenderContext first, second;
-    const FrameRun a = Render(first, *s, 12, 48, 32);
-    const FrameRun b = Render(first, *s, 12, 48, 32);
-    const FrameRun c = Render(second, *s, 12, 48, 32);
-    EXPECT_EQ(a.Destination, b.Destination);
-    EXPECT_EQ(a.Destination, c.Destination);
+    struct Case {
+        const char* Name;
+        int Type, Particles, Source;
+    } cases[] = {{"ellipse", 0, 0, 0}, {"prism over the clip", 9, 0, 1}, {"particles", 0, 1, 1}};
+    for (const Case& c : cases) {
+        auto s = DefaultedSettings();
+        SetParam(*s, kSize, 150);
+        SetParam(*s, kObjectType, c.Type);
+        SetParam(*s, kParticles, c.Particles);
+        SetParam(*s, kObjectTypeDispersion, 2);
+        SetParam(*s, kSource, c.Source);
+        TRenderContext first, second;
+        const FrameRun a = Render(first, *s, 12, 48, 32);
+        const FrameRun b = Render(first, *s, 12, 48, 32);
+        const FrameRun d = Render(second, *s, 12, 48, 32);
+        EXPECT_EQ(a.Destination, b.Destination) << c.Name;
+        EXPECT_EQ(a.Destination, d.Destination) << c.Name;
+    }
 }
 
 TEST(RenderFrame, AFrameWithNothingDrawnComesBackByteForByte) {
