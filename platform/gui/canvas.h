@@ -34,6 +34,9 @@ constexpr TColor PixelToColor(std::uint32_t p) {
     return RGBColor(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF));
 }
 
+/// Writes a bitmap as an RGB PNG file, creating missing folders; false on failure.
+bool SaveBitmapPng(const std::string& path, const TBitmap& bitmap);
+
 /// Creates a bitmap; release with DeleteObject.
 HBitmap CreateBitmap(int width, int height, TColor fill = RGBColor(0, 0, 0));
 void DeleteObject(HBitmap bitmap);

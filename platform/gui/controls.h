@@ -199,6 +199,8 @@ TBitmap* GetImageBitmap(HWindow image);
 // Shared helpers for the controls' painting.
 /// Font a control draws with (its WM_SETFONT font, else the default GUI font).
 HFont ControlFont(HWindow control);
+/// The brush a control's surroundings are painted with: its parent's class background, else the button face.
+HBrush ParentBackground(HWindow control);
 /// Sends WM_COMMAND to the parent of `control`.
 void NotifyParent(HWindow control, unsigned code);
 /// A small bitmap of a transparent-keyed picture drawn at (x, y); pixels of `transparent` are skipped.

@@ -37,3 +37,5 @@ bool WritePngFile(const std::string& path, const TBitmap& image) {
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }
+
+bool SaveBitmapPng(const std::string& path, const TBitmap& bitmap) { return WritePngFile(path, bitmap); }

@@ -104,13 +104,13 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
         return;
     }
     if (Type(hwnd) == BS_GROUPBOX) {
-        c.FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
+        c.FillRect(r, ParentBackground(hwnd));
         TTextMetrics tm = c.GetTextMetrics();
         TRect frame{r.left, r.top + tm.height / 2, r.right, r.bottom};
         c.DrawEdge(frame, EDGE_ETCHED, BF_RECT);
         if (!text.empty()) {
             TSize ext = c.GetTextExtent(text);
-            c.FillRect({r.left + 6, r.top, r.left + 10 + ext.cx, r.top + tm.height}, GetSysColorBrush(COLOR_BTNFACE));
+            c.FillRect({r.left + 6, r.top, r.left + 10 + ext.cx, r.top + tm.height}, ParentBackground(hwnd));
             c.DrawText(text, {r.left + 8, r.top, r.right, r.top + tm.height}, DT_LEFT | DT_SINGLELINE | prefix);
         }
         return;
@@ -129,7 +129,7 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
         return;
     }
     // Check box: a box at the left, the text beside it.
-    c.FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
+    c.FillRect(r, ParentBackground(hwnd));
     const int box = 13;
     int by = r.top + (r.Height() - box) / 2;
     TRect boxRect{r.left, by, r.left + box, by + box};

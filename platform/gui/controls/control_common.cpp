@@ -7,6 +7,12 @@ HFont ControlFont(HWindow control) {
     return f ? f : GetDefaultGuiFont();
 }
 
+HBrush ParentBackground(HWindow control) {
+    TWindowClass cls;
+    if (GetWindowClassInfo(GetWindowClassName(GetParent(control)), &cls) && cls.background) return cls.background;
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
 void NotifyParent(HWindow control, unsigned code) {
     HWindow parent = GetParent(control);
     if (parent)

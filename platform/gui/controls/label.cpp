@@ -12,7 +12,7 @@ LResult LabelProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         HCanvas c = BeginPaint(hwnd, &ps);
         TRect r;
         GetClientRect(hwnd, &r);
-        c->FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
+        c->FillRect(r, ParentBackground(hwnd));
         auto font = reinterpret_cast<HFont>(GetWindowExtra(hwnd, 0));
         c->SelectFont(font ? font : GetDefaultGuiFont());
         c->SetBkMode(TRANSPARENT);
