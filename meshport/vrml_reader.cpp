@@ -197,7 +197,9 @@ void ReadPoints(TVrmlText& text, std::size_t pointAt, const Matric& m, TMesh3DS&
         if (y.EndOfList) break;
         const TNumber z = text.Number();
         if (mesh.MeshPoints.size() < mesh.MeshPointCount) {
-            const double v[4] = {x.Value, y.Value, z.Value, 1.0};
+            // Points are kept as single precision before they are transformed.
+            const double v[4] = {static_cast<float>(x.Value), static_cast<float>(y.Value),
+                                 static_cast<float>(z.Value), 1.0};
             double out[3];
             for (int r = 0; r < 3; ++r) {
                 double sum = 0.0;

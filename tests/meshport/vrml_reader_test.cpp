@@ -104,6 +104,11 @@ TEST(VrmlReader, TransformationBeforeThePointList) {
         EXPECT_NEAR(p.Y, c.Y, 1e-5);
         EXPECT_NEAR(p.Z, c.Z, 1e-5);
     }
+    // A point is held in single precision before it is transformed.
+    auto scaled = Vrml(Shape("scale 3 3 3", "0.00005 0 0 ]"));
+    EXPECT_EQ(scaled->Mesh(0)->MeshPoints[0].X, static_cast<float>(static_cast<double>(0.00005f) * 3.0));
+    EXPECT_NE(scaled->Mesh(0)->MeshPoints[0].X, static_cast<float>(0.00005 * 3.0));
+
     // Keywords after the point list belong to the next mesh, not this one.
     auto reader = Vrml(Shape("", "1 2 3 ]") + "translation 5 5 5\n");
     ExpectPoint(reader->Mesh(0)->MeshPoints[0], 1, 2, 3);
