@@ -18,12 +18,16 @@ std::string LibraryPath() {
     return std::string(bin ? bin : "build/bin") + "/libmeshport.so";
 }
 
-std::string WriteTemp(const std::string& name, const TBytes& bytes) {
+const std::filesystem::path& TempDir() {
     static const std::filesystem::path dir = [] {
         char pattern[] = "/tmp/meshport_test_XXXXXX";
         return std::filesystem::path(mkdtemp(pattern));
     }();
-    const std::filesystem::path path = dir / name;
+    return dir;
+}
+
+std::string WriteTemp(const std::string& name, const TBytes& bytes) {
+    const std::filesystem::path path = TempDir() / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path.string();
@@ -118,8 +122,8 @@ TEST(Exports, FileImportResults) {
         {"meshes without points", WriteTemp("pointless.3ds", pointless), 0, MESHPORT_ERROR_EMPTY, 0, 0, nullptr},
         {"damaged", WriteTemp("damaged.3ds", damaged), 0, MESHPORT_ERROR_READ, 0, 0, "Stream read error"},
         {"missing", "/nonexistent/dir/model.3ds", 0, MESHPORT_ERROR_OPEN, 0, 0, "Cannot open"},
-        {"a folder", std::filesystem::path(WriteTemp("x.3ds", {})).parent_path().string() + "/.3ds", 0,
-         MESHPORT_ERROR_OPEN, 0, 0, nullptr},
+        {"a folder", (std::filesystem::create_directory(TempDir() / "folder.3ds"), TempDir() / "folder.3ds").string(),
+         0, MESHPORT_ERROR_OPEN, 0, 0, "Not a plain file"},
         {"other extension", TestData("README.md"), 0, MESHPORT_ERROR_FILE_TYPE, 0, 0, nullptr},
         {"unknown centring", TestData("models/fels.3ds"), 3, MESHPORT_ERROR_ARGUMENT, 0, 0, nullptr},
     };
@@ -146,6 +150,7 @@ TEST(Exports, FileImportResults) {
     EXPECT_EQ(Get3DSFigureFromFile(nullptr, 70.0f, 0), MESHPORT_ERROR_ARGUMENT);
     EXPECT_EQ(Get3DSFigureFromFile(TestData("models/fels.3ds").c_str(), NAN, 0), MESHPORT_ERROR_ARGUMENT);
     Free3DSFigure();
+    std::filesystem::remove_all(TempDir());
 }
 
 TEST(Exports, ReaderChosenByExtension) {
