@@ -1,3 +1,5 @@
+// The C exports of libmeshport.so over the one figure record, and the
+// non-interactive import that fills it from a file.
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -11,26 +13,6 @@
 #include "meshport/meshport_api.h"
 #include "meshport/model_kind.h"
 #include "meshport/vrml_reader.h"
-
-TFigure& ExportedFigure() {
-    static TFigure figure;
-    return figure;
-}
-
-void ClearExportedFigure() {
-    TFigure& figure = ExportedFigure();
-    ReleaseFigure(figure);
-}
-
-bool PublishFigure(const TFigure& merged, float scale) {
-    TFigure& figure = ExportedFigure();
-    // The previous arrays are released rather than left behind: callers that
-    // skip Free3DSFigure would otherwise leak one figure per import.
-    if (!CopyFigure(merged, figure)) return false;
-    ScaleFigure(figure, scale);
-    figure.Scale = scale;
-    return true;
-}
 
 namespace {
 
