@@ -33,6 +33,8 @@ public:
     /// Waits at most `timeoutMs` (< 0: no limit) for outside events and injects them.
     /// Returns false when nothing can ever arrive (a headless test has nothing more to do).
     virtual bool Wait(int timeoutMs) = 0;
+    /// Ends a Wait early; called from other threads after they posted a message.
+    virtual void Wake() {}
     virtual void Beep(unsigned type) = 0;
     /// Colour of the screen pixel at `p`.
     virtual TColor ScreenPixel(TPoint p) = 0;

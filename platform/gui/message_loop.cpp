@@ -28,17 +28,26 @@ void Enqueue(HWindow hwnd, unsigned msg, WParam wp, LParam lp, bool front = fals
     TGuiState& g = Gui();
     ++g.activity;
     TMsg m{hwnd, msg, wp, lp, Now(), g.cursorPos};
-    if (front) g.queue.push_front(m);
-    else g.queue.push_back(m);
+    {
+        std::lock_guard<std::mutex> lock(g.queueMutex);
+        if (front) g.queue.push_front(m);
+        else g.queue.push_back(m);
+    }
+    if (std::this_thread::get_id() != g.guiThread && g.backend) g.backend->Wake();
 }
 
 bool NextMessage(TMsg* msg, bool wait) {
     TGuiState& g = Gui();
     for (;;) {
         FreeGraveyard();
-        while (!g.queue.empty()) {
-            TMsg m = g.queue.front();
-            g.queue.pop_front();
+        for (;;) {
+            TMsg m;
+            {
+                std::lock_guard<std::mutex> lock(g.queueMutex);
+                if (g.queue.empty()) break;
+                m = g.queue.front();
+                g.queue.pop_front();
+            }
             if (m.hwnd && !Live(m.hwnd)) continue;
             *msg = m;
             g.messageTime = m.time;
@@ -122,7 +131,9 @@ TFrameHit FrameHitTest(HWindow top, TPoint screen) {
 bool IsKeyDown(unsigned vk) { return gKeysDown.count(vk) != 0; }
 
 bool PostMessage(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
-    if (hwnd && !Live(hwnd)) return false;
+    // From another thread the window cannot be checked here; a message for a window
+    // that is gone by then is dropped when it is taken from the queue.
+    if (std::this_thread::get_id() == Gui().guiThread && hwnd && !Live(hwnd)) return false;
     Enqueue(hwnd, msg, wp, lp);
     return true;
 }
@@ -134,8 +145,11 @@ void PostQuitMessage(int code) {
 
 void RemoveWindowFromQueues(HWindow hwnd) {
     TGuiState& g = Gui();
-    g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(), [&](const TMsg& m) { return m.hwnd == hwnd; }),
-                  g.queue.end());
+    {
+        std::lock_guard<std::mutex> lock(g.queueMutex);
+        g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(), [&](const TMsg& m) { return m.hwnd == hwnd; }),
+                      g.queue.end());
+    }
     g.timers.erase(std::remove_if(g.timers.begin(), g.timers.end(), [&](const TTimer& t) { return t.hwnd == hwnd; }),
                    g.timers.end());
 }
@@ -331,6 +345,7 @@ bool KillTimer(HWindow hwnd, std::uintptr_t id) {
     if (it == g.timers.end()) return false;
     g.timers.erase(it);
     // A WM_TIMER already queued for it is dropped too.
+    std::lock_guard<std::mutex> lock(g.queueMutex);
     g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(),
                                  [&](const TMsg& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; }),
                   g.queue.end());

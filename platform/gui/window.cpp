@@ -24,6 +24,7 @@ TGuiBackend& GuiBackend() {
         bool wantX11 = choice ? std::strcmp(choice, "x11") == 0 : (display && *display);
         if (wantX11) g.backend = CreateX11Backend(display);
         if (!g.backend) g.backend = CreateHeadlessBackend();
+        g.guiThread = std::this_thread::get_id();
     }
     return *g.backend;
 }
@@ -37,7 +38,10 @@ void ShutdownGui() {
     TGuiState& g = Gui();
     while (!g.topLevels.empty()) DestroyWindow(g.topLevels.back());
     FreeGraveyard();
-    g.queue.clear();
+    {
+        std::lock_guard<std::mutex> lock(g.queueMutex);
+        g.queue.clear();
+    }
     g.timers.clear();
     g.focus = g.active = g.capture = g.hover = nullptr;
     g.quit = false;

@@ -56,7 +56,8 @@ LResult DefWindowProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
 LResult CallWindowProc(TWndProc proc, HWindow hwnd, unsigned msg, WParam wp, LParam lp);
 /// Calls the window procedure at once; 0 for a window that does not exist.
 LResult SendMessage(HWindow hwnd, unsigned msg, WParam wp = 0, LParam lp = 0);
-/// Queues a message; a null window queues a thread message.
+/// Queues a message; a null window queues a thread message. The one call that other
+/// threads may make (a worker asks the window thread to repaint this way).
 bool PostMessage(HWindow hwnd, unsigned msg, WParam wp = 0, LParam lp = 0);
 void PostQuitMessage(int code);
 

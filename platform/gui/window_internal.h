@@ -3,10 +3,13 @@
 #include "platform/gui/backend.h"
 #include "platform/gui/window.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 struct TWindowClassEntry {
     TWindowClass cls;
@@ -54,7 +57,9 @@ struct TGuiState {
     std::set<HWindow> live;
     std::vector<HWindow> topLevels; // bottom first
     std::vector<HWindow> graveyard; // destroyed, freed when no message is being dispatched
+    std::mutex queueMutex; // the queue alone may be reached from other threads (PostMessage)
     std::deque<TMsg> queue;
+    std::thread::id guiThread; // the thread that runs the window system
     std::vector<TTimer> timers;
     HWindow focus = nullptr;
     HWindow active = nullptr;
@@ -64,7 +69,7 @@ struct TGuiState {
     TPoint cursorPos{-1, -1};
     std::uint32_t messageTime = 0;
     int dispatchDepth = 0;
-    std::uint64_t activity = 0; // messages queued so far
+    std::atomic<std::uint64_t> activity{0}; // messages queued so far
     bool quit = false;
     int quitCode = 0;
     unsigned buttons = 0; // MK_* of the buttons held

@@ -3,7 +3,11 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/window.h"
 
+#include "tests/support/png_image.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -397,6 +401,55 @@ TEST_F(GuiWindow, DialogUnitsFollowTheDialogFont) {
     EXPECT_EQ(ok.Width(), r.Width());
     EXPECT_EQ(ok.Height(), r.Height());
     DestroyWindow(d);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuiWindow, OtherThreadsMayPostAndTheScreenCanvasInvertsOverEverything) {
+    HWindow top = Top("x");
+    PumpMessages();
+    gLog.clear();
+    std::thread worker([top] {
+        for (int i = 0; i < 50; ++i) PostMessage(top, WM_TIMER, 900 + i, 0);
+    });
+    worker.join();
+    PumpMessages();
+    ASSERT_EQ(gLog.size(), 50u);
+    EXPECT_EQ(gLog.front(), "x:TIMER900");
+    EXPECT_EQ(gLog.back(), "x:TIMER949");
+
+    // The ghost rectangle of a drag: drawn twice on the screen canvas, it is gone.
+    TBitmap before = CaptureScreenImage();
+    HCanvas screen = GetDC(nullptr);
+    screen->DrawFocusRect({120, 120, 200, 160});
+    ReleaseDC(nullptr, screen);
+    TBitmap during = CaptureScreenImage();
+    EXPECT_EQ(during.At(120, 120), before.At(120, 120) ^ 0xFFFFFFu);
+    screen = GetDC(nullptr);
+    screen->DrawFocusRect({120, 120, 200, 160});
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(CaptureScreenImage().pixels, before.pixels);
+}
+
+TEST_F(GuiWindow, WindowsAndTheScreenSaveAsPng) {
+    HWindow top = Top("png");
+    PumpMessages();
+    std::string dir = ::testing::TempDir() + "vt_gui_png/";
+    ASSERT_TRUE(SaveWindowPng(top, dir + "window.png"));
+    ASSERT_TRUE(SaveScreenPng(dir + "screen.png"));
+    TTestImage window, screen;
+    ASSERT_TRUE(LoadPngImage(dir + "window.png", window));
+    ASSERT_TRUE(LoadPngImage(dir + "screen.png", screen));
+    EXPECT_EQ(window.Width, 300);
+    EXPECT_EQ(window.Height, 200);
+    EXPECT_EQ(screen.Width, GetScreenSize().cx);
+    // The window's top-left pixel on the screen picture is the window picture's (ARGB bytes).
+    TBitmap shot = CaptureWindowImage(top);
+    const std::uint8_t* p = &screen.Pixels[static_cast<std::size_t>(100 * screen.Width + 100) * 4];
+    EXPECT_EQ(RGBColor(p[1], p[2], p[3]), PixelToColor(shot.At(0, 0)));
+    EXPECT_FALSE(SaveWindowPng(nullptr, dir + "none.png"));
 }
 
 } // namespace

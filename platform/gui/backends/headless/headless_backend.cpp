@@ -2,10 +2,12 @@
 
 #include "platform/gui/backend.h"
 
+#include <atomic>
+
 namespace {
 
 struct THeadlessState {
-    std::uint32_t clock = 0;
+    std::atomic<std::uint32_t> clock{0};
     int beeps = 0;
     std::function<void()> driver;
     int idleTurns = 0;
@@ -38,7 +40,7 @@ public:
             return false;
         }
         std::uint64_t before = GuiActivityCount();
-        std::uint32_t clock = s.clock;
+        std::uint32_t clock = s.clock.load();
         auto driver = s.driver; // it may replace itself
         driver();
         if (GuiActivityCount() != before || s.clock != clock) s.idleTurns = 0;

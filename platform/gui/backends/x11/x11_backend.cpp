@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,6 +29,9 @@ public:
         wmProtocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
         wmDelete_ = XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
         start_ = std::chrono::steady_clock::now();
+        if (pipe(wakeFds_) != 0) wakeFds_[0] = wakeFds_[1] = -1;
+        for (int fd : wakeFds_)
+            if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
 
     ~TX11Backend() override {
@@ -34,6 +39,8 @@ public:
         for (auto& [shape, cursor] : standardCursors_) XFreeCursor(dpy_, cursor);
         for (auto& [handle, cursor] : customCursors_) XFreeCursor(dpy_, cursor);
         XCloseDisplay(dpy_);
+        for (int fd : wakeFds_)
+            if (fd >= 0) close(fd);
     }
 
     const char* Name() const override { return "x11"; }
@@ -148,8 +155,13 @@ public:
     bool Wait(int timeoutMs) override {
         XFlush(dpy_);
         if (!XPending(dpy_)) {
-            pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
-            poll(&pfd, 1, timeoutMs < 0 ? 1000 : timeoutMs);
+            pollfd pfd[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+            poll(pfd, wakeFds_[0] >= 0 ? 2 : 1, timeoutMs < 0 ? 1000 : timeoutMs);
+            if (pfd[1].revents & POLLIN) {
+                char drain[64];
+                while (read(wakeFds_[0], drain, sizeof drain) > 0) {
+                }
+            }
         }
         while (XPending(dpy_)) {
             XEvent ev;
@@ -157,6 +169,13 @@ public:
             Handle(ev);
         }
         return true;
+    }
+
+    void Wake() override {
+        if (wakeFds_[1] >= 0) {
+            char one = 1;
+            [[maybe_unused]] ssize_t n = write(wakeFds_[1], &one, 1);
+        }
     }
 
     void Beep(unsigned) override {
@@ -340,6 +359,7 @@ private:
     std::map<unsigned, Cursor> standardCursors_;
     std::map<HCursor, Cursor> customCursors_;
     HWindow grabbed_ = nullptr;
+    int wakeFds_[2] = {-1, -1};
 };
 
 } // namespace
