@@ -64,7 +64,8 @@ TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size
 
     const int depth = info.BitsPerPixel;
     if (depth == 24 && !RowsFit(size, file.DataOffset, width * 3, height)) return picture;
-    if (depth == 8 && (size < kPaletteOffset + kPaletteBytes || !RowsFit(size, file.DataOffset, width, height)))
+    if (depth == 8 &&
+        (size < kPaletteOffset + kPaletteBytes || !RowsFit(size, file.DataOffset, width, height)))
         return picture;
 
     TPageBuffer<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
@@ -88,7 +89,8 @@ TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size
             }
         }
     } else { // unsupported depth: opaque black of the header's size
-        for (std::int64_t i = 0; i < width * height; ++i) out[i * 4] = 255;
+        for (std::int64_t i = 0; i < width * height; ++i)
+            out[i * 4] = 255;
     }
     picture.Pixels = std::move(pixels);
     picture.Width = static_cast<int>(width);

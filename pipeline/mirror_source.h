@@ -11,12 +11,12 @@ struct TLensSettings;
 struct TMirrorSource {
     std::uint8_t* Pixels = nullptr; ///< nullptr: no mirror
     int Width = 0, Height = 0, Stride = 0;
-    bool Ready = true; ///< false when the blank picture could not be allocated
-    TGradientPicture Gradient;          ///< owns a loaded bitmap
-    TPageBuffer<std::uint8_t> Blank;    ///< owns the blank stand-in
+    bool Ready = true;               ///< false when the blank picture could not be allocated
+    TGradientPicture Gradient;       ///< owns a loaded bitmap
+    TPageBuffer<std::uint8_t> Blank; ///< owns the blank stand-in
 };
 
 /// The mirror for Source at time t over a frame of width × height. Without a
 /// picture of its own the mirror's size is the frame size.
-TMirrorSource PrepareMirror(const TLensSettings& settings, double t, std::uint8_t* source, int width, int height,
-                            int stride);
+TMirrorSource PrepareMirror(const TLensSettings& settings, double t, std::uint8_t* source, int width,
+                            int height, int stride);

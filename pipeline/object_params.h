@@ -38,24 +38,24 @@ struct TObjectParams {
     double CenterX = 0, CenterY = 0; ///< pixels
     double Size = 0;
     double InnerSize = 0;
-    double Height = 0;               ///< as stored (0..1000)
-    double HeightFactor = 0;         ///< Height × 0.001
+    double Height = 0;       ///< as stored (0..1000)
+    double HeightFactor = 0; ///< Height × 0.001
     double SideHeight = 0, BackHeight = 0, Base = 0, BackBase = 0, Peak1 = 0, Peak2 = 0; ///< × 0.001
-    double Bevel = 0;                ///< × 0.001
+    double Bevel = 0;                                                                    ///< × 0.001
     double Skew = 0;
     double Cubature = 0;
-    double ZigZag = 0;               ///< × 0.001
-    double Amplitude = 0;            ///< × 0.01
+    double ZigZag = 0;    ///< × 0.001
+    double Amplitude = 0; ///< × 0.01
     double Proportion = 0, Proportion2 = 0;
-    double VertexCount = 0;          ///< halved for Rose with Rose Type 2; dispersed for particles
+    double VertexCount = 0; ///< halved for Rose with Rose Type 2; dispersed for particles
     int RoseType2 = 0;
     int ShowBackFaces = 0;
-    double VertexNoise = 0;          ///< × 0.1
+    double VertexNoise = 0; ///< × 0.1
     double NoisePhase = 0;
     double Refraction = 0, Curvature = 0, Aberration = 0;
-    std::uint32_t LensColor = 0;     ///< 0x00BBGGRR
+    std::uint32_t LensColor = 0; ///< 0x00BBGGRR
     std::uint32_t LightColor = 0;
-    int LightKind = 1;               ///< Light Type + 1 (1..17)
+    int LightKind = 1; ///< Light Type + 1 (1..17)
     double LightDirection = 0, LightDeclination = 0;
     double LightSize = 0, LightIntensity = 0;
     double HighlightRotation = 0;
@@ -63,7 +63,7 @@ struct TObjectParams {
     int FacetLightType = 0;
     double FacetLightIntensity = 0;
     double FacetLightDirection = 0, FacetLightDeclination = 0;
-    double RotationX = 0;            ///< degrees (Direction X + 270)
+    double RotationX = 0; ///< degrees (Direction X + 270)
     double RotationY = 0, RotationZ = 0;
     double Blend = 0;                ///< × 0.001
     double SourceCurvature = 0;      ///< / 150

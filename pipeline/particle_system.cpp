@@ -34,10 +34,14 @@ double AdvancePhase(double phase, double age, double rate) {
     return phase;
 }
 
-double WrapTurns(double u) { return std::fabs(u) > 360 ? u - std::trunc(u / 360) * 360 : u; }
+double WrapTurns(double u) {
+    return std::fabs(u) > 360 ? u - std::trunc(u / 360) * 360 : u;
+}
 
 /// (random % modulus) - half, the centred dispersion draw.
-int CentredDraw(TRandomGenerator& random, int modulus) { return random.Next() % modulus - modulus / 2; }
+int CentredDraw(TRandomGenerator& random, int modulus) {
+    return random.Next() % modulus - modulus / 2;
+}
 
 /// The parameters read once per frame.
 struct TParticleSetup {
@@ -111,13 +115,19 @@ TParticleSetup EvaluateSetup(const TLensSettings& s, double t, int width) {
 
 int ChooseType(int dispersion, int objectType, int r) {
     switch (dispersion) {
-    case 0: return objectType;      // Current Type
-    case 1:                         // All Types: the lenses 1..5, like Lens Only
-    case 2: return r % 5 + 1;       // Lens Only
-    case 3: return r % 15 + 7;      // Crystalls Only
-    case 4: return r % 3 + 9;       // Prisms Only
-    case 5: return r % 3 + 13;      // Pyramids Only
-    default: return objectType;
+    case 0:
+        return objectType; // Current Type
+    case 1:                // All Types: the lenses 1..5, like Lens Only
+    case 2:
+        return r % 5 + 1; // Lens Only
+    case 3:
+        return r % 15 + 7; // Crystalls Only
+    case 4:
+        return r % 3 + 9; // Prisms Only
+    case 5:
+        return r % 3 + 13; // Pyramids Only
+    default:
+        return objectType;
     }
 }
 
@@ -127,7 +137,8 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
     constexpr double w = kDegreeRough;
     // Twelve phases, in this order.
     double phase[12];
-    for (double& ph : phase) ph = random.Next() % 720 - 360;
+    for (double& ph : phase)
+        ph = random.Next() % 720 - 360;
     double swing = phase[0], depthPhase = phase[1], sizePhase = phase[2], innerPhase = phase[3];
     double proportionPhase = phase[4], heightPhase = phase[5];
     double redPhase = phase[6], greenPhase = phase[7], bluePhase = phase[8];
@@ -156,14 +167,15 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
 
     o.Height = std::clamp(std::cos(heightPhase * w) * u.HeightDispersion * 1000 + u.Height, 0.0, 1000.0);
     o.HeightFactor = o.Height * 0.001;
-    o.Proportion =
-        std::clamp(std::cos(proportionPhase * w) * u.ProportionDispersion * 1000 + u.Proportion, -1000.0, 1000.0);
+    o.Proportion = std::clamp(std::cos(proportionPhase * w) * u.ProportionDispersion * 1000 + u.Proportion,
+                              -1000.0, 1000.0);
 
     const double channelPhase[3] = {redPhase, greenPhase, bluePhase};
     std::uint32_t colour = 0;
     for (int k = 0; k < 3; ++k) {
         const int c = static_cast<int>((single.LensColor >> (8 * k)) & 0xFF);
-        const int v = SaturateToInt32((2 - u.ColourDispersion * (std::sin(channelPhase[k] * w) + 1)) * c * 0.5);
+        const int v =
+            SaturateToInt32((2 - u.ColourDispersion * (std::sin(channelPhase[k] * w) + 1)) * c * 0.5);
         colour |= static_cast<std::uint32_t>(v & 0xFF) << (8 * k);
     }
     o.LensColor = colour;
@@ -176,14 +188,21 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
     const double harmonic = std::fabs(std::cos(0.05 * s));
     double along = 0, across = 0;
     switch (u.EmitterSwing) {
-    case 1: along = u.SwingReach * std::cos(gamma); break;
-    case 2: along = u.SwingReach * std::cos(gamma), across = u.SwingReach * std::sin(gamma); break;
-    case 3: along = u.SwingReach * std::cos(gamma) * harmonic; break;
+    case 1:
+        along = u.SwingReach * std::cos(gamma);
+        break;
+    case 2:
+        along = u.SwingReach * std::cos(gamma), across = u.SwingReach * std::sin(gamma);
+        break;
+    case 3:
+        along = u.SwingReach * std::cos(gamma) * harmonic;
+        break;
     case 4:
         along = u.SwingReach * std::cos(gamma) * harmonic;
         across = u.SwingReach * std::sin(gamma) * harmonic;
         break;
-    default: break;
+    default:
+        break;
     }
 
     const double beta = single.RotationY;
@@ -208,29 +227,51 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
         o.RotationX = base + turn;
         break;
     }
-    case 1: o.RotationX = base + std::sin(s * u.XRate * w) * qx; break;
-    case 2: o.RotationX = base + std::sin(s * u.XRate * w) * u.XAmplitude * 180; break;
+    case 1:
+        o.RotationX = base + std::sin(s * u.XRate * w) * qx;
+        break;
+    case 2:
+        o.RotationX = base + std::sin(s * u.XRate * w) * u.XAmplitude * 180;
+        break;
     case 3:
         switch (u.EmitterSwing) {
-        case 1: o.RotationX = base + u.XAmplitude * 180 * std::sin(std::fabs(swing) * w); break;
+        case 1:
+            o.RotationX = base + u.XAmplitude * 180 * std::sin(std::fabs(swing) * w);
+            break;
         case 3:
             o.RotationX = base + harmonic * std::sin(std::fabs(swing) * w) * u.XAmplitude * 180;
             break;
         case 2:
-        case 4: o.RotationX = swing >= 0 ? swing + 90 : swing - 90; break;
-        default: o.RotationX = base; break;
+        case 4:
+            o.RotationX = swing >= 0 ? swing + 90 : swing - 90;
+            break;
+        default:
+            o.RotationX = base;
+            break;
         }
         break;
-    case 4: o.RotationX = base + emitter.Heading * kRadianRough; break;
-    default: o.RotationX = base; break;
+    case 4:
+        o.RotationX = base + emitter.Heading * kRadianRough;
+        break;
+    default:
+        o.RotationX = base;
+        break;
     }
 
     const double skewWave = std::sin(s * u.SkewRate);
     switch (u.SkewType) {
-    case 0: o.Skew = CentredDraw(random, 2000) * u.SkewAmplitude + u.Skew; break;
-    case 1: o.Skew = CentredDraw(random, 2000) * skewWave * u.SkewAmplitude + u.Skew; break;
-    case 2: o.Skew = u.Skew + skewWave * u.SkewAmplitude * 1000; break;
-    case 3: o.Skew = u.Skew + u.SkewAmplitude * skewWave * harmonic * 1000; break;
+    case 0:
+        o.Skew = CentredDraw(random, 2000) * u.SkewAmplitude + u.Skew;
+        break;
+    case 1:
+        o.Skew = CentredDraw(random, 2000) * skewWave * u.SkewAmplitude + u.Skew;
+        break;
+    case 2:
+        o.Skew = u.Skew + skewWave * u.SkewAmplitude * 1000;
+        break;
+    case 3:
+        o.Skew = u.Skew + u.SkewAmplitude * skewWave * harmonic * 1000;
+        break;
     case 4:
         if (u.XRotationType == 3 && (u.EmitterSwing == 2 || u.EmitterSwing == 4)) {
             o.Skew = o.RotationX - 90 < 0 ? u.Skew + u.SkewAmplitude * 1000 : u.Skew - u.SkewAmplitude * 1000;
@@ -239,7 +280,9 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
             o.Skew = u.Skew - u.SkewAmplitude * std::sin((o.RotationX - 90) * unit) * 1000;
         }
         break;
-    default: o.Skew = u.Skew; break;
+    default:
+        o.Skew = u.Skew;
+        break;
     }
 
     // A line shorter than half a pixel has no positions to choose from: offset 0.
@@ -252,7 +295,8 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
     o.CenterY = forward * std::cos(emitter.Heading) + alongLine * std::sin(emitter.Heading) + emitter.Y;
 
     o.VertexCount = (random.Next() % 200 - 100) * u.VertexDispersion * 0.1 + single.VertexCount;
-    o.ZigZag = std::clamp(CentredDraw(random, 2000) * u.ZigZagDispersion * 0.001 + u.ZigZag * 0.001, 0.0, 1.0);
+    o.ZigZag =
+        std::clamp(CentredDraw(random, 2000) * u.ZigZagDispersion * 0.001 + u.ZigZag * 0.001, 0.0, 1.0);
     o.Cubature = std::clamp(CentredDraw(random, 2000) * u.CubatureDispersion + u.Cubature, 0.0, 1000.0);
     o.Amplitude =
         std::clamp(CentredDraw(random, 2000) * u.AmplitudeDispersion * 0.001 + u.Amplitude * 0.01, 0.0, 1.0);
@@ -260,13 +304,15 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
 
 } // namespace
 
-bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleVisitor visit, void* visitContext) {
+bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleVisitor visit,
+                   void* visitContext) {
     const TLensSettings& s = *in.Settings;
     TLensRenderState& state = context.State;
     TRandomGenerator& random = context.Random;
     const int width = in.Frame.Width, height = in.Frame.Height;
     const double t = in.CurrentFrame, duration = in.ClipLength;
-    const std::size_t frameBytes = static_cast<std::size_t>(height) * static_cast<std::size_t>(in.Frame.Stride);
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(height) * static_cast<std::size_t>(in.Frame.Stride);
     const bool contour = state.QualityMode == -1;
 
     // Every work picture is taken before anything is drawn, so a failure leaves the output alone.
@@ -307,8 +353,9 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
         TEmitter at = emitter;
         if (setup.EmitterBehavior == 1) { // Free Flight: the emitter as it was when the particle left it
             at = EvaluateEmitter(s, e, width, height);
-            at.Length = std::sqrt(EvaluateParam(s, kEmitterWidth, e) *
-                                  (static_cast<double>(width) * width + static_cast<double>(height) * height));
+            at.Length =
+                std::sqrt(EvaluateParam(s, kEmitterWidth, e) *
+                          (static_cast<double>(width) * width + static_cast<double>(height) * height));
         }
 
         if (index == 0) {

@@ -15,10 +15,12 @@
 namespace {
 
 void ReverseRows(std::uint8_t* buffer, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y) ReversePixelBytes(buffer + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
+    for (int y = 0; y < height; ++y)
+        ReversePixelBytes(buffer + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
 }
 
-void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
+void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame,
+                     const TObjectParams& object) {
     DispatchObject(state, frame, object);
 }
 
@@ -36,8 +38,8 @@ void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
 
 void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
                  std::uint8_t* source, int width, int height, int stride) {
-    if (request.Settings == nullptr || destination == nullptr || source == nullptr || width <= 0 || height <= 0 ||
-        stride < 4 * width)
+    if (request.Settings == nullptr || destination == nullptr || source == nullptr || width <= 0 ||
+        height <= 0 || stride < 4 * width)
         return;
     const TLensSettings& s = *request.Settings;
     TLensRenderState& state = context.State;

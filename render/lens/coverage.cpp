@@ -17,8 +17,10 @@ void PlotMaskBit(TLensRenderState& state, int row, int col, const TMaskTarget& m
     const int byte = col >= 0 ? col / 8 : -((-col + 7) / 8);
     const int bit = col & 7;
     if (state.ZBuffer != nullptr) {
-        const long long zr = static_cast<long long>(row) + TruncToInt(4 * state.MaskCenterY) - state.MaskOriginY;
-        const long long zc = static_cast<long long>(col) + TruncToInt(4 * state.MaskCenterX) - state.MaskOriginX;
+        const long long zr =
+            static_cast<long long>(row) + TruncToInt(4 * state.MaskCenterY) - state.MaskOriginY;
+        const long long zc =
+            static_cast<long long>(col) + TruncToInt(4 * state.MaskCenterX) - state.MaskOriginX;
         if (zr < 0 || zc < 0 || zr >= state.ZRows || zc >= state.ZColumns) return;
         double& stored = state.ZBuffer[zr * state.ZColumns + zc];
         if (state.CurrentDepth < stored) return;
@@ -75,7 +77,8 @@ void ApplyCoverage(const TLensRenderState& state, int row0, int rows, int col0, 
                    const TImageView& output, const TImageView& background, const std::uint8_t* coverage,
                    int coverageStride, bool alphaOnly) {
     if (output.Empty() || coverage == nullptr) return;
-    if (!alphaOnly && (background.Empty() || background.Width < output.Width || background.Height < output.Height))
+    if (!alphaOnly &&
+        (background.Empty() || background.Width < output.Width || background.Height < output.Height))
         return;
     const bool accumulate = !state.OriginalFrame.Empty();
     for (int i = 0; i < rows; ++i) {
@@ -89,7 +92,8 @@ void ApplyCoverage(const TLensRenderState& state, int row0, int rows, int col0, 
             const int x = static_cast<int>(j), y = static_cast<int>(row);
             const std::uint8_t* bg0 = alphaOnly ? nullptr : background.Pixel(x, y);
             CoverPixel(output.Pixel(x, y), bg0, nibbles & 15, alphaOnly, accumulate);
-            CoverPixel(output.Pixel(x + 1, y), alphaOnly ? nullptr : bg0 + 4, nibbles >> 4, alphaOnly, accumulate);
+            CoverPixel(output.Pixel(x + 1, y), alphaOnly ? nullptr : bg0 + 4, nibbles >> 4, alphaOnly,
+                       accumulate);
         }
     }
 }

@@ -140,7 +140,8 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     // Column walk: for each grid column the crossing of one branch, kept where the
     // outline is flat. Each branch is walked on its own so that neighbouring grid
     // points fall on the same pixel one after the other and are plotted once.
-    const long long x0 = static_cast<long long>(std::ceil(-xMax)), x1 = static_cast<long long>(std::floor(xMax));
+    const long long x0 = static_cast<long long>(std::ceil(-xMax)),
+                    x1 = static_cast<long long>(std::floor(xMax));
     for (const double branch : {-1.0, 1.0}) {
         for (long long x = x0; x <= x1; ++x) {
             const double xd = static_cast<double>(x);
@@ -151,7 +152,8 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
         }
     }
     // Row walk: for each grid row the crossing of one branch, kept where the outline is steep.
-    const long long y0 = static_cast<long long>(std::ceil(-yMax)), y1 = static_cast<long long>(std::floor(yMax));
+    const long long y0 = static_cast<long long>(std::ceil(-yMax)),
+                    y1 = static_cast<long long>(std::floor(yMax));
     for (const double branch : {-1.0, 1.0}) {
         for (long long y = y0; y <= y1; ++y) {
             const double yd = static_cast<double>(y);

@@ -10,10 +10,14 @@ inline int ClampByte(double v) {
     if (v >= 255) return 255;
     return static_cast<int>(v);
 }
-inline int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int ClampByte(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 /// Fractional part with the sign of v (v - trunc(v)).
-inline double FracToZero(double v) { return v - std::trunc(v); }
+inline double FracToZero(double v) {
+    return v - std::trunc(v);
+}
 
 /// trunc(v) as an int, saturated to the int range (NaN gives 0), so that wild
 /// coordinates clip instead of overflowing.

@@ -29,13 +29,13 @@ struct TMirrorInput {
 /// one per ring (magnification changes per ring) and pass it down the outline
 /// walkers.
 struct TRefractInput {
-    TImageView Output;          ///< picture written (frame, work buffer or canvas)
-    TImageView Input;           ///< picture refracted; frame-sized
-    int Tint[3] = {0, 0, 0};    ///< red, green, blue offsets (raw colour in contour mode)
-    bool Accumulate = false;    ///< caller's cut-alpha flag; effective only while OriginalFrame exists
+    TImageView Output;       ///< picture written (frame, work buffer or canvas)
+    TImageView Input;        ///< picture refracted; frame-sized
+    int Tint[3] = {0, 0, 0}; ///< red, green, blue offsets (raw colour in contour mode)
+    bool Accumulate = false; ///< caller's cut-alpha flag; effective only while OriginalFrame exists
     double Magnification[3] = {1, 1, 1}; ///< blue, red, green scale
-    double CenterX = 0;         ///< lens centre in frame pixels (truncated inside; the
-    double CenterY = 0;         ///< fraction comes from CenterFracX/Y)
+    double CenterX = 0;                  ///< lens centre in frame pixels (truncated inside; the
+    double CenterY = 0;                  ///< fraction comes from CenterFracX/Y)
     TMirrorInput Mirror;
 };
 
@@ -113,7 +113,8 @@ void PlotMaskBit(TLensRenderState& state, int row, int col, const TMaskTarget& m
 void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
                    const TRefractInput& refract, const TMaskTarget& mask);
 
-/// The four edges of the rectangle ±ring·scaleX, ±ring·scaleY rotated by (sinT, cosT) about (centerX, centerY).
+/// The four edges of the rectangle ±ring·scaleX, ±ring·scaleY rotated by (sinT, cosT) about (centerX,
+/// centerY).
 void DrawRectOutline(TLensRenderState& state, int mode, const TRefractInput& refract, const TMaskTarget& mask,
                      double ring, double scaleX, double scaleY, double sinT, double cosT, double centerX,
                      double centerY);

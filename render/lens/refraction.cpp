@@ -76,14 +76,15 @@ void Combine(std::uint8_t* destPixel, int channel, int src, int mode, double a, 
 }
 
 /// BlendChannel for red, green and blue at one position, the neighbourhood weighed once.
-void BlendColour(const TLensRenderState& state, std::uint8_t* destPixel, const std::uint8_t* srcPixel, int mode,
-                 double a, double b, const TImageView& sampleImage, double x, double y) {
+void BlendColour(const TLensRenderState& state, std::uint8_t* destPixel, const std::uint8_t* srcPixel,
+                 int mode, double a, double b, const TImageView& sampleImage, double x, double y) {
     if (state.QualityMode == 1 && !sampleImage.Empty()) {
         const TBilinearTaps taps = BilinearTaps(sampleImage, x, y);
         for (int ch = kRed; ch <= kBlue; ++ch)
             Combine(destPixel, ch, ClampByte(TapValue(state, sampleImage, taps, ch, false) + 0), mode, a, b);
     } else {
-        for (int ch = kRed; ch <= kBlue; ++ch) Combine(destPixel, ch, srcPixel[ch], mode, a, b);
+        for (int ch = kRed; ch <= kBlue; ++ch)
+            Combine(destPixel, ch, srcPixel[ch], mode, a, b);
     }
 }
 
@@ -94,7 +95,8 @@ std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& i
     if (image.Empty()) return 0;
     const TBilinearTaps taps = BilinearTaps(image, x, y);
     const bool acc = AccumulateActive(state, image, accumulate);
-    outPixel[channel] = static_cast<std::uint8_t>(ClampByte(TapValue(state, image, taps, channel, acc) + tint));
+    outPixel[channel] =
+        static_cast<std::uint8_t>(ClampByte(TapValue(state, image, taps, channel, acc) + tint));
     return taps.O00;
 }
 
@@ -199,7 +201,8 @@ void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, 
     std::uint8_t* out = output.Pixel(outX, outY);
 
     if (state.QualityMode == -1) { // contour: the raw colour, nothing else
-        const int r = ClampByte(refract.Tint[0]), g = ClampByte(refract.Tint[1]), b = ClampByte(refract.Tint[2]);
+        const int r = ClampByte(refract.Tint[0]), g = ClampByte(refract.Tint[1]),
+                  b = ClampByte(refract.Tint[2]);
         out[1] = static_cast<std::uint8_t>(r), out[2] = static_cast<std::uint8_t>(g),
         out[3] = static_cast<std::uint8_t>(b);
         out[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(out[0]), r, g, b}));
@@ -245,9 +248,9 @@ void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, 
         alpha = std::max({a1, a2, a3});
     } else {
         const std::uint8_t* original = state.OriginalFrame.Pixels;
-        alpha = std::max((a1 + a2 + a3) / 3, static_cast<int>(std::max({original[offsets[0]],
-                                                                         original[offsets[1]],
-                                                                         original[offsets[2]]})));
+        alpha = std::max(
+            (a1 + a2 + a3) / 3,
+            static_cast<int>(std::max({original[offsets[0]], original[offsets[1]], original[offsets[2]]})));
     }
     alpha += std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
     out[0] = static_cast<std::uint8_t>(ClampByte(alpha));

@@ -30,8 +30,8 @@ struct TLensRenderState {
     int MirrorModel = 0;
     /// Repeat the mirror source endlessly.
     bool Tessellate = false;
-    double ScreenExponent = 1;    ///< 1 + Blend in Screen Mode / 100
-    double ThicknessExponent = 1; ///< 1 + Blend Depending on Thickness / 100
+    double ScreenExponent = 1;        ///< 1 + Blend in Screen Mode / 100
+    double ThicknessExponent = 1;     ///< 1 + Blend Depending on Thickness / 100
     double HighlightCurvature = 0;    ///< Surface Curvature / 150
     double HighlightDeclination = 0;  ///< window offset factor
     double DeclinationCorrection = 0; ///< declination of the highlight-type sprites (Torus and Frame

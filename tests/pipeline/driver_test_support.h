@@ -15,7 +15,9 @@ inline std::unique_ptr<TLensSettings> DefaultedSettings(int clipLength = 100) {
     return s;
 }
 
-inline void SetParam(TLensSettings& s, int index, double value) { TrackAt(s, index).Value = value; }
+inline void SetParam(TLensSettings& s, int index, double value) {
+    TrackAt(s, index).Value = value;
+}
 
 /// A frame of distinct bytes, so any misplaced or unconverted byte shows.
 inline std::vector<std::uint8_t> PatternFrame(int width, int height, unsigned seed = 1) {

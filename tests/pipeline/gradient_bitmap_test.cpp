@@ -16,7 +16,8 @@ const std::uint8_t kColours[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
                                         {{10, 20, 30}, {200, 100, 50}, {7, 8, 9}}};
 
 void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
 }
 
 std::vector<std::uint8_t> Header(int bits, std::uint32_t dataOffset, std::size_t size) {
@@ -37,7 +38,8 @@ std::vector<std::uint8_t> Bitmap24() {
     std::vector<std::uint8_t> b = Header(24, offset, offset + 2 * 12); // rows of 9 bytes padded to 12
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            for (int c = 0; c < 3; ++c) b[offset + y * 12 + x * 3 + c] = kColours[y][x][2 - c];
+            for (int c = 0; c < 3; ++c)
+                b[offset + y * 12 + x * 3 + c] = kColours[y][x][2 - c];
     return b;
 }
 
@@ -47,7 +49,8 @@ std::vector<std::uint8_t> Bitmap8() {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const int index = 200 - (y * 3 + x); // palette entries away from the row bytes' order
-            for (int c = 0; c < 3; ++c) b[54 + index * 4 + c] = kColours[y][x][2 - c];
+            for (int c = 0; c < 3; ++c)
+                b[54 + index * 4 + c] = kColours[y][x][2 - c];
             b[offset + y * 4 + x] = static_cast<std::uint8_t>(index);
         }
     return b;
@@ -112,7 +115,8 @@ TEST(LoadGradientBitmap, MalformedFilesGiveNoPicture) {
     cases.push_back({"8-bit rows beyond the file", with(b8, 22, 3)});
     cases.push_back({"headers cut short", {b24.begin(), b24.begin() + 53}});
     cases.push_back({"empty", {}});
-    for (const Case& c : cases) EXPECT_FALSE(DecodeGradientBitmap(c.Bytes.data(), c.Bytes.size())) << c.Name;
+    for (const Case& c : cases)
+        EXPECT_FALSE(DecodeGradientBitmap(c.Bytes.data(), c.Bytes.size())) << c.Name;
     // Every truncation that cuts into the pixels is rejected; the last row's padding may be missing.
     EXPECT_TRUE(DecodeGradientBitmap(b8.data(), b8.size() - 1));
     for (std::size_t n = 0; n + 1 < b8.size(); ++n) {
@@ -156,7 +160,8 @@ TEST(PrepareMirror, NoneClipGradientAndItsBlankStandIn) {
     ASSERT_NE(unchosen.Pixels, nullptr);
     EXPECT_EQ(unchosen.Width, 5);
     EXPECT_EQ(unchosen.Stride, 20);
-    EXPECT_EQ(std::vector<std::uint8_t>(unchosen.Pixels, unchosen.Pixels + 80), std::vector<std::uint8_t>(80, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(unchosen.Pixels, unchosen.Pixels + 80),
+              std::vector<std::uint8_t>(80, 0));
 
     s->GradientLoaded = 1;
     TMirrorSource gradient = PrepareMirror(*s, 0, source.data(), 5, 4, 24);

@@ -27,9 +27,11 @@ struct Recorder {
     bool CopyPictures = false;
     int Bytes = 0;
 
-    static void Visit(void* self, TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& o) {
+    static void Visit(void* self, TLensRenderState& state, const TFrameBuffers& frame,
+                      const TObjectParams& o) {
         auto& r = *static_cast<Recorder*>(self);
-        Seen seen{o, frame, state.ObjectDepth, !state.OriginalFrame.Empty(), {}, {}, 0, state.ZColumns, state.ZRows};
+        Seen seen{o, frame,          state.ObjectDepth, !state.OriginalFrame.Empty(), {}, {},
+                  0, state.ZColumns, state.ZRows};
         if (r.CopyPictures) {
             seen.Input.assign(frame.Input, frame.Input + r.Bytes);
             if (seen.HasOriginal)
@@ -45,7 +47,8 @@ struct Recorder {
 struct ParticleRun {
     std::unique_ptr<TLensSettings> Settings = DefaultedSettings(100);
     TRenderContext Context;
-    std::vector<std::uint8_t> Source = PatternFrame(16, 8), Destination = std::vector<std::uint8_t>(16 * 8 * 4);
+    std::vector<std::uint8_t> Source = PatternFrame(16, 8),
+                              Destination = std::vector<std::uint8_t>(16 * 8 * 4);
     Recorder Record;
     int Width = 16, Height = 8;
     int Seed = 0;
@@ -115,7 +118,8 @@ TEST(ParticleTypes, DispersionChoosesFromItsRange) {
         SetParam(*run.Settings, kDensity, 1);
         ASSERT_TRUE(run.Draw(20));
         std::set<int> types;
-        for (const Seen& s : run.Record.Calls) types.insert(s.Object.ObjectType);
+        for (const Seen& s : run.Record.Calls)
+            types.insert(s.Object.ObjectType);
         EXPECT_EQ(*types.begin(), c.Low) << "dispersion " << c.Dispersion;
         EXPECT_EQ(*types.rbegin(), c.High) << "dispersion " << c.Dispersion;
         EXPECT_EQ(types.size(), std::size_t(c.High - c.Low + 1)) << "dispersion " << c.Dispersion;
@@ -148,7 +152,8 @@ TEST(ParticleDraws, FixedOrderOfRandomNumbers) {
         g.Next(); // the frame's noise phase
         const int per = skewType == 2 ? 20 : 21;
         std::vector<int> r(per * 3);
-        for (int& v : r) v = g.Next();
+        for (int& v : r)
+            v = g.Next();
         for (int k = 0; k < 3; ++k) {
             const int* d = &r[k * per];
             const TObjectParams& o = run.Record.Calls[k].Object;
@@ -160,14 +165,18 @@ TEST(ParticleDraws, FixedOrderOfRandomNumbers) {
                 EXPECT_EQ(o.Skew, (d[15] % 2000 - 1000) * 0.5 + 0) << k;
             }
             EXPECT_EQ(o.VertexCount, (d[at + 1] % 200 - 100) * 1.0 * 0.1 + 20) << k;
-            EXPECT_EQ(o.ZigZag, std::clamp((d[at + 2] % 2000 - 1000) * 1.0 * 0.001 + 500 * 0.001, 0.0, 1.0)) << k;
+            EXPECT_EQ(o.ZigZag, std::clamp((d[at + 2] % 2000 - 1000) * 1.0 * 0.001 + 500 * 0.001, 0.0, 1.0))
+                << k;
             EXPECT_EQ(o.Cubature, std::clamp((d[at + 3] % 2000 - 1000) * 0.25 + 500, 0.0, 1000.0)) << k;
-            EXPECT_EQ(o.Amplitude, std::clamp((d[at + 4] % 2000 - 1000) * 1.0 * 0.001 + 50 * 0.01, 0.0, 1.0)) << k;
+            EXPECT_EQ(o.Amplitude, std::clamp((d[at + 4] % 2000 - 1000) * 1.0 * 0.001 + 50 * 0.01, 0.0, 1.0))
+                << k;
             // Colour phases are draws 7, 8, 9; with no change speed they stay as drawn.
             for (int c = 0; c < 3; ++c) {
                 const double phase = d[7 + c] % 720 - 360;
-                const int expected = static_cast<int>((2 - 1.0 * (std::sin(phase * 0.01745328888888889) + 1)) * 128 * 0.5);
-                EXPECT_EQ(static_cast<int>((o.LensColor >> (8 * c)) & 0xFF), expected & 0xFF) << k << " channel " << c;
+                const int expected =
+                    static_cast<int>((2 - 1.0 * (std::sin(phase * 0.01745328888888889) + 1)) * 128 * 0.5);
+                EXPECT_EQ(static_cast<int>((o.LensColor >> (8 * c)) & 0xFF), expected & 0xFF)
+                    << k << " channel " << c;
             }
         }
     }
@@ -206,7 +215,8 @@ TEST(ParticleMotion, AnEmitterShorterThanHalfAPixelPlacesEveryParticleOnItsCentr
     ASSERT_FALSE(run.Record.Calls.empty());
     const double theta = 90 * 0.01745328888888889;
     for (const Seen& seen : run.Record.Calls) {
-        const double along = (seen.Object.CenterX - 2) * std::cos(theta) + (seen.Object.CenterY - 2) * std::sin(theta);
+        const double along =
+            (seen.Object.CenterX - 2) * std::cos(theta) + (seen.Object.CenterY - 2) * std::sin(theta);
         EXPECT_NEAR(along, 0, 1e-9);
     }
 }
@@ -261,7 +271,8 @@ TEST(ParticleDepth, LensesSquareTheSwingCrystalsKeepIt) {
         g.Next();
         for (std::size_t k = 0; k < run.Record.Calls.size(); ++k) {
             int d[21];
-            for (int& v : d) v = g.Next();
+            for (int& v : d)
+                v = g.Next();
             const double h = std::cos((d[2] % 720 - 360) * 0.01745328888888889) * (0.5 * 450 * 16 * 0.002);
             const double expected = type >= 7 ? h * 16 : (h < 0 ? -(h * h * 16) : h * h * 16);
             EXPECT_EQ(run.Record.Calls[k].Depth, expected) << "type " << type << " particle " << k;

@@ -12,7 +12,8 @@ TEST(ReversePixelBytes, ReversesEveryPixelIncludingTheLastRow) {
     const std::vector<std::uint8_t> original = frame;
     ReversePixelBytes(frame.data(), 3, 2);
     for (std::size_t i = 0; i < frame.size(); i += 4)
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(frame[i + k], original[i + 3 - k]) << "pixel " << i / 4;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(frame[i + k], original[i + 3 - k]) << "pixel " << i / 4;
     ReversePixelBytes(frame.data(), 3, 2);
     EXPECT_EQ(frame, original);
 }
@@ -23,8 +24,8 @@ struct FrameRun {
     std::vector<std::uint8_t> Destination, Source;
 };
 
-FrameRun Render(TRenderContext& context, const TLensSettings& s, int t, int width, int height, bool preview = false,
-                std::uint8_t destinationFill = 0) {
+FrameRun Render(TRenderContext& context, const TLensSettings& s, int t, int width, int height,
+                bool preview = false, std::uint8_t destinationFill = 0) {
     FrameRun run;
     run.Source = PatternFrame(width, height);
     run.Destination.assign(run.Source.size(), destinationFill);
@@ -147,11 +148,13 @@ TEST(EvaluateObjectParams, ConvertsEveryKindOfField) {
         {kVertexNoise, 0.5, [](const TObjectParams& o) { return o.VertexNoise; }, 0.5 * 0.1},
         {kLightType, 7, [](const TObjectParams& o) { return double(o.LightKind); }, 8},
         {kLightDirection, 35, [](const TObjectParams& o) { return o.LightDirection; }, 35 * kDegreeExact},
-        {kHighlightRotation, 30, [](const TObjectParams& o) { return o.HighlightRotation; }, 30 * -kDegreeExact},
+        {kHighlightRotation, 30, [](const TObjectParams& o) { return o.HighlightRotation; },
+         30 * -kDegreeExact},
         {kFacetLightDirection, 45, [](const TObjectParams& o) { return o.FacetLightDirection; },
          (45.0 - 90) * -kDegreeExact},
         {kDirectionX, 20, [](const TObjectParams& o) { return o.RotationX; }, 290},
-        {kDirectionY, 30, [](const TObjectParams& o) { return o.RotationY; }, (30.0 + 180) * 0.01745328888888889},
+        {kDirectionY, 30, [](const TObjectParams& o) { return o.RotationY; },
+         (30.0 + 180) * 0.01745328888888889},
         {kDirectionZ, -45, [](const TObjectParams& o) { return o.RotationZ; }, -45 * 0.01745328888888889},
         {kBlend, 800, [](const TObjectParams& o) { return o.Blend; }, 800 * 0.001},
         {kSourceCurvature, 300, [](const TObjectParams& o) { return o.SourceCurvature; }, 300.0 / 150},

@@ -10,7 +10,8 @@ TEST(BuildBitCountTable, HighNibbleCountTimes256PlusLowNibbleCount) {
     TLensRenderState state;
     BuildBitCountTable(state);
     for (int b = 0; b < 256; ++b)
-        ASSERT_EQ(state.BitCountTable[b], std::popcount(unsigned(b >> 4)) * 256 + std::popcount(unsigned(b & 15)))
+        ASSERT_EQ(state.BitCountTable[b],
+                  std::popcount(unsigned(b >> 4)) * 256 + std::popcount(unsigned(b & 15)))
             << b;
     EXPECT_EQ(state.BitCountTable[0x35], 2 * 256 + 2);
 }
@@ -20,7 +21,8 @@ TEST(DownsampleMask, CountsSubPixelsPerPixelAndCapsAFullPixelAt15) {
     BuildBitCountTable(state);
     const int stride = 3, rows = 1, cols = 5; // 5 pixels need 3 bytes
     std::vector<std::uint8_t> mask(4 * stride, 0), coverage(stride, 0xEE);
-    for (int r = 0; r < 4; ++r) mask[r * stride + 0] = 0xFF; // pixels 0 and 1 fully covered
+    for (int r = 0; r < 4; ++r)
+        mask[r * stride + 0] = 0xFF;                          // pixels 0 and 1 fully covered
     mask[0 * stride + 1] = 0x01;                              // pixel 2: one sub-pixel
     mask[1 * stride + 1] = 0x30, mask[3 * stride + 1] = 0x80; // pixel 3: three sub-pixels
     mask[2 * stride + 2] = 0x0F;                              // pixel 4: one row of four
@@ -42,8 +44,8 @@ struct CoverageFixture {
         Background.Fill(100, 0, 50, 100);
     }
     void Apply(int col0, bool alphaOnly) {
-        ApplyCoverage(State, 0, 1, col0, 2 * static_cast<int>(Coverage.size()), Output.View(), Background.View(),
-                      Coverage.data(), static_cast<int>(Coverage.size()), alphaOnly);
+        ApplyCoverage(State, 0, 1, col0, 2 * static_cast<int>(Coverage.size()), Output.View(),
+                      Background.View(), Coverage.data(), static_cast<int>(Coverage.size()), alphaOnly);
     }
 };
 
@@ -89,7 +91,8 @@ TEST(ApplyCoverage, SkipsPairsThatStraddleEitherBorder) {
     f.Apply(-1, false); // pairs (-1, 0), (1, 2), (3, 4), (5, 6)
     EXPECT_EQ(f.Output.At(0, 0)[1], 200);
     EXPECT_EQ(f.Output.At(5, 0)[1], 200); // the last column is never written
-    for (int x = 1; x <= 4; ++x) EXPECT_EQ(f.Output.At(x, 0)[1], 0) << x;
+    for (int x = 1; x <= 4; ++x)
+        EXPECT_EQ(f.Output.At(x, 0)[1], 0) << x;
     // Rows outside the output are skipped too.
     ApplyCoverage(f.State, -1, 1, 0, 8, f.Output.View(), f.Background.View(), f.Coverage.data(), 4, false);
     ApplyCoverage(f.State, 1, 1, 0, 8, f.Output.View(), f.Background.View(), f.Coverage.data(), 4, false);

@@ -53,15 +53,12 @@ TEST(PolarAngle, QuadrantsMeasuredFromPlusXTowardPlusY) {
     struct Case {
         double Bx, By, Expected;
     } cases[] = {
-        {5, 0, 0},              // straight right
-        {0, 5, pi / 2},         // straight below (y grows downward)
-        {-5, 0, pi},            // straight left
-        {0, -5, 3 * pi / 2},    // straight above
-        {3, 3, pi / 4},
-        {-3, 3, 3 * pi / 4},
-        {-3, -3, 5 * pi / 4},
-        {3, -3, 7 * pi / 4},
-        {0, 0, 0},              // coincident points
+        {5, 0, 0},           // straight right
+        {0, 5, pi / 2},      // straight below (y grows downward)
+        {-5, 0, pi},         // straight left
+        {0, -5, 3 * pi / 2}, // straight above
+        {3, 3, pi / 4},      {-3, 3, 3 * pi / 4}, {-3, -3, 5 * pi / 4},
+        {3, -3, 7 * pi / 4}, {0, 0, 0}, // coincident points
     };
     for (const Case& c : cases) {
         const double angle = PolarAngle(1, 2, 1 + c.Bx, 2 + c.By);
@@ -77,7 +74,8 @@ TEST(DrawThickLine, TwoPixelsWidePerStepFirstPointExcluded) {
     MaskGrid horizontal(16), diagonal(16), empty(16);
     DrawThickLine(state, 2, 5, 6, 5, kOutlineMask, unused, horizontal.Target());
     std::set<std::pair<int, int>> expected;
-    for (int x = 3; x <= 6; ++x) expected.insert({x, 5}), expected.insert({x, 6});
+    for (int x = 3; x <= 6; ++x)
+        expected.insert({x, 5}), expected.insert({x, 6});
     EXPECT_EQ(horizontal.Points(), expected);
 
     DrawThickLine(state, 9, 9, 1, 5, kOutlineMask, unused, diagonal.Target());
@@ -88,7 +86,8 @@ TEST(DrawThickLine, TwoPixelsWidePerStepFirstPointExcluded) {
     EXPECT_EQ(points.size(), 16u);
     for (int x = 1; x <= 8; ++x) {
         int inColumn = 0;
-        for (int y = 0; y < 16; ++y) inColumn += diagonal.At(x, y);
+        for (int y = 0; y < 16; ++y)
+            inColumn += diagonal.At(x, y);
         EXPECT_EQ(inColumn, 2) << x;
     }
     DrawThickLine(state, 4, 4, 4, 4, kOutlineMask, unused, empty.Target());
@@ -106,7 +105,8 @@ TEST(DrawRectOutline, ClosedRotatedOutline) {
     EXPECT_TRUE(square.Encloses(12, 12));
 
     MaskGrid turned(32);
-    DrawRectOutline(state, kOutlineMask, unused, turned.Target(), 8, 1, 1, std::sin(0.5), std::cos(0.5), 16, 16);
+    DrawRectOutline(state, kOutlineMask, unused, turned.Target(), 8, 1, 1, std::sin(0.5), std::cos(0.5), 16,
+                    16);
     EXPECT_TRUE(turned.Encloses(16, 16));
 }
 
@@ -151,5 +151,6 @@ TEST(DrawEllipseOutline, RingZeroIsTheCentrePixel) {
     r.Tint[0] = 255;
     DrawEllipseOutline(state, kOutlineRefract, r, TMaskTarget{}, 10.75, 6.5, 0, 0, 0, 1);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) EXPECT_EQ(output.At(x, y)[1], x == 10 && y == 6 ? 255 : 0) << x << "," << y;
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(output.At(x, y)[1], x == 10 && y == 6 ? 255 : 0) << x << "," << y;
 }

@@ -131,10 +131,10 @@ TEST(ApplyMirrorAndWindows, MirrorWeightsByModelTessellationAndBorder) {
         int Red;
     } cases[] = {
         {"interior, simple", 0, false, 0, 1, 200},
-        {"screen mode", 1, false, 0, 1, 138},          // wgt = (200/255)^1.5 = 0.6946
-        {"thickness", 2, false, 0, 0.5, 100},          // wgt = 0.5
-        {"first column", 0, false, 3.5, 1, 62},        // mx = 0.5: wgt = (0.25 + 1) / 4
-        {"tessellated wrap", 0, true, 4.5, 1, 200},    // mx = -0.5 wraps to 7.5, no attenuation
+        {"screen mode", 1, false, 0, 1, 138},       // wgt = (200/255)^1.5 = 0.6946
+        {"thickness", 2, false, 0, 0.5, 100},       // wgt = 0.5
+        {"first column", 0, false, 3.5, 1, 62},     // mx = 0.5: wgt = (0.25 + 1) / 4
+        {"tessellated wrap", 0, true, 4.5, 1, 200}, // mx = -0.5 wraps to 7.5, no attenuation
         {"outside without tessellation", 0, false, 4.5, 1, 0},
     };
     for (const Case& c : cases) {
@@ -287,7 +287,8 @@ TEST(RefractFacetPixel, WritesTheOutputPositionAndSamplesTheShiftedFramePosition
     EXPECT_EQ(canvas.At(1, 2)[1], 160);
     EXPECT_EQ(canvas.At(1, 2)[3], 160);
     RefractFacetPixel(state, r, 4, 0, 14, 10, 2, 0); // outside the canvas: nothing
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, 0)[1], 0);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(canvas.At(x, 0)[1], 0);
 }
 
 TEST(ApplyMirrorAndWindows, SameResultAsBlendingEachChannelOnItsOwn) {
@@ -302,7 +303,8 @@ TEST(ApplyMirrorAndWindows, SameResultAsBlendingEachChannelOnItsOwn) {
         state.Tessellate = true;
         TLensTestImage mirror(8, 8), window(8, 8), output(1, 1);
         for (auto* image : {&mirror, &window, &output})
-            for (auto& b : image->Bytes) b = static_cast<std::uint8_t>(byte(random));
+            for (auto& b : image->Bytes)
+                b = static_cast<std::uint8_t>(byte(random));
         state.WindowImage = window.View();
         state.WindowSize = 8;
         state.WindowRect = TWindowRect{-4, -4, 4, 4};
@@ -317,13 +319,16 @@ TEST(ApplyMirrorAndWindows, SameResultAsBlendingEachChannelOnItsOwn) {
         if (s[0] != 0) {
             const double w = s[0] / 255.0;
             expected[0] = std::max(expected[0], s[0]);
-            for (int ch = 1; ch <= 3; ++ch) BlendChannel(state, expected, ch, s, 0, w, 1 - w, mirror.View(), mx, my);
+            for (int ch = 1; ch <= 3; ++ch)
+                BlendChannel(state, expected, ch, s, 0, w, 1 - w, mirror.View(), mx, my);
             const double u = dx + 4, v = dy + 4;
             const std::uint8_t* w0 = window.At(static_cast<int>(u), static_cast<int>(v));
-            for (int ch = 1; ch <= 3; ++ch) BlendChannel(state, expected, ch, w0, 1, 0, 0, window.View(), u, v);
+            for (int ch = 1; ch <= 3; ++ch)
+                BlendChannel(state, expected, ch, w0, 1, 0, 0, window.View(), u, v);
             expected[0] = std::max(expected[0], w0[0]);
         }
         ApplyMirrorAndWindows(state, 0, 0, output.View(), dx, dy, 0, 0, input);
-        for (int k = 0; k < 4; ++k) ASSERT_EQ(output.Bytes[k], expected[k]) << "trial " << trial << " byte " << k;
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(output.Bytes[k], expected[k]) << "trial " << trial << " byte " << k;
     }
 }

@@ -23,7 +23,8 @@ TEST(ShadeSquare, NegativeDeltaDarkensColourAndRaisesAlphaClippedToTheImage) {
             }
         }
     for (int y = 0; y < 6; ++y)
-        for (int k = 24; k < 32; ++k) EXPECT_EQ(image.Bytes[y * image.Stride + k], 0);
+        for (int k = 24; k < 32; ++k)
+            EXPECT_EQ(image.Bytes[y * image.Stride + k], 0);
 }
 
 TEST(ShadeSquare, PositiveDeltaSaturates) {
@@ -75,7 +76,8 @@ TEST(PaintHighlightSprite, StarRaysFollowTheAxesAndTheRotation) {
     TLensRenderState state;
     TLensTestImage straight(41, 41), turned(41, 41);
     PaintHighlightSprite(state, straight.View(), 20, 20.5, 20.5, 0, 100, 0xFFFFFF, kSpriteStar);
-    PaintHighlightSprite(state, turned.View(), 20, 20.5, 20.5, 3.141592653589793 / 4, 100, 0xFFFFFF, kSpriteStar);
+    PaintHighlightSprite(state, turned.View(), 20, 20.5, 20.5, 3.141592653589793 / 4, 100, 0xFFFFFF,
+                         kSpriteStar);
     // Along an axis the ray is bright, on the diagonal there is none; turning by 45 degrees swaps them.
     EXPECT_GT(straight.At(29, 20)[1], 0);
     EXPECT_EQ(straight.At(27, 27)[1], 0);
@@ -119,7 +121,8 @@ TEST(DrawHighlight, PlacesTheSpriteAlongTheDirectionAndSkipsEmptySizes) {
     EXPECT_EQ(image.At(45, 20)[1], 0); // beyond the radius of 4
     DrawHighlight(state, kSpriteHotSpot, none.View(), 0xFFFFFF, 0, 100, 0, 20, 20, 20, 0, 1, 1, 0);
     DrawHighlight(state, kSpriteStar, none.View(), 0xFFFFFF, 0, 100, 0, 20, 20, 20, -3, 1, 1, 0);
-    for (std::uint8_t b : none.Bytes) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : none.Bytes)
+        ASSERT_EQ(b, 0);
 }
 
 TEST(PaintHighlightSprite, FarAwaySpritesDoNothingQuickly) {
@@ -128,5 +131,6 @@ TEST(PaintHighlightSprite, FarAwaySpritesDoNothingQuickly) {
     PaintHighlightSprite(state, image.View(), 1e15, -3e15, 4, 0, 100, 0xFFFFFF, kSpriteHotSpot);
     PaintHighlightSprite(state, image.View(), 1e300, 0, 0, 0, 100, 0xFFFFFF, kSpriteHotSpot);
     PaintHighlightSprite(state, image.View(), 3, std::nan(""), 4, 0, 100, 0xFFFFFF, kSpriteHotSpot);
-    for (std::uint8_t b : image.Bytes) ASSERT_EQ(b, 0);
+    for (std::uint8_t b : image.Bytes)
+        ASSERT_EQ(b, 0);
 }
