@@ -68,10 +68,14 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
         if (TLensSettings* fresh = SettingsOf(created)) DefaultSettings(*fresh, state.ClipLength);
     }
     TLensSettings* settings = SettingsOf(record.SettingsHandle);
-    // A handle from outside may be shorter than its model counts claim.
-    if (settings && memory.GetHandleSize)
-        SanitizeSettings(*settings,
-                         std::size_t(std::max<std::int32_t>(0, memory.GetHandleSize(record.SettingsHandle))));
+    // A handle from outside may be shorter than the record or than its model counts claim.
+    if (settings && memory.GetHandleSize) {
+        const std::int32_t size = memory.GetHandleSize(record.SettingsHandle);
+        if (size < std::int32_t(kSettingsSize))
+            settings = nullptr;
+        else
+            SanitizeSettings(*settings, std::size_t(size));
+    }
 
     // 2. Time in host units.
     std::int32_t t = state.DialogOpen ? state.CurrentFrame : record.CurrentTime;

@@ -215,6 +215,16 @@ TEST(HostEntry, SourceSmallerThanTheDestinationIsNeitherReadNorRendered) {
     EXPECT_EQ(host.Destination, untouched);
 }
 
+TEST(HostEntry, SettingsHandleShorterThanTheRecordIsNotTouched) {
+    TFrameHost host(8, 8);
+    THandle shortHandle = THostSession::NewHandle(100);
+    std::memset(*shortHandle, 0x77, 100);
+    host.Session.AdoptSettings(shortHandle);
+    EXPECT_EQ(host.Execute(2, 10), 0); // the sanitizer would catch any access past the 100 bytes
+    EXPECT_EQ(host.Session.Settings(), shortHandle);
+    EXPECT_EQ((*shortHandle)[99], 0x77);
+}
+
 TEST(HostEntry, CreateSettingsForDialogDefaultsAroundTheDialogRect) {
     THostSession session;
     TLensSettings* s = CreateSettingsForDialog(session.Handle(), TRect{100, 200, 900, 760});
