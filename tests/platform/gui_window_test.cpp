@@ -1,6 +1,7 @@
 #include "platform/gui/backends/headless/headless.h"
 #include "platform/gui/backend.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/syscolors.h"
 #include "platform/gui/window.h"
 
 #include "tests/support/png_image.h"
@@ -450,6 +451,26 @@ TEST_F(GuiWindow, WindowsAndTheScreenSaveAsPng) {
     const std::uint8_t* p = &screen.Pixels[static_cast<std::size_t>(100 * screen.Width + 100) * 4];
     EXPECT_EQ(RGBColor(p[1], p[2], p[3]), PixelToColor(shot.At(0, 0)));
     EXPECT_FALSE(SaveWindowPng(nullptr, dir + "none.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuiWindow, SystemColourChangesReachEveryTopLevelWindow) {
+    static int changes = 0;
+    SetWindowProc(Top("a"), [](HWindow h, unsigned m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_SYSCOLORCHANGE) ++changes;
+        return LoggingProc(h, m, wp, lp);
+    });
+    const TColor old = GetSysColor(COLOR_BTNFACE);
+    const int index = COLOR_BTNFACE;
+    const TColor face = RGBColor(200, 210, 220);
+    SetSysColors(1, &index, &face);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+    EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE)->color, face) << "the system's brush follows";
+    SetSysColors(1, &index, &old);
 }
 
 } // namespace
