@@ -279,43 +279,41 @@ int PumpMessages() {
 bool RunModalLoop(const std::function<bool()>& done, HWindow dialog) {
     TGuiState& g = Gui();
     PresentDirtyWindows();
+    const std::size_t depth = g.modalDialogs.size();
     if (dialog) g.modalDialogs.push_back(dialog);
-    bool ok = true;
+    struct TPop {
+        std::vector<HWindow>& stack;
+        std::size_t size;
+        ~TPop() { stack.resize(size); }
+    } pop{g.modalDialogs, depth};
     while (!done()) {
         TMsg msg;
-        if (!NextMessage(&msg, true) || msg.message == WM_QUIT) {
-            ok = false;
-            break;
-        }
+        if (!NextMessage(&msg, true) || msg.message == WM_QUIT) return false;
         if (dialog && IsDialogMessage(dialog, msg)) continue;
         TranslateMessage(msg);
         DispatchMessage(msg);
     }
-    if (dialog) {
-        auto it = std::find(g.modalDialogs.rbegin(), g.modalDialogs.rend(), dialog);
-        if (it != g.modalDialogs.rend()) g.modalDialogs.erase(std::next(it).base());
-    }
-    return ok;
+    return true;
 }
 
 bool RunModalLoopFiltered(const std::function<bool()>& done, const std::function<bool(const TMsg&)>& filter) {
     TGuiState& g = Gui();
     PresentDirtyWindows();
+    const std::size_t depth = g.filters.size();
     g.filters.push_back(filter);
-    std::size_t depth = g.filters.size();
-    bool ok = true;
+    struct TPop {
+        std::vector<std::function<bool(const TMsg&)>>& stack;
+        std::size_t size;
+        ~TPop() { stack.resize(size); }
+    } pop{g.filters, depth};
     while (!done()) {
         TMsg msg;
-        if (!NextMessage(&msg, true) || msg.message == WM_QUIT) {
-            ok = false;
-            break;
-        }
+        if (!NextMessage(&msg, true) || msg.message == WM_QUIT) return false;
         if (filter && filter(msg)) continue;
         TranslateMessage(msg);
         DispatchMessage(msg);
     }
-    g.filters.resize(depth - 1);
-    return ok;
+    return true;
 }
 
 int RunMessageLoop() {

@@ -305,11 +305,13 @@ bool IsWindow(HWindow hwnd) { return Live(hwnd) != nullptr; }
 
 LResult CallWindowProc(TWndProc proc, HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     if (!proc || !Live(hwnd)) return 0;
-    TGuiState& g = Gui();
-    ++g.dispatchDepth;
-    LResult r = proc(hwnd, msg, wp, lp);
-    --g.dispatchDepth;
-    return r;
+    // Kept balanced even when a procedure throws (a reader's error caught further out).
+    struct TDepth {
+        int& depth;
+        explicit TDepth(int& d) : depth(d) { ++depth; }
+        ~TDepth() { --depth; }
+    } guard(Gui().dispatchDepth);
+    return proc(hwnd, msg, wp, lp);
 }
 
 LResult SendMessage(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
