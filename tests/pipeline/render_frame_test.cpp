@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "driver_test_support.h"
 #include "pipeline/frame_params.h"
@@ -209,4 +210,31 @@ TEST(SetFrameRenderState, FrameWideFields) {
     EXPECT_FALSE(state.PerspectiveOn);
     EXPECT_EQ(state.PerspectiveCenterX, 0);
     EXPECT_FALSE(state.CoverageAntialias);
+}
+
+TEST(RenderFrame, RandomSettingsNeverFaultAndReleaseEveryPicture) {
+    std::mt19937 random(99);
+    const long before = PageAllocLiveBlocks();
+    for (int trial = 0; trial < 80; ++trial) {
+        auto s = DefaultedSettings();
+        for (int i = 0; i < kParamCount; ++i) {
+            const TParamInfo& info = ParamInfo(i);
+            // Angles are not clamped by evaluation: let them run far out of their range.
+            const double spread = info.Kind == kKindAngle ? 30 : 1;
+            std::uniform_real_distribution<double> value(info.Min * spread, info.Max * spread);
+            if (random() % 2) SetParam(*s, i, value(random));
+        }
+        SetParam(*s, kParticles, trial % 2);
+        SetParam(*s, kDensity, 0.3 + 0.5 * (random() % 100) / 100.0);
+        const int width = 8 + random() % 40, height = 6 + random() % 30;
+        std::vector<std::uint8_t> source = PatternFrame(width, height, trial), destination(source.size());
+        TRenderContext context;
+        TRenderRequest request;
+        request.Settings = s.get();
+        request.CurrentFrame = static_cast<int>(random() % 60);
+        request.ClipLength = 50;
+        request.Preview = random() % 2;
+        RenderFrame(context, request, destination.data(), source.data(), width, height, width * 4);
+        ASSERT_EQ(PageAllocLiveBlocks(), before) << "trial " << trial;
+    }
 }
