@@ -379,6 +379,17 @@ TEST(FlatLenses, DropletIsADiscWithoutHeightAndSkewBendsTheTailBySign) {
     const double radius = 200 * 300 * 0.0013 / 2;
     EXPECT_TRUE(IsDisc(DraftFootprint(c, flat, o), 200, 200, o.CenterX + 0.5, o.CenterY + 0.5, radius, 2.5));
 
+    // Height 300 doubles the tail; its tip lies about sqrt(T^2 - (T - R)^2) below the centre.
+    TLensFrame doubled(200, 200);
+    o.Height = 300;
+    const std::vector<bool> tail = DraftFootprint(c, doubled, o);
+    int lowest = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (tail[static_cast<std::size_t>(y) * 200 + x]) lowest = y;
+    const double T = std::trunc(radius * 2 + 0.5), R = std::trunc(radius);
+    EXPECT_NEAR(lowest - o.CenterY, std::sqrt(T * T - (T - R) * (T - R)), 2.5);
+
     o.Height = 150;
     double tailX[3] = {0, 0, 0};
     const double skews[3] = {-600, 0, 600};
