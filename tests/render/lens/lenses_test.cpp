@@ -534,3 +534,33 @@ TEST(FlatLenses, TheAntialiasedRimLiesOnTheDrawnLens) {
             EXPECT_NEAR(sumY[1] / area[1], sumY[0] / area[0], 1);
         }
 }
+
+TEST(FlatLenses, RosePetalsFollowTheirCountAndType) {
+    struct {
+        int RoseType2;
+        double Count;
+        int Petals;
+    } const cases[] = {{0, 3, 3}, {0, 5, 5}, {1, 3, 6}, {1, 2, 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("type 2 " + std::to_string(k.RoseType2) + " count " + std::to_string(k.Count));
+        TLensFrame f(200, 200);
+        TObjectParams o = DefaultObject(6, 200, 200);
+        o.Size = 300, o.Amplitude = 1, o.VertexCount = k.Count, o.RoseType2 = k.RoseType2;
+        const std::vector<bool> covered = DraftFootprint(kLensCases[6], f, o);
+        // Walk a circle at half the radius and count the covered arcs.
+        const double r = 200 * 300 * 0.0013 / 2 / 2;
+        int arcs = 0;
+        bool previous = false, first = false;
+        for (int i = 0; i < 720; ++i) {
+            const double a = i * 3.141592653589793 / 360;
+            const int x = static_cast<int>(o.CenterX + r * std::cos(a)),
+                      y = static_cast<int>(o.CenterY + r * std::sin(a));
+            const bool on = covered[static_cast<std::size_t>(y) * 200 + x];
+            if (i == 0) first = on;
+            if (on && !previous && i > 0) ++arcs;
+            previous = on;
+        }
+        if (first && !previous) ++arcs; // an arc that starts the walk
+        EXPECT_EQ(arcs, k.Petals);
+    }
+}
