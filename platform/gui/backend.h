@@ -35,6 +35,8 @@ public:
     virtual bool Wait(int timeoutMs) = 0;
     /// Ends a Wait early; called from other threads after they posted a message.
     virtual void Wake() {}
+    /// Lets `ms` milliseconds pass (headless: on the virtual clock, at once).
+    virtual void Sleep(unsigned ms) = 0;
     virtual void Beep(unsigned type) = 0;
     /// Colour of the screen pixel at `p`.
     virtual TColor ScreenPixel(TPoint p) = 0;

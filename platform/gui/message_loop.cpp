@@ -351,6 +351,8 @@ bool KillTimer(HWindow hwnd, std::uintptr_t id) {
 }
 
 std::uint32_t GetMessageTime() { return Gui().messageTime; }
+std::uint32_t GetGuiTime() { return Now(); }
+void GuiSleep(unsigned ms) { GuiBackend().Sleep(ms); }
 
 // ---------------------------------------------------------------------------
 // Input.

@@ -157,6 +157,11 @@ HWindow GetCapture();
 std::uintptr_t SetTimer(HWindow hwnd, std::uintptr_t id, unsigned elapseMs);
 bool KillTimer(HWindow hwnd, std::uintptr_t id);
 std::uint32_t GetMessageTime();
+/// Milliseconds on the window system's clock (virtual in headless mode).
+std::uint32_t GetGuiTime();
+/// Pauses the calling code, as for a pressed look shown for a moment; in headless
+/// mode the virtual clock moves on instead, so tests stay fast and deterministic.
+void GuiSleep(unsigned ms);
 
 // Painting. Every window paints into its own memory bitmap; top-level windows
 // show the composition of their tree.

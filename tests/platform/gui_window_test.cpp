@@ -212,6 +212,13 @@ TEST_F(GuiWindow, TimersFireOnTheVirtualClockOnly) {
     HeadlessAdvanceClock(500);
     PumpMessages();
     EXPECT_EQ(gLog, (std::vector<std::string>{"t:TIMER20"}));
+    // A pause in headless mode is virtual time: the timer falls due without waiting.
+    gLog.clear();
+    std::uint32_t before = GetGuiTime();
+    GuiSleep(500);
+    EXPECT_EQ(GetGuiTime(), before + 500);
+    PumpMessages();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"t:TIMER20"}));
     DestroyWindow(top);
     HeadlessAdvanceClock(500);
     EXPECT_EQ(PumpMessages(), 0) << "timers die with their window";

@@ -47,6 +47,7 @@ public:
         return true;
     }
     void Beep(unsigned) override { State().beeps++; }
+    void Sleep(unsigned ms) override { State().clock += ms; }
     TColor ScreenPixel(TPoint p) override {
         TBitmap screen = CaptureScreenImage();
         if (p.x < 0 || p.y < 0 || p.x >= screen.width || p.y >= screen.height) return 0;

@@ -178,6 +178,11 @@ public:
         }
     }
 
+    void Sleep(unsigned ms) override {
+        XFlush(dpy_);
+        usleep(static_cast<useconds_t>(ms) * 1000);
+    }
+
     void Beep(unsigned) override {
         XBell(dpy_, 0);
         XFlush(dpy_);
