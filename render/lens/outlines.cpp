@@ -137,31 +137,32 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     const double F = a2 * b2;
     const double xMax = std::sqrt(C), yMax = std::sqrt(A);
 
-    // Column walk: for each grid column the crossing of one branch, kept where the
-    // outline is flat. Each branch is walked on its own so that neighbouring grid
-    // points fall on the same pixel one after the other and are plotted once.
+    // Column walk: for each grid column the crossings of both branches, kept where
+    // the outline is flat. Each branch keeps its own memory of the last pixel, so
+    // neighbouring grid points that fall on the same pixel are plotted once.
+    TGridPlotter other = plot;
     const long long x0 = static_cast<long long>(std::ceil(-xMax)),
                     x1 = static_cast<long long>(std::floor(xMax));
-    for (const double branch : {-1.0, 1.0}) {
-        for (long long x = x0; x <= x1; ++x) {
-            const double xd = static_cast<double>(x);
-            const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
-            const double y = (-B * xd + branch * root) / (2 * C);
-            const double gx = 2 * A * xd + B * y, gy = B * xd + 2 * C * y;
-            if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) plot.Plot(x, RoundGrid(y));
-        }
+    for (long long x = x0; x <= x1; ++x) {
+        const double xd = static_cast<double>(x);
+        const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+        const double yUpper = (-B * xd - root) / (2 * C), yLower = (-B * xd + root) / (2 * C);
+        double gx = 2 * A * xd + B * yUpper, gy = B * xd + 2 * C * yUpper;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) plot.Plot(x, RoundGrid(yUpper));
+        gx = 2 * A * xd + B * yLower, gy = B * xd + 2 * C * yLower;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) other.Plot(x, RoundGrid(yLower));
     }
-    // Row walk: for each grid row the crossing of one branch, kept where the outline is steep.
+    // Row walk: for each grid row the crossings of both branches, kept where the outline is steep.
     const long long y0 = static_cast<long long>(std::ceil(-yMax)),
                     y1 = static_cast<long long>(std::floor(yMax));
-    for (const double branch : {-1.0, 1.0}) {
-        for (long long y = y0; y <= y1; ++y) {
-            const double yd = static_cast<double>(y);
-            const double root = std::sqrt(std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F)));
-            const double x = (-B * yd + branch * root) / (2 * A);
-            const double gx = 2 * A * x + B * yd, gy = B * x + 2 * C * yd;
-            if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) plot.Plot(RoundGrid(x), y);
-        }
+    for (long long y = y0; y <= y1; ++y) {
+        const double yd = static_cast<double>(y);
+        const double root = std::sqrt(std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F)));
+        const double xLeft = (-B * yd - root) / (2 * A), xRight = (-B * yd + root) / (2 * A);
+        double gx = 2 * A * xLeft + B * yd, gy = B * xLeft + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) plot.Plot(RoundGrid(xLeft), y);
+        gx = 2 * A * xRight + B * yd, gy = B * xRight + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) other.Plot(RoundGrid(xRight), y);
     }
 }
 
