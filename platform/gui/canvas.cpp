@@ -80,10 +80,10 @@ std::string FontFilePath(HFont font) { return font && font->impl ? font->impl->F
 
 TCanvas::TCanvas(TBitmap* target) : TCanvas(target, {0, 0}, {0, 0, target ? target->width : 0, target ? target->height : 0}) {}
 
-TCanvas::TCanvas(TBitmap* target, TPoint origin, TRect clip)
+TCanvas::TCanvas(TBitmap* target, TPoint origin, TGuiRect clip)
     : target_(target), origin_(origin), pen_(GetStockPen(TStockPen::Black)), brush_(GetStockBrush(TStockBrush::White)),
       font_(GetDefaultGuiFont()) {
-    TRect bounds{0, 0, target ? target->width : 0, target ? target->height : 0};
+    TGuiRect bounds{0, 0, target ? target->width : 0, target ? target->height : 0};
     clip_ = clip.Intersect(bounds);
 }
 
@@ -109,18 +109,18 @@ TColor TCanvas::SetBkColor(TColor c) { return std::exchange(bkColor_, c); }
 int TCanvas::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
 int TCanvas::SetRop2(int rop) { return std::exchange(rop_, rop); }
 
-TRect TCanvas::IntersectClip(const TRect& r) {
-    TRect old = Clip();
+TGuiRect TCanvas::IntersectClip(const TGuiRect& r) {
+    TGuiRect old = Clip();
     clip_ = clip_.Intersect(r.Offset(origin_.x, origin_.y));
     return old;
 }
-TRect TCanvas::SetClip(const TRect& r) {
-    TRect old = Clip();
-    TRect bounds{0, 0, Width(), Height()};
+TGuiRect TCanvas::SetClip(const TGuiRect& r) {
+    TGuiRect old = Clip();
+    TGuiRect bounds{0, 0, Width(), Height()};
     clip_ = r.Offset(origin_.x, origin_.y).Intersect(bounds);
     return old;
 }
-TRect TCanvas::Clip() const { return clip_.Offset(-origin_.x, -origin_.y); }
+TGuiRect TCanvas::Clip() const { return clip_.Offset(-origin_.x, -origin_.y); }
 
 void TCanvas::Blend(int x, int y, std::uint32_t pixel) {
     x += origin_.x;
@@ -187,11 +187,11 @@ void TCanvas::HLineBrush(int x0, int x1, int y, HBrush brush) {
     std::fill(target_->Row(ty) + a, target_->Row(ty) + b, ColorToPixel(brush->color));
 }
 
-void TCanvas::FillRect(const TRect& r, HBrush brush) {
+void TCanvas::FillRect(const TGuiRect& r, HBrush brush) {
     for (int y = r.top; y < r.bottom; ++y) HLineBrush(r.left, r.right, y, brush);
 }
 
-void TCanvas::FrameRect(const TRect& r, HBrush brush) {
+void TCanvas::FrameRect(const TGuiRect& r, HBrush brush) {
     if (r.IsEmpty()) return;
     FillRect({r.left, r.top, r.right, r.top + 1}, brush);
     FillRect({r.left, r.bottom - 1, r.right, r.bottom}, brush);
@@ -199,8 +199,8 @@ void TCanvas::FrameRect(const TRect& r, HBrush brush) {
     FillRect({r.right - 1, r.top, r.right, r.bottom}, brush);
 }
 
-void TCanvas::InvertRect(const TRect& r) {
-    TRect t = r.Offset(origin_.x, origin_.y).Intersect(clip_);
+void TCanvas::InvertRect(const TGuiRect& r) {
+    TGuiRect t = r.Offset(origin_.x, origin_.y).Intersect(clip_);
     for (int y = t.top; y < t.bottom; ++y)
         for (int x = t.left; x < t.right; ++x) target_->Row(y)[x] ^= 0xFFFFFF;
 }
@@ -337,7 +337,7 @@ void TCanvas::Polygon(const TPoint* pts, int count) {
     }
 }
 
-void TCanvas::DrawFocusRect(const TRect& r) {
+void TCanvas::DrawFocusRect(const TGuiRect& r) {
     if (r.IsEmpty()) return;
     auto flip = [&](int x, int y) {
         int tx = x + origin_.x, ty = y + origin_.y;
@@ -353,9 +353,9 @@ void TCanvas::DrawFocusRect(const TRect& r) {
     }
 }
 
-void TCanvas::DrawEdge(TRect r, unsigned edge, unsigned flags) {
+void TCanvas::DrawEdge(TGuiRect r, unsigned edge, unsigned flags) {
     (void)flags;
-    auto line = [&](TRect rr, int outerTL, int outerBR) {
+    auto line = [&](TGuiRect rr, int outerTL, int outerBR) {
         TBrush tl{GetSysColor(outerTL)}, br{GetSysColor(outerBR)};
         FillRect({rr.left, rr.top, rr.right - 1, rr.top + 1}, &tl);
         FillRect({rr.left, rr.top, rr.left + 1, rr.bottom - 1}, &tl);
@@ -378,7 +378,7 @@ void TCanvas::DrawEdge(TRect r, unsigned edge, unsigned flags) {
     }
 }
 
-void TCanvas::DrawFrameControl(const TRect& r, unsigned state) {
+void TCanvas::DrawFrameControl(const TGuiRect& r, unsigned state) {
     FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
     if (state & DFCS_FLAT) {
         FrameRect(r, GetSysColorBrush((state & (DFCS_PUSHED | DFCS_CHECKED)) ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW));
@@ -478,7 +478,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
     }
 }
 
-int TCanvas::DrawText(const std::string& text, TRect rect, unsigned flags) {
+int TCanvas::DrawText(const std::string& text, TGuiRect rect, unsigned flags) {
     if (!font_ || !font_->impl) return 0;
     TFontFace& face = *font_->impl;
     const int lineHeight = face.Ascent() + face.Descent();
@@ -540,7 +540,7 @@ int TCanvas::DrawText(const std::string& text, TRect rect, unsigned flags) {
         if (flags & DT_VCENTER) y = rect.top + (rect.Height() - lineHeight) / 2;
         else if (flags & DT_BOTTOM) y = rect.bottom - lineHeight;
     }
-    TRect oldClip = Clip();
+    TGuiRect oldClip = Clip();
     if (!(flags & DT_NOCLIP)) IntersectClip(rect);
     for (TTextLine& line : lines) {
         std::u32string& s = line.text;

@@ -172,7 +172,7 @@ static_assert(offsetof(TBitmapInfoHeader, biClrImportant) == 36);
 class TCanvas {
 public:
     explicit TCanvas(TBitmap* target);
-    TCanvas(TBitmap* target, TPoint origin, TRect clip);
+    TCanvas(TBitmap* target, TPoint origin, TGuiRect clip);
     virtual ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -192,9 +192,9 @@ public:
     int SetBkMode(int mode);
     int SetRop2(int rop);
     /// Narrows the clip rectangle (canvas coordinates); returns the previous one.
-    TRect IntersectClip(const TRect& r);
-    TRect SetClip(const TRect& r);
-    TRect Clip() const;
+    TGuiRect IntersectClip(const TGuiRect& r);
+    TGuiRect SetClip(const TGuiRect& r);
+    TGuiRect Clip() const;
 
     // Pixels and lines.
     void SetPixel(int x, int y, TColor c);
@@ -205,22 +205,22 @@ public:
     void Polyline(const TPoint* pts, int count);
 
     // Shapes.
-    void FillRect(const TRect& r, HBrush brush);
-    void FrameRect(const TRect& r, HBrush brush);
-    void InvertRect(const TRect& r);
+    void FillRect(const TGuiRect& r, HBrush brush);
+    void FrameRect(const TGuiRect& r, HBrush brush);
+    void InvertRect(const TGuiRect& r);
     void Rectangle(int l, int t, int r, int b);
     void RoundRect(int l, int t, int r, int b, int ellipseW, int ellipseH);
     void Ellipse(int l, int t, int r, int b);
     void Polygon(const TPoint* pts, int count);
     /// Dotted rectangle drawn by inverting every other pixel; drawing it twice removes it.
-    void DrawFocusRect(const TRect& r);
-    void DrawEdge(TRect r, unsigned edge, unsigned flags);
-    void DrawFrameControl(const TRect& r, unsigned state);
+    void DrawFocusRect(const TGuiRect& r);
+    void DrawEdge(TGuiRect r, unsigned edge, unsigned flags);
+    void DrawFrameControl(const TGuiRect& r, unsigned state);
 
     // Text.
     void TextOut(int x, int y, const std::string& text);
     /// Draws text inside a rectangle (DT_* flags); returns the text height.
-    int DrawText(const std::string& text, TRect rect, unsigned flags);
+    int DrawText(const std::string& text, TGuiRect rect, unsigned flags);
     TSize GetTextExtent(const std::string& text) const;
     TTextMetrics GetTextMetrics() const;
 
@@ -240,7 +240,7 @@ private:
     void HLineBrush(int x0, int x1, int y, HBrush brush);
     TBitmap* target_;
     TPoint origin_;
-    TRect clip_; // in target coordinates
+    TGuiRect clip_; // in target coordinates
     HPen pen_;
     HBrush brush_;
     HFont font_;

@@ -113,8 +113,8 @@ void SetCurrent(HWindow dlg, TColorDialog* s, TColor c, bool fromHls = false) {
 }
 
 // Swatch grids: 8 columns.
-TRect SwatchRect(HWindow part, int index, int count) {
-    TRect r;
+TGuiRect SwatchRect(HWindow part, int index, int count) {
+    TGuiRect r;
     GetClientRect(part, &r);
     int rows = count / 8;
     int cw = r.Width() / 8, ch = r.Height() / rows;
@@ -123,7 +123,7 @@ TRect SwatchRect(HWindow part, int index, int count) {
 }
 
 void PaintPart(HWindow part, TColorDialog* s, TCanvas& c) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(part, &r);
     c.FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
     int id = GetDlgCtrlID(part);
@@ -132,7 +132,7 @@ void PaintPart(HWindow part, TColorDialog* s, TCanvas& c) {
         int count = basic ? 48 : 16;
         int sel = basic ? s->basicSel : s->customSel;
         for (int i = 0; i < count; ++i) {
-            TRect sw = SwatchRect(part, i, count);
+            TGuiRect sw = SwatchRect(part, i, count);
             if (i == sel) {
                 TBrush ring{RGBColor(0, 0, 0)};
                 c.FrameRect(sw.Inflate(2, 2), &ring);
@@ -145,7 +145,7 @@ void PaintPart(HWindow part, TColorDialog* s, TCanvas& c) {
         if (GetFocus() == part && sel >= 0) c.DrawFocusRect(SwatchRect(part, sel, count).Inflate(3, 3));
     }
     if (id == kColorSpectrumId) {
-        TRect in = r.Inflate(-1, -1);
+        TGuiRect in = r.Inflate(-1, -1);
         for (int y = in.top; y < in.bottom; ++y)
             for (int x = in.left; x < in.right; ++x) {
                 int h = (x - in.left) * (kHlsMax - 1) / std::max(1, in.Width() - 1);
@@ -163,7 +163,7 @@ void PaintPart(HWindow part, TColorDialog* s, TCanvas& c) {
         c.FillRect({cx - 1, cy + 3, cx + 1, cy + 8}, &ink);
     }
     if (id == kColorLuminanceId) {
-        TRect bar{r.left + 1, r.top + 1, r.right - 8, r.bottom - 1};
+        TGuiRect bar{r.left + 1, r.top + 1, r.right - 8, r.bottom - 1};
         for (int y = bar.top; y < bar.bottom; ++y) {
             int l = kHlsMax - (y - bar.top) * kHlsMax / std::max(1, bar.Height() - 1);
             TBrush b{FromHls({s->hls.h, l, s->hls.s})};
@@ -188,7 +188,7 @@ void PaintPart(HWindow part, TColorDialog* s, TCanvas& c) {
 
 void PartMouse(HWindow part, TColorDialog* s, TPoint p) {
     HWindow dlg = GetParent(part);
-    TRect r;
+    TGuiRect r;
     GetClientRect(part, &r);
     int id = GetDlgCtrlID(part);
     if (id == kColorBasicId || id == kColorCustomId) {
@@ -206,7 +206,7 @@ void PartMouse(HWindow part, TColorDialog* s, TPoint p) {
             return;
         }
     } else if (id == kColorSpectrumId) {
-        TRect in = r.Inflate(-1, -1);
+        TGuiRect in = r.Inflate(-1, -1);
         int x = std::clamp(p.x, in.left, in.right - 1), y = std::clamp(p.y, in.top, in.bottom - 1);
         s->hls.h = (x - in.left) * (kHlsMax - 1) / std::max(1, in.Width() - 1);
         s->hls.s = kHlsMax - (y - in.top) * kHlsMax / std::max(1, in.Height() - 1);
@@ -286,11 +286,11 @@ LResult ColorDialogProc(HWindow dlg, unsigned msg, WParam wp, LParam lp) {
             EnableWindow(GetDlgItem(dlg, kColorDefineId), false);
         } else {
             ShowFullPart(dlg, false);
-            TRect wr;
+            TGuiRect wr;
             GetWindowRect(dlg, &wr);
-            TRect half{0, 0, 150, 0};
+            TGuiRect half{0, 0, 150, 0};
             MapDialogRect(dlg, &half);
-            TRect in = GetNonClientInsets(dlg);
+            TGuiRect in = GetNonClientInsets(dlg);
             MoveWindow(dlg, wr.left, wr.top, half.right + in.left + in.right, wr.Height(), false);
             if (cc.flags & CC_PREVENTFULLOPEN) EnableWindow(GetDlgItem(dlg, kColorDefineId), false);
         }
@@ -320,11 +320,11 @@ LResult ColorDialogProc(HWindow dlg, unsigned msg, WParam wp, LParam lp) {
             return 1;
         }
         if (id == kColorDefineId && code == BN_CLICKED) {
-            TRect wr;
+            TGuiRect wr;
             GetWindowRect(dlg, &wr);
-            TRect whole{0, 0, 300, 0};
+            TGuiRect whole{0, 0, 300, 0};
             MapDialogRect(dlg, &whole);
-            TRect in = GetNonClientInsets(dlg);
+            TGuiRect in = GetNonClientInsets(dlg);
             MoveWindow(dlg, wr.left, wr.top, whole.right + in.left + in.right, wr.Height(), true);
             ShowFullPart(dlg, true);
             EnableWindow(GetDlgItem(dlg, kColorDefineId), false);

@@ -66,7 +66,7 @@ struct TDrawItemStruct {
     unsigned itemState = 0;
     HWindow hwndItem = nullptr;
     HCanvas hdc = nullptr;
-    TRect rcItem;
+    TGuiRect rcItem;
 };
 
 // ----- Static text -----
@@ -154,7 +154,7 @@ constexpr unsigned SB_SETTEXT = WM_USER + 1;  ///< wParam part, lParam const cha
 constexpr unsigned SB_GETTEXT = WM_USER + 2;  ///< wParam part, lParam std::string*
 constexpr unsigned SB_SETPARTS = WM_USER + 4; ///< wParam count, lParam const int* right edges (-1: to the end)
 constexpr unsigned SB_GETPARTS = WM_USER + 6;
-constexpr unsigned SB_GETRECT = WM_USER + 10; ///< wParam part, lParam TRect*
+constexpr unsigned SB_GETRECT = WM_USER + 10; ///< wParam part, lParam TGuiRect*
 constexpr int kStatusBarHeight = 22;
 
 // ----- Progress bar -----
@@ -175,7 +175,7 @@ struct TToolInfo {
     unsigned flags = TTF_IDISHWND | TTF_SUBCLASS;
     HWindow hwnd = nullptr;   ///< the window that owns the tool (the control itself with TTF_IDISHWND)
     std::uintptr_t id = 0;    ///< with TTF_IDISHWND: the control
-    TRect rect;               ///< without TTF_IDISHWND: the tool's area in hwnd's client
+    TGuiRect rect;               ///< without TTF_IDISHWND: the tool's area in hwnd's client
     std::string text;
 };
 constexpr unsigned TTM_ACTIVATE = WM_USER + 1;

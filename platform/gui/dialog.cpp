@@ -62,7 +62,7 @@ LResult DefDlgProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         SendMessage(hwnd, WM_COMMAND, MakeWParam(IDCANCEL, 0), reinterpret_cast<LParam>(GetDlgItem(hwnd, IDCANCEL)));
         return 0;
     case WM_ERASEBKGND: {
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         reinterpret_cast<HCanvas>(wp)->FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
@@ -133,10 +133,10 @@ HWindow CreateDialogIndirectParam(const TDialogTemplate& tmpl, HWindow parent, T
         return nullptr;
     }
     SetWindowExtra(dlg, 0, reinterpret_cast<LParam>(state));
-    TRect in = GetNonClientInsets(dlg);
+    TGuiRect in = GetNonClientInsets(dlg);
     int ww = cw + in.left + in.right, wh = ch + in.top + in.bottom;
     if (!child) {
-        TRect owner{0, 0, GetScreenSize().cx, GetScreenSize().cy};
+        TGuiRect owner{0, 0, GetScreenSize().cx, GetScreenSize().cy};
         if (HWindow o = GetTopLevel(parent)) GetWindowRect(o, &owner);
         if (tmpl.style & DS_CENTER) {
             x = owner.left + (owner.Width() - ww) / 2;
@@ -215,7 +215,7 @@ TSize GetDialogBaseUnits(HWindow dialog) {
     return s ? s->base : DialogBaseUnitsOf("MS Sans Serif", 8);
 }
 
-void MapDialogRect(HWindow dialog, TRect* rect) {
+void MapDialogRect(HWindow dialog, TGuiRect* rect) {
     if (!rect) return;
     TSize b = GetDialogBaseUnits(dialog);
     *rect = {MulDiv(rect->left, b.cx, 4), MulDiv(rect->top, b.cy, 8), MulDiv(rect->right, b.cx, 4),

@@ -47,7 +47,7 @@ HWindow CreateDialogIndirectParam(const TDialogTemplate& tmpl, HWindow parent, T
 bool EndDialog(HWindow dialog, LResult result);
 LResult DefDlgProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
 /// Converts a rectangle from dialog units to pixels with the dialog's font.
-void MapDialogRect(HWindow dialog, TRect* rect);
+void MapDialogRect(HWindow dialog, TGuiRect* rect);
 /// Average character width and height of the dialog font, in pixels.
 TSize GetDialogBaseUnits(HWindow dialog);
 /// Base units of a face and point size without a dialog.

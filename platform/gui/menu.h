@@ -58,4 +58,4 @@ int TrackPopupMenu(HMenu menu, unsigned flags, int x, int y, HWindow owner, int 
 /// The open menu window of a level (0 = the menu itself, 1 = its open submenu), or null.
 HWindow GetOpenMenuWindow(int level);
 /// Client rectangle of item `index` in an open menu window.
-TRect GetMenuItemRect(HWindow menuWindow, int index);
+TGuiRect GetMenuItemRect(HWindow menuWindow, int index);

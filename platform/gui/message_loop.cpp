@@ -113,8 +113,8 @@ enum class TFrameHit { Client, Caption, Grip, Close, Border };
 TFrameHit FrameHitTest(HWindow top, TPoint screen) {
     TWindow* w = Live(top);
     if (!w || w->IsChild() || !GuiBackend().DrawsFrames()) return TFrameHit::Client;
-    TRect in = Insets(w);
-    TRect client{w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right, w->rect.bottom - in.bottom};
+    TGuiRect in = Insets(w);
+    TGuiRect client{w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right, w->rect.bottom - in.bottom};
     if ((w->style & WS_THICKFRAME) && screen.x >= w->rect.right - kGripSize && screen.y >= w->rect.bottom - kGripSize)
         return TFrameHit::Grip;
     if (client.Contains(screen)) return TFrameHit::Client;
@@ -363,7 +363,7 @@ void InjectMouseMove(TPoint screen) {
     if (Live(g.frameDrag)) {
         TWindow* w = g.frameDrag;
         int dx = screen.x - g.frameDragStart.x, dy = screen.y - g.frameDragStart.y;
-        TRect r = g.frameDragRect;
+        TGuiRect r = g.frameDragRect;
         if (g.frameSizing) MoveWindow(w, r.left, r.top, r.Width() + dx, r.Height() + dy, true);
         else MoveWindow(w, r.left + dx, r.top + dy, r.Width(), r.Height(), true);
         return;
@@ -498,7 +498,7 @@ LResult DefWindowProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         HBrush bg = w->cls->cls.background;
         if (!bg) return 0;
         auto* dc = reinterpret_cast<HCanvas>(wp);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         dc->FillRect(r, bg);
         return 1;

@@ -32,22 +32,22 @@ HWindow NextWindowToPaint() {
     return nullptr;
 }
 
-bool InvalidateRect(HWindow hwnd, const TRect* rect, bool erase) {
+bool InvalidateRect(HWindow hwnd, const TGuiRect* rect, bool erase) {
     TWindow* w = Live(hwnd);
     if (!w) {
         if (!hwnd)
             for (HWindow t : TopLevelWindows()) RedrawWindow(t, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return !hwnd;
     }
-    TRect client{0, 0, w->surface.width, w->surface.height};
-    TRect r = rect ? rect->Intersect(client) : client;
+    TGuiRect client{0, 0, w->surface.width, w->surface.height};
+    TGuiRect r = rect ? rect->Intersect(client) : client;
     if (r.IsEmpty()) return true;
     w->invalid = w->invalid.Union(r);
     w->erase = w->erase || erase;
     return true;
 }
 
-bool ValidateRect(HWindow hwnd, const TRect* rect) {
+bool ValidateRect(HWindow hwnd, const TGuiRect* rect) {
     TWindow* w = Live(hwnd);
     if (!w) return false;
     if (!rect || rect->Intersect(w->invalid) == w->invalid) {
@@ -57,7 +57,7 @@ bool ValidateRect(HWindow hwnd, const TRect* rect) {
     return true;
 }
 
-bool GetUpdateRect(HWindow hwnd, TRect* rect) {
+bool GetUpdateRect(HWindow hwnd, TGuiRect* rect) {
     TWindow* w = Live(hwnd);
     if (!w) return false;
     if (rect) *rect = w->invalid;
@@ -82,7 +82,7 @@ static void ForTree(TWindow* w, const std::function<void(TWindow*)>& fn) {
         if (Live(c)) ForTree(c, fn);
 }
 
-bool RedrawWindow(HWindow hwnd, const TRect* rect, unsigned flags) {
+bool RedrawWindow(HWindow hwnd, const TGuiRect* rect, unsigned flags) {
     if (!hwnd) {
         for (HWindow t : TopLevelWindows()) RedrawWindow(t, nullptr, flags);
         return true;
@@ -115,7 +115,7 @@ bool RedrawWindow(HWindow hwnd, const TRect* rect, unsigned flags) {
 HCanvas BeginPaint(HWindow hwnd, TPaintStruct* ps) {
     TWindow* w = Live(hwnd);
     if (!w || !ps) return nullptr;
-    TRect client{0, 0, w->surface.width, w->surface.height};
+    TGuiRect client{0, 0, w->surface.width, w->surface.height};
     ps->rcPaint = w->invalid.IsEmpty() ? client : w->invalid;
     ps->erase = w->erase;
     ps->hdc = new TCanvas(&w->surface, {0, 0}, ps->rcPaint);
@@ -157,7 +157,7 @@ void ReleaseDC(HWindow hwnd, HCanvas dc) {
 // ---------------------------------------------------------------------------
 // Composition.
 
-void DrawChildBorder(const TWindow* w, TCanvas& canvas, TRect r) {
+void DrawChildBorder(const TWindow* w, TCanvas& canvas, TGuiRect r) {
     if (w->exStyle & WS_EX_CLIENTEDGE) {
         canvas.DrawEdge(r, EDGE_SUNKEN, BF_RECT);
         r = r.Inflate(-2, -2);
@@ -170,8 +170,8 @@ void DrawChildBorder(const TWindow* w, TCanvas& canvas, TRect r) {
 }
 
 void DrawWindowFrame(const TWindow* w, TCanvas& canvas, bool active) {
-    TRect r{0, 0, w->rect.Width(), w->rect.Height()};
-    TRect in = Insets(w);
+    TGuiRect r{0, 0, w->rect.Width(), w->rect.Height()};
+    TGuiRect in = Insets(w);
     canvas.FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
     if (in.left > 0) canvas.FrameRect(r, GetSysColorBrush(COLOR_WINDOWFRAME));
     if (in.left > 2) {
@@ -179,7 +179,7 @@ void DrawWindowFrame(const TWindow* w, TCanvas& canvas, bool active) {
         canvas.FrameRect(r.Inflate(-1, -1), &light);
     }
     if ((w->style & WS_CAPTION) != WS_CAPTION) return;
-    TRect cap{in.left, in.left, r.right - in.right, in.top};
+    TGuiRect cap{in.left, in.left, r.right - in.right, in.top};
     TColor top = GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     // A soft vertical gradient towards a lighter tone at the top.
     for (int y = cap.top; y < cap.bottom; ++y) {
@@ -195,10 +195,10 @@ void DrawWindowFrame(const TWindow* w, TCanvas& canvas, bool active) {
     canvas.SelectFont(captionFont);
     canvas.SetBkMode(TRANSPARENT);
     canvas.SetTextColor(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    TRect textRect{cap.left + 7, cap.top, cap.right - 28, cap.bottom};
+    TGuiRect textRect{cap.left + 7, cap.top, cap.right - 28, cap.bottom};
     canvas.DrawText(w->text, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (w->style & WS_SYSMENU) {
-        TRect box{cap.right - 20, cap.top + 3, cap.right - 4, cap.bottom - 3};
+        TGuiRect box{cap.right - 20, cap.top + 3, cap.right - 4, cap.bottom - 3};
         TPen pen{PS_SOLID, 2, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT)};
         canvas.SelectPen(&pen);
         int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
@@ -210,18 +210,18 @@ void DrawWindowFrame(const TWindow* w, TCanvas& canvas, bool active) {
     }
 }
 
-static void BlitTree(const TWindow* w, TBitmap& out, TPoint clientPos, TRect clip) {
-    TRect area = TRect{clientPos.x, clientPos.y, clientPos.x + w->surface.width, clientPos.y + w->surface.height}.Intersect(clip);
+static void BlitTree(const TWindow* w, TBitmap& out, TPoint clientPos, TGuiRect clip) {
+    TGuiRect area = TGuiRect{clientPos.x, clientPos.y, clientPos.x + w->surface.width, clientPos.y + w->surface.height}.Intersect(clip);
     for (int y = area.top; y < area.bottom; ++y) {
         const std::uint32_t* src = w->surface.Row(y - clientPos.y) + (area.left - clientPos.x);
         std::copy(src, src + area.Width(), out.Row(y) + area.left);
     }
     for (HWindow c : w->children) {
         if (c->destroyed || !c->visible) continue;
-        TRect wr = c->rect.Offset(clientPos.x, clientPos.y);
-        TRect cclip = wr.Intersect(area);
+        TGuiRect wr = c->rect.Offset(clientPos.x, clientPos.y);
+        TGuiRect cclip = wr.Intersect(area);
         if (cclip.IsEmpty()) continue;
-        TRect in = Insets(c);
+        TGuiRect in = Insets(c);
         if (in.left > 0 || in.top > 0) {
             TCanvas canvas(&out, {0, 0}, cclip);
             DrawChildBorder(c, canvas, wr);
@@ -247,7 +247,7 @@ TBitmap ComposeWindow(HWindow top) {
     TWindow* w = Live(top);
     if (!w) return {};
     TBitmap out(w->rect.Width(), w->rect.Height(), ColorToPixel(GetSysColor(COLOR_BTNFACE)));
-    TRect in = Insets(w);
+    TGuiRect in = Insets(w);
     if (GuiBackend().DrawsFrames()) {
         TCanvas canvas(&out);
         DrawWindowFrame(w, canvas, Gui().active == w);
@@ -278,7 +278,7 @@ TBitmap CaptureScreenImage() {
     for (HWindow t : TopLevelWindows()) {
         if (!t->visible) continue;
         TBitmap img = ComposeWindow(t);
-        TRect r = t->rect;
+        TGuiRect r = t->rect;
         for (int y = 0; y < img.height; ++y) {
             int sy = y + r.top;
             if (sy < 0 || sy >= screen.height) continue;

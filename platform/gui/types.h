@@ -25,7 +25,7 @@ struct TSize {
 };
 
 /// Half-open rectangle: [left, right) x [top, bottom).
-struct TRect {
+struct TGuiRect {
     int left = 0;
     int top = 0;
     int right = 0;
@@ -35,18 +35,18 @@ struct TRect {
     int Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(TPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    TRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    TRect Inflate(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
-    TRect Intersect(const TRect& o) const {
-        TRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-        return r.IsEmpty() ? TRect{} : r;
+    TGuiRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    TGuiRect Inflate(int dx, int dy) const { return {left - dx, top - dy, right + dx, bottom + dy}; }
+    TGuiRect Intersect(const TGuiRect& o) const {
+        TGuiRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+        return r.IsEmpty() ? TGuiRect{} : r;
     }
-    TRect Union(const TRect& o) const {
+    TGuiRect Union(const TGuiRect& o) const {
         if (IsEmpty()) return o;
         if (o.IsEmpty()) return *this;
         return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
     }
-    friend bool operator==(const TRect&, const TRect&) = default;
+    friend bool operator==(const TGuiRect&, const TGuiRect&) = default;
 };
 
 /// Packed RGB colour value: red in bits 0-7, green 8-15, blue 16-23.

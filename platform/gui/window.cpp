@@ -108,8 +108,8 @@ void RegisterBuiltinClasses();
 // ---------------------------------------------------------------------------
 // Creation and destruction.
 
-TRect Insets(const TWindow* w) {
-    TRect in;
+TGuiRect Insets(const TWindow* w) {
+    TGuiRect in;
     if (!w->IsChild()) {
         if (!GuiBackend().DrawsFrames()) return in;
         int b = 0;
@@ -127,13 +127,13 @@ TRect Insets(const TWindow* w) {
     return {b, b, b, b};
 }
 
-TRect GetNonClientInsets(HWindow hwnd) {
+TGuiRect GetNonClientInsets(HWindow hwnd) {
     TWindow* w = Live(hwnd);
-    return w ? Insets(w) : TRect{};
+    return w ? Insets(w) : TGuiRect{};
 }
 
 TPoint ClientOrigin(const TWindow* w) {
-    TRect in = Insets(w);
+    TGuiRect in = Insets(w);
     TPoint p{w->rect.left + in.left, w->rect.top + in.top};
     if (w->IsChild() && w->parent) {
         TPoint o = ClientOrigin(w->parent);
@@ -144,7 +144,7 @@ TPoint ClientOrigin(const TWindow* w) {
 }
 
 static void ResizeSurface(TWindow* w) {
-    TRect in = Insets(w);
+    TGuiRect in = Insets(w);
     int cw = std::max(0, w->rect.Width() - in.left - in.right);
     int ch = std::max(0, w->rect.Height() - in.top - in.bottom);
     if (cw != w->surface.width || ch != w->surface.height) {
@@ -206,7 +206,7 @@ HWindow CreateWindowEx(std::uint32_t exStyle, const std::string& className, cons
     if (!Live(w)) return nullptr;
     w->created = true;
     SendMessage(w, WM_SIZE, SIZE_RESTORED, MakeLParam(w->surface.width, w->surface.height));
-    TRect in = Insets(w);
+    TGuiRect in = Insets(w);
     SendMessage(w, WM_MOVE, 0, MakeLParam(w->rect.left + in.left, w->rect.top + in.top));
     InvalidateRect(w, nullptr, true);
     if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
@@ -457,7 +457,7 @@ std::string GetWindowText(HWindow hwnd) {
 // ---------------------------------------------------------------------------
 // Geometry.
 
-bool GetWindowRect(HWindow hwnd, TRect* rect) {
+bool GetWindowRect(HWindow hwnd, TGuiRect* rect) {
     TWindow* w = Live(hwnd);
     if (!w || !rect) return false;
     if (w->IsChild()) {
@@ -468,7 +468,7 @@ bool GetWindowRect(HWindow hwnd, TRect* rect) {
     }
     return true;
 }
-bool GetClientRect(HWindow hwnd, TRect* rect) {
+bool GetClientRect(HWindow hwnd, TGuiRect* rect) {
     TWindow* w = Live(hwnd);
     if (!w || !rect) return false;
     *rect = {0, 0, w->surface.width, w->surface.height};
@@ -499,8 +499,8 @@ void MapWindowPoints(HWindow from, HWindow to, TPoint* points, int count) {
 
 TSize GetScreenSize() { return GuiBackend().ScreenSize(); }
 
-static void ApplyRect(TWindow* w, TRect r, bool repaint, bool fromNative = false) {
-    TRect old = w->rect;
+static void ApplyRect(TWindow* w, TGuiRect r, bool repaint, bool fromNative = false) {
+    TGuiRect old = w->rect;
     if (!w->IsChild()) {
         TMinMaxInfo mmi{{0, 0}, {100000, 100000}};
         SendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&mmi));
@@ -526,7 +526,7 @@ static void ApplyRect(TWindow* w, TRect r, bool repaint, bool fromNative = false
     }
     (void)repaint;
     if (moved) {
-        TRect in = Insets(w);
+        TGuiRect in = Insets(w);
         SendMessage(w, WM_MOVE, 0, MakeLParam(r.left + in.left, r.top + in.top));
     }
     if (sized && Live(w)) SendMessage(w, WM_SIZE, SIZE_RESTORED, MakeLParam(w->surface.width, w->surface.height));
@@ -559,7 +559,7 @@ void BringToTop(HWindow top) {
 bool SetWindowPos(HWindow hwnd, HWindow insertAfter, int x, int y, int width, int height, unsigned flags) {
     TWindow* w = Live(hwnd);
     if (!w) return false;
-    TRect r = w->rect;
+    TGuiRect r = w->rect;
     if (!(flags & SWP_NOMOVE)) r = r.Offset(x - r.left, y - r.top);
     if (!(flags & SWP_NOSIZE)) {
         r.right = r.left + std::max(0, width);
@@ -577,7 +577,7 @@ bool SetWindowPos(HWindow hwnd, HWindow insertAfter, int x, int y, int width, in
     return true;
 }
 
-void NotifyNativeWindowRect(HWindow top, const TRect& windowRect) {
+void NotifyNativeWindowRect(HWindow top, const TGuiRect& windowRect) {
     TWindow* w = Live(top);
     if (!w || w->IsChild() || windowRect == w->rect) return;
     SendMessage(w, WM_ENTERSIZEMOVE, 0, 0);
@@ -597,7 +597,7 @@ static HWindow ChildFromPoint(TWindow* w, TPoint screen) {
     for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
         TWindow* c = *it;
         if (c->destroyed || !c->visible) continue;
-        TRect r;
+        TGuiRect r;
         GetWindowRect(c, &r);
         if (!r.Contains(screen)) continue;
         if (!c->enabled) return w; // a disabled child lets its parent take the mouse

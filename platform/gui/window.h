@@ -120,8 +120,8 @@ void SetWindowText(HWindow hwnd, const std::string& text);
 std::string GetWindowText(HWindow hwnd);
 
 // Geometry.
-bool GetWindowRect(HWindow hwnd, TRect* rect); ///< screen coordinates
-bool GetClientRect(HWindow hwnd, TRect* rect); ///< (0, 0, width, height)
+bool GetWindowRect(HWindow hwnd, TGuiRect* rect); ///< screen coordinates
+bool GetClientRect(HWindow hwnd, TGuiRect* rect); ///< (0, 0, width, height)
 bool ClientToScreen(HWindow hwnd, TPoint* point);
 bool ScreenToClient(HWindow hwnd, TPoint* point);
 /// Maps points from one window's client coordinates to another's (null = screen).
@@ -167,15 +167,15 @@ void GuiSleep(unsigned ms);
 // show the composition of their tree.
 struct TPaintStruct {
     HCanvas hdc = nullptr;
-    TRect rcPaint;
+    TGuiRect rcPaint;
     bool erase = false;
 };
-bool InvalidateRect(HWindow hwnd, const TRect* rect, bool erase);
-bool ValidateRect(HWindow hwnd, const TRect* rect);
-bool GetUpdateRect(HWindow hwnd, TRect* rect);
+bool InvalidateRect(HWindow hwnd, const TGuiRect* rect, bool erase);
+bool ValidateRect(HWindow hwnd, const TGuiRect* rect);
+bool GetUpdateRect(HWindow hwnd, TGuiRect* rect);
 /// Sends WM_PAINT now if the window has something to paint, and shows the result.
 bool UpdateWindow(HWindow hwnd);
-bool RedrawWindow(HWindow hwnd, const TRect* rect, unsigned flags);
+bool RedrawWindow(HWindow hwnd, const TGuiRect* rect, unsigned flags);
 HCanvas BeginPaint(HWindow hwnd, TPaintStruct* ps);
 void EndPaint(HWindow hwnd, const TPaintStruct* ps);
 /// A canvas over the window's client area (drawing shows at the next present);
@@ -204,13 +204,13 @@ void InjectText(const std::string& text);
 /// True while the key is held (Shift and Control matter to the controls).
 bool IsKeyDown(unsigned vk);
 /// Called by backends when the window manager moved or resized a top-level window.
-void NotifyNativeWindowRect(HWindow top, const TRect& windowRect);
+void NotifyNativeWindowRect(HWindow top, const TGuiRect& windowRect);
 /// Called by backends when the user asks a top-level window to close.
 void NotifyNativeClose(HWindow top);
 /// Called by backends when a top-level window needs to be shown again (exposed).
 void NotifyNativeExpose(HWindow top);
 /// Screen rectangle of the client area and the frame insets of a top-level window.
-TRect GetNonClientInsets(HWindow hwnd);
+TGuiRect GetNonClientInsets(HWindow hwnd);
 
 /// Names and sizes used by the window system's own frames.
 constexpr int kCaptionHeight = 22;

@@ -25,7 +25,7 @@ struct TWindow {
     HWindow owner = nullptr;  // top-level windows
     std::vector<HWindow> children; // painting order: later ones on top
     int id = 0;
-    TRect rect; // window rectangle: parent's client coordinates for children, screen otherwise
+    TGuiRect rect; // window rectangle: parent's client coordinates for children, screen otherwise
     TWndProc proc = nullptr;
     LParam userData = 0;
     std::vector<std::uint8_t> extra;
@@ -36,7 +36,7 @@ struct TWindow {
     bool destroyed = false;
     bool created = false;
     TBitmap surface; // client area
-    TRect invalid;   // client coordinates; empty when valid
+    TGuiRect invalid;   // client coordinates; empty when valid
     bool erase = false;
     bool dirty = true; // top-level: composition must be presented again
     HWindow lastFocus = nullptr; // top-level: focus to restore on activation
@@ -82,7 +82,7 @@ struct TGuiState {
     HWindow frameDrag = nullptr;
     bool frameSizing = false;
     TPoint frameDragStart;
-    TRect frameDragRect;
+    TGuiRect frameDragRect;
     std::vector<HWindow> modalDialogs; // innermost last
     std::vector<std::function<bool(const TMsg&)>> filters; // innermost last
     TBitmap screenOverlay; // inverted over everything (GetDC(nullptr))
@@ -99,11 +99,11 @@ void MarkDirty(HWindow hwnd);
 /// The next window that needs WM_PAINT, or null.
 HWindow NextWindowToPaint();
 /// Offsets from the window rectangle to the client area (left, top, right, bottom insets).
-TRect Insets(const TWindow* w);
+TGuiRect Insets(const TWindow* w);
 /// Screen position of the client area's origin.
 TPoint ClientOrigin(const TWindow* w);
 void RemoveWindowFromQueues(HWindow hwnd);
 /// Draws the frame (caption, border, close box) of a top-level window into its picture.
 void DrawWindowFrame(const TWindow* w, TCanvas& canvas, bool active);
-void DrawChildBorder(const TWindow* w, TCanvas& canvas, TRect windowRect);
+void DrawChildBorder(const TWindow* w, TCanvas& canvas, TGuiRect windowRect);
 void BringToTop(HWindow top);

@@ -12,8 +12,8 @@ constexpr TColor kWhite = RGBColor(255, 255, 255);
 constexpr TColor kBlack = RGBColor(0, 0, 0);
 
 // Bounding box of every pixel that differs from white.
-TRect InkBounds(const TBitmap& b) {
-    TRect r{b.width, b.height, 0, 0};
+TGuiRect InkBounds(const TBitmap& b) {
+    TGuiRect r{b.width, b.height, 0, 0};
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x)
             if ((b.At(x, y) & 0xFFFFFF) != 0xFFFFFF) {
@@ -61,14 +61,14 @@ TEST(GuiCanvas, TextAlignmentEllipsisAndPrefix) {
         {"centred", "Hello", DT_CENTER | DT_SINGLELINE | DT_VCENTER},
         {"ellipsis", "A rather long line of text", DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS},
     };
-    const TRect box{10, 5, 70, 35};
+    const TGuiRect box{10, 5, 70, 35};
     for (const TCase& tc : cases) {
         TBitmap bm(100, 40, 0xFFFFFF);
         TCanvas c(&bm);
         c.SelectFont(font);
         c.SetBkMode(TRANSPARENT);
         c.DrawText(tc.text, box, tc.flags);
-        TRect ink = InkBounds(bm);
+        TGuiRect ink = InkBounds(bm);
         ASSERT_FALSE(ink.IsEmpty()) << tc.name;
         EXPECT_GE(ink.left, box.left) << tc.name;
         EXPECT_LE(ink.right, box.right) << tc.name << ": nothing drawn past the rectangle";
@@ -109,7 +109,7 @@ TEST(GuiCanvas, RectangleEllipseRoundRectAndPolygonStayInsideTheirBox) {
         case 2: c.RoundRect(5, 5, 25, 25, 8, 8); break;
         default: c.Polygon(tri, 3); break;
         }
-        TRect ink = InkBounds(bm);
+        TGuiRect ink = InkBounds(bm);
         EXPECT_EQ(ink.left, 5) << shape;
         EXPECT_EQ(ink.top, 5) << shape;
         EXPECT_EQ(ink.right, shape == 3 ? 16 : 25) << shape;

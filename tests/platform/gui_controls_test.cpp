@@ -42,7 +42,7 @@ protected:
         SetHeadlessDriver(nullptr);
         UnregisterWindowClass("Control Parent");
     }
-    HWindow Make(const char* cls, const char* text, std::uint32_t style, TRect r, int id, std::uint32_t ex = 0) {
+    HWindow Make(const char* cls, const char* text, std::uint32_t style, TGuiRect r, int id, std::uint32_t ex = 0) {
         return CreateWindowEx(ex, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.Width(), r.Height(), parent, id);
     }
 };
@@ -209,13 +209,13 @@ TEST_F(GuiControls, PopupMenuChoiceAndDismissal) {
     };
     auto clickItem = [](int level, int index) {
         HWindow w = GetOpenMenuWindow(level);
-        TRect r = GetMenuItemRect(w, index);
+        TGuiRect r = GetMenuItemRect(w, index);
         TPoint p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         HeadlessClick(w, p);
     };
     auto hoverItem = [](int level, int index) {
         HWindow w = GetOpenMenuWindow(level);
-        TRect r = GetMenuItemRect(w, index);
+        TGuiRect r = GetMenuItemRect(w, index);
         HeadlessMouseMove(w, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     };
     struct TCase {
@@ -255,7 +255,7 @@ TEST_F(GuiControls, ComboBoxChoosesFromItsDropDown) {
         if (done) return;
         done = true;
         HWindow list = GetOpenMenuWindow(0);
-        TRect r = GetMenuItemRect(list, 2);
+        TGuiRect r = GetMenuItemRect(list, 2);
         HeadlessClick(list, {r.left + 5, r.top + 5});
     });
     HeadlessClick(combo, {5, 5});
@@ -303,7 +303,7 @@ TEST_F(GuiControls, TooltipShowsAfterTheHoverDelayAndHidesOnLeaveOrClick) {
 
 TEST_F(GuiControls, StatusBarProgressBarAndScrollBox) {
     HWindow status = Make(kStatusBarClass, "", SBARS_SIZEGRIP, {0, 0, 10, 10}, 0);
-    TRect pc, sr;
+    TGuiRect pc, sr;
     GetClientRect(parent, &pc);
     GetWindowRect(status, &sr);
     EXPECT_EQ(sr.Width(), pc.Width());
@@ -314,7 +314,7 @@ TEST_F(GuiControls, StatusBarProgressBarAndScrollBox) {
     std::string text;
     SendMessage(status, SB_GETTEXT, 1, reinterpret_cast<LParam>(&text));
     EXPECT_EQ(text, "Mem Load: 40 %");
-    TRect part;
+    TGuiRect part;
     SendMessage(status, SB_GETRECT, 2, reinterpret_cast<LParam>(&part));
     EXPECT_EQ(part.left, 202);
     EXPECT_EQ(part.right, pc.Width());
@@ -332,14 +332,14 @@ TEST_F(GuiControls, StatusBarProgressBarAndScrollBox) {
     SendMessage(box, SBXM_UPDATE);
     HeadlessClick(boxes[0], {3, 3});
     EXPECT_EQ(gNotes.back(), (TNote{WM_COMMAND, BN_CLICKED, 100})) << "commands reach the box's parent";
-    TRect before;
+    TGuiRect before;
     GetWindowRect(boxes[0], &before);
     InjectMouseWheel({100, 100}, -WHEEL_DELTA);
     SetFocus(box);
     InjectMouseWheel({100, 100}, -WHEEL_DELTA);
     PumpMessages();
     EXPECT_GT(SendMessage(box, SBXM_GETOFFSET), 0);
-    TRect after;
+    TGuiRect after;
     GetWindowRect(boxes[0], &after);
     EXPECT_EQ(after.top, before.top - static_cast<int>(SendMessage(box, SBXM_GETOFFSET)));
 }

@@ -39,7 +39,7 @@ HWindow Active() { return GetActiveWindow(); }
 void ClickControl(HWindow dlg, int id) {
     HWindow c = GetDlgItem(dlg, id);
     ASSERT_TRUE(c) << "no control " << id;
-    TRect r;
+    TGuiRect r;
     GetClientRect(c, &r);
     HeadlessClick(c, {r.Width() / 2, r.Height() / 2});
 }
@@ -253,7 +253,7 @@ TEST_F(GuiDialogs, ColourChooserResultCustomColoursAndCancel) {
     custom[3] = RGBColor(1, 2, 3);
     auto clickSwatch = [](int partId, int index, int count) {
         HWindow part = GetDlgItem(Active(), partId);
-        TRect r;
+        TGuiRect r;
         GetClientRect(part, &r);
         int cw = r.Width() / 8, ch = r.Height() / (count / 8);
         HeadlessClick(part, {(index % 8) * cw + cw / 2, (index / 8) * ch + ch / 2});

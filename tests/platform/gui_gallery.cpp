@@ -119,7 +119,7 @@ LResult GalleryProc(HWindow dlg, unsigned msg, WParam wp, LParam lp) {
         // The owner-drawn "Keyframing" button: a stopwatch.
         auto* dis = reinterpret_cast<TDrawItemStruct*>(lp);
         TCanvas& c = *dis->hdc;
-        TRect r = dis->rcItem;
+        TGuiRect r = dis->rcItem;
         c.DrawFrameControl(r, DFCS_BUTTONPUSH | ((dis->itemState & ODS_SELECTED) ? DFCS_PUSHED : 0));
         int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 + 1;
         TPen pen{PS_SOLID, 1, RGBColor(40, 40, 40)};
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
 
     // The panel holds labels and the preview image, as the model dialog does.
     HWindow panel = GetDlgItem(dlg, kPanel);
-    TRect pr;
+    TGuiRect pr;
     GetClientRect(panel, &pr);
     const char* stats[] = {"Meshes Count..........  6", "Vertex Count............  1432", "Triangles Count........  2860"};
     for (int i = 0; i < 3; ++i) {
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
 
     HWindow status = GetDlgItem(dlg, kStatus);
     SendMessage(status, WM_SETFONT, reinterpret_cast<WParam>(font), 0);
-    TRect sr;
+    TGuiRect sr;
     GetClientRect(status, &sr);
     const int edges[] = {sr.right - 300, sr.right - 190, sr.right - 110, -1};
     SendMessage(status, SB_SETPARTS, 4, reinterpret_cast<LParam>(edges));
@@ -295,9 +295,9 @@ int main(int argc, char** argv) {
 
     // The dialog with its tooltip, cut from the screen.
     TBitmap screen = CaptureScreenImage();
-    TRect wr;
+    TGuiRect wr;
     GetWindowRect(dlg, &wr);
-    TRect cut = wr.Inflate(12, 12).Intersect({0, 0, screen.width, screen.height});
+    TGuiRect cut = wr.Inflate(12, 12).Intersect({0, 0, screen.width, screen.height});
     TBitmap picture(cut.Width(), cut.Height());
     for (int y = 0; y < cut.Height(); ++y)
         for (int x = 0; x < cut.Width(); ++x) picture.Row(y)[x] = screen.At(cut.left + x, cut.top + y);

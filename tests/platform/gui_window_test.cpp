@@ -75,7 +75,7 @@ protected:
     HWindow Top(const std::string& name, std::uint32_t style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HWindow owner = nullptr) {
         return CreateWindowEx(0, "Test Logger", name, style, 100, 100, 300, 200, owner);
     }
-    HWindow Child(HWindow parent, const std::string& name, int id, TRect r) {
+    HWindow Child(HWindow parent, const std::string& name, int id, TGuiRect r) {
         return CreateWindowEx(0, "Test Logger", name, WS_CHILD | WS_VISIBLE, r.left, r.top, r.Width(), r.Height(), parent, id);
     }
 };
@@ -257,11 +257,11 @@ TEST_F(GuiWindow, UserDataExtraBytesAndSubclassing) {
 
 TEST_F(GuiWindow, GeometryClientScreenAndMinimumTrackingSize) {
     HWindow top = Top("g");
-    TRect wr, cr;
+    TGuiRect wr, cr;
     GetWindowRect(top, &wr);
     GetClientRect(top, &cr);
-    TRect in = GetNonClientInsets(top);
-    EXPECT_EQ(wr, (TRect{100, 100, 400, 300}));
+    TGuiRect in = GetNonClientInsets(top);
+    EXPECT_EQ(wr, (TGuiRect{100, 100, 400, 300}));
     EXPECT_EQ(cr.Width(), 300 - in.left - in.right);
     HWindow kid = Child(top, "k", 3, {10, 20, 30, 40});
     TPoint p{1, 2};
@@ -272,7 +272,7 @@ TEST_F(GuiWindow, GeometryClientScreenAndMinimumTrackingSize) {
     EXPECT_EQ(GetDlgItem(top, 3), kid);
     MoveWindow(top, 0, 0, 50, 50);
     GetWindowRect(top, &wr);
-    EXPECT_EQ(wr, (TRect{0, 0, 200, 120})) << "limited by WM_GETMINMAXINFO";
+    EXPECT_EQ(wr, (TGuiRect{0, 0, 200, 120})) << "limited by WM_GETMINMAXINFO";
 }
 
 TEST_F(GuiWindow, DraggingTheCaptionRunsAMoveLoop) {
@@ -285,7 +285,7 @@ TEST_F(GuiWindow, DraggingTheCaptionRunsAMoveLoop) {
     InjectMouseMove({230, 150});
     InjectMouseButton(MOUSE_LEFT, false, {230, 150});
     PumpMessages();
-    TRect wr;
+    TGuiRect wr;
     GetWindowRect(top, &wr);
     EXPECT_EQ(wr.left, 130);
     EXPECT_EQ(wr.top, 140);
@@ -316,7 +316,7 @@ TEST_F(GuiWindow, PaintingGoesToTheWindowBitmapAndRedrawCanBeSuspended) {
     PumpMessages();
     EXPECT_EQ(paints, 1);
     TBitmap shot = CaptureWindowImage(top);
-    TRect in = GetNonClientInsets(top);
+    TGuiRect in = GetNonClientInsets(top);
     EXPECT_EQ(PixelToColor(shot.At(in.left + 5, in.top + 5)), RGBColor(255, 0, 0));
     SendMessage(kid, WM_SETREDRAW, 0, 0);
     InvalidateRect(kid, nullptr, true);
@@ -399,12 +399,12 @@ TEST_F(GuiWindow, DialogUnitsFollowTheDialogFont) {
     EXPECT_LE(base.cy, 16);
     HWindow d = CreateDialogIndirectParam(OkCancelTemplate(), nullptr, OkCancelProc);
     ASSERT_TRUE(d);
-    TRect r{10, 28, 50, 42};
+    TGuiRect r{10, 28, 50, 42};
     MapDialogRect(d, &r);
     TSize b = GetDialogBaseUnits(d);
     EXPECT_EQ(r.left, (10 * b.cx + 2) / 4);
     EXPECT_EQ(r.top, (28 * b.cy + 4) / 8);
-    TRect ok;
+    TGuiRect ok;
     GetWindowRect(GetDlgItem(d, IDOK), &ok);
     EXPECT_EQ(ok.Width(), r.Width());
     EXPECT_EQ(ok.Height(), r.Height());

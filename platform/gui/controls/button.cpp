@@ -24,7 +24,7 @@ TColor Mix(TColor a, TColor b, int percentB) {
     return RGBColor(m(RedOf(a), RedOf(b)), m(GreenOf(a), GreenOf(b)), m(BlueOf(a), BlueOf(b)));
 }
 
-void DrawImage(TCanvas& c, const TBitmap& image, TRect area, bool disabled) {
+void DrawImage(TCanvas& c, const TBitmap& image, TGuiRect area, bool disabled) {
     int x = area.left + (area.Width() - image.width) / 2;
     int y = area.top + (area.Height() - image.height) / 2;
     TColor key = PixelToColor(image.At(0, 0));
@@ -42,7 +42,7 @@ void DrawImage(TCanvas& c, const TBitmap& image, TRect area, bool disabled) {
         }
 }
 
-void PaintPushFace(HWindow hwnd, TButton* b, TCanvas& c, TRect r, bool down) {
+void PaintPushFace(HWindow hwnd, TButton* b, TCanvas& c, TGuiRect r, bool down) {
     const std::uint32_t style = GetWindowStyle(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
     const TColor face = GetSysColor(COLOR_BTNFACE);
@@ -81,7 +81,7 @@ void PaintPushFace(HWindow hwnd, TButton* b, TCanvas& c, TRect r, bool down) {
 }
 
 void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     const std::uint32_t style = GetWindowStyle(hwnd);
     const bool enabled = IsWindowEnabled(hwnd);
@@ -106,7 +106,7 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
     if (Type(hwnd) == BS_GROUPBOX) {
         c.FillRect(r, ParentBackground(hwnd));
         TTextMetrics tm = c.GetTextMetrics();
-        TRect frame{r.left, r.top + tm.height / 2, r.right, r.bottom};
+        TGuiRect frame{r.left, r.top + tm.height / 2, r.right, r.bottom};
         c.DrawEdge(frame, EDGE_ETCHED, BF_RECT);
         if (!text.empty()) {
             TSize ext = c.GetTextExtent(text);
@@ -118,7 +118,7 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
     if (IsPushLike(hwnd)) {
         bool down = b->pushed || (IsCheckBox(hwnd) && b->check == BST_CHECKED);
         PaintPushFace(hwnd, b, c, r, down);
-        TRect content = r.Inflate(-3, -3);
+        TGuiRect content = r.Inflate(-3, -3);
         if (down) content = content.Offset(1, 1);
         if ((style & BS_BITMAP) && b->image && b->image->width > 0) {
             DrawImage(c, *b->image, content, !enabled);
@@ -132,7 +132,7 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
     c.FillRect(r, ParentBackground(hwnd));
     const int box = 13;
     int by = r.top + (r.Height() - box) / 2;
-    TRect boxRect{r.left, by, r.left + box, by + box};
+    TGuiRect boxRect{r.left, by, r.left + box, by + box};
     TBrush fill{enabled ? (b->pushed ? RGBColor(225, 225, 225) : RGBColor(255, 255, 255)) : GetSysColor(COLOR_BTNFACE)};
     c.FillRect(boxRect, &fill);
     TBrush frame{enabled ? RGBColor(112, 112, 112) : RGBColor(170, 170, 170)};
@@ -146,7 +146,7 @@ void PaintButton(HWindow hwnd, TButton* b, TCanvas& c) {
         c.LineTo(mark[2].x, mark[2].y);
         c.SelectPen(old);
     }
-    TRect textRect{r.left + box + 5, r.top, r.right, r.bottom};
+    TGuiRect textRect{r.left + box + 5, r.top, r.right, r.bottom};
     c.DrawText(text, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | prefix);
     if (focused && !text.empty()) {
         TSize ext = c.GetTextExtent(text);
@@ -218,7 +218,7 @@ LResult ButtonProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         InvalidateRect(hwnd, nullptr, false);
         return 0;
     case WM_MOUSEMOVE: {
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         bool inside = r.Contains(LParamToPoint(lp));
         if (!b->hover && inside) {
@@ -239,7 +239,7 @@ LResult ButtonProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return 0;
     case WM_LBUTTONUP: {
         if (!b->tracking) return 0;
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         bool inside = r.Contains(LParamToPoint(lp));
         b->tracking = false;

@@ -29,7 +29,7 @@ void DropDown(HWindow hwnd, TCombo* c) {
     HMenu menu = CreatePopupMenu();
     for (std::size_t i = 0; i < c->items.size(); ++i)
         AppendMenu(menu, MF_STRING | (static_cast<int>(i) == c->selection ? MF_CHECKED : 0), i + 1, c->items[i]);
-    TRect wr;
+    TGuiRect wr;
     GetWindowRect(hwnd, &wr);
     c->open = true;
     InvalidateRect(hwnd, nullptr, false);
@@ -46,7 +46,7 @@ void DropDown(HWindow hwnd, TCombo* c) {
 }
 
 void Paint(HWindow hwnd, TCombo* c, TCanvas& dc) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     bool enabled = IsWindowEnabled(hwnd);
     bool focused = GetFocus() == hwnd;
@@ -54,7 +54,7 @@ void Paint(HWindow hwnd, TCombo* c, TCanvas& dc) {
     TBrush frame{c->open ? GetSysColor(COLOR_HIGHLIGHT) : RGBColor(160, 160, 160)};
     dc.FrameRect(r, &frame);
     int bw = std::min(r.Height(), 18);
-    TRect button{r.right - bw, r.top + 1, r.right - 1, r.bottom - 1};
+    TGuiRect button{r.right - bw, r.top + 1, r.right - 1, r.bottom - 1};
     TBrush face{c->open ? RGBColor(218, 234, 252) : RGBColor(240, 240, 240)};
     dc.FillRect(button, &face);
     TBrush divider{RGBColor(210, 210, 210)};
@@ -69,7 +69,7 @@ void Paint(HWindow hwnd, TCombo* c, TCanvas& dc) {
     dc.Polygon(tri, 3);
     dc.SelectPen(op);
     dc.SelectBrush(ob);
-    TRect text{r.left + 4, r.top + 2, button.left - 2, r.bottom - 2};
+    TGuiRect text{r.left + 4, r.top + 2, button.left - 2, r.bottom - 2};
     dc.SelectFont(c->font ? c->font : GetDefaultGuiFont());
     dc.SetBkMode(TRANSPARENT);
     if (focused && !c->open) {

@@ -52,7 +52,7 @@ int Width(const TEdit* e, int count) {
 
 // x of the start of the text in client coordinates.
 int TextOrigin(HWindow hwnd, const TEdit* e) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     int total = Width(e, static_cast<int>(e->text.size()));
     int avail = r.Width() - 2 * kPad;
@@ -65,7 +65,7 @@ int TextOrigin(HWindow hwnd, const TEdit* e) {
 }
 
 void KeepCaretVisible(HWindow hwnd, TEdit* e) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     int avail = std::max(1, r.Width() - 2 * kPad);
     int x = Width(e, e->caret);
@@ -114,7 +114,7 @@ void MoveCaret(HWindow hwnd, TEdit* e, int to, bool extend) {
 }
 
 void Paint(HWindow hwnd, TEdit* e, TCanvas& c) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     bool enabled = IsWindowEnabled(hwnd);
     bool focused = GetFocus() == hwnd;
@@ -132,8 +132,8 @@ void Paint(HWindow hwnd, TEdit* e, TCanvas& c) {
     c.SetTextColor(GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     c.TextOut(origin, y, ToUtf8(e->text));
     if (focused && a != b) {
-        TRect sel{origin + Width(e, a), y, origin + Width(e, b), y + tm.height};
-        TRect old = c.IntersectClip(sel);
+        TGuiRect sel{origin + Width(e, a), y, origin + Width(e, b), y + tm.height};
+        TGuiRect old = c.IntersectClip(sel);
         c.SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
         c.TextOut(origin, y, ToUtf8(e->text));
         c.SetClip(old);

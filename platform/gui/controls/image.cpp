@@ -18,7 +18,7 @@ LResult ImageProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return 0;
     case WM_SIZE:
         if (TBitmap* b = Get(hwnd)) {
-            TRect r;
+            TGuiRect r;
             GetClientRect(hwnd, &r);
             if (b->width != r.Width() || b->height != r.Height())
                 b->Resize(r.Width(), r.Height(), ColorToPixel(GetSysColor(COLOR_WINDOW)));

@@ -32,13 +32,13 @@ int ItemHeight(const TListBox* l) {
 }
 
 int VisibleRows(HWindow hwnd, const TListBox* l) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     return std::max(1, r.Height() / ItemHeight(l));
 }
 
 void UpdateBar(HWindow hwnd, TListBox* l) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     int rows = VisibleRows(hwnd, l);
     int n = static_cast<int>(l->items.size());
@@ -96,7 +96,7 @@ LResult ListProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         c->FillRect(r, GetSysColorBrush(COLOR_WINDOW));
         c->SelectFont(l->font ? l->font : GetDefaultGuiFont());
@@ -105,7 +105,7 @@ LResult ListProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         int right = IsWindowVisible(l->bar) ? r.right - kBarWidth : r.right;
         bool focused = GetFocus() == hwnd;
         for (int i = l->top, y = 0; i < static_cast<int>(l->items.size()) && y < r.bottom; ++i, y += h) {
-            TRect row{0, y, right, y + h};
+            TGuiRect row{0, y, right, y + h};
             bool sel = i == l->selection;
             if (sel) c->FillRect(row, focused ? GetSysColorBrush(COLOR_HIGHLIGHT) : GetSysColorBrush(COLOR_BTNFACE));
             c->SetTextColor(GetSysColor(sel && focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));

@@ -11,7 +11,7 @@ LResult PanelProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         c->FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
         std::uint32_t style = GetWindowStyle(hwnd);

@@ -104,7 +104,7 @@ void OpenSubmenu(std::size_t level, int item) {
     if (!(it.flags & MF_POPUP) || !it.submenu || !Enabled(it)) return;
     if (gTracking->levels.size() > level + 1 && gTracking->levels[level + 1].menu == it.submenu) return;
     CloseLevelsFrom(level + 1);
-    TRect wr;
+    TGuiRect wr;
     GetWindowRect(lv.hwnd, &wr);
     OpenLevel(it.submenu, wr.right - 3, wr.top + ItemTop(lv.menu, item) - kBorder);
 }
@@ -121,7 +121,7 @@ void Highlight(std::size_t level, int item) {
 std::pair<int, int> HitTest(TPoint screen) {
     for (int l = static_cast<int>(gTracking->levels.size()) - 1; l >= 0; --l) {
         const TLevel& lv = gTracking->levels[static_cast<std::size_t>(l)];
-        TRect wr;
+        TGuiRect wr;
         GetWindowRect(lv.hwnd, &wr);
         if (!wr.Contains(screen)) continue;
         int y = screen.y - wr.top;
@@ -231,7 +231,7 @@ bool Filter(const TMsg& msg) {
 
 void PaintMenu(HWindow hwnd, TCanvas& c) {
     int level = LevelOf(hwnd);
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     c.FillRect(r, GetSysColorBrush(COLOR_MENU));
     TBrush border{RGBColor(151, 151, 151)};
@@ -248,7 +248,7 @@ void PaintMenu(HWindow hwnd, TCanvas& c) {
             c.FillRect({kBorder + (dropdown ? 2 : kMarkColumn), top + 3, r.right - kBorder - 2, top + 4}, &line);
             continue;
         }
-        TRect row{kBorder, top, r.right - kBorder, top + kItemHeight};
+        TGuiRect row{kBorder, top, r.right - kBorder, top + kItemHeight};
         bool hot = lv.highlight == static_cast<int>(i);
         bool enabled = Enabled(it);
         if (hot) {
@@ -420,12 +420,12 @@ HWindow GetOpenMenuWindow(int level) {
     return gTracking->levels[static_cast<std::size_t>(level)].hwnd;
 }
 
-TRect GetMenuItemRect(HWindow menuWindow, int index) {
+TGuiRect GetMenuItemRect(HWindow menuWindow, int index) {
     int level = LevelOf(menuWindow);
     if (level < 0) return {};
     HMenu menu = gTracking->levels[static_cast<std::size_t>(level)].menu;
     if (index < 0 || index >= static_cast<int>(menu->items.size())) return {};
-    TRect r;
+    TGuiRect r;
     GetClientRect(menuWindow, &r);
     int top = ItemTop(menu, index);
     int h = (menu->items[static_cast<std::size_t>(index)].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;

@@ -39,14 +39,14 @@ LResult ProgressProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         TBrush trough{RGBColor(230, 230, 230)};
         c->FillRect(r, &trough);
         TBrush frame{RGBColor(188, 188, 188)};
         c->FrameRect(r, &frame);
         int span = std::max(1, p->max - p->min);
-        TRect inner = r.Inflate(-1, -1);
+        TGuiRect inner = r.Inflate(-1, -1);
         int w = static_cast<int>(static_cast<long long>(inner.Width()) * (p->pos - p->min) / span);
         TBrush bar{RGBColor(6, 176, 37)};
         if (GetWindowStyle(hwnd) & PBS_SMOOTH) {

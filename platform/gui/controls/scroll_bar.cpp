@@ -40,7 +40,7 @@ int MaxPos(const TScrollInfo& i) {
 }
 
 TGeometry Layout(HWindow hwnd, const TScrollBar* s, int pos) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     TGeometry g;
     bool v = Vertical(hwnd);
@@ -104,7 +104,7 @@ int PosFromPointer(HWindow hwnd, const TScrollBar* s, TPoint p) {
     return s->info.min + static_cast<int>((static_cast<long long>(off) * span + room / 2) / room);
 }
 
-void DrawArrow(TCanvas& c, TRect box, int direction, bool enabled) {
+void DrawArrow(TCanvas& c, TGuiRect box, int direction, bool enabled) {
     // direction: 0 up, 1 down, 2 left, 3 right
     int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     int s = std::max(2, std::min(box.Width(), box.Height()) / 4);
@@ -126,15 +126,15 @@ void DrawArrow(TCanvas& c, TRect box, int direction, bool enabled) {
 }
 
 void Paint(HWindow hwnd, TScrollBar* s, TCanvas& c) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     bool v = Vertical(hwnd);
     TBrush trough{RGBColor(240, 240, 240)};
     c.FillRect(r, &trough);
     bool enabled = Scrollable(s, hwnd);
     TGeometry g = Layout(hwnd, s, s->tracking ? s->trackPos : s->info.pos);
-    auto box = [&](int a0, int a1) { return v ? TRect{0, a0, r.right, a1} : TRect{a0, 0, a1, r.bottom}; };
-    TRect low = box(0, g.arrow), high = box(g.length - g.arrow, g.length);
+    auto box = [&](int a0, int a1) { return v ? TGuiRect{0, a0, r.right, a1} : TGuiRect{a0, 0, a1, r.bottom}; };
+    TGuiRect low = box(0, g.arrow), high = box(g.length - g.arrow, g.length);
     TBrush pressedFill{RGBColor(200, 200, 200)};
     if (s->pressed == TPart::ArrowLow) c.FillRect(low, &pressedFill);
     if (s->pressed == TPart::ArrowHigh) c.FillRect(high, &pressedFill);
@@ -143,7 +143,7 @@ void Paint(HWindow hwnd, TScrollBar* s, TCanvas& c) {
     DrawArrow(c, low, v ? 0 : 2, enabled);
     DrawArrow(c, high, v ? 1 : 3, enabled);
     if (enabled && g.thumbLen > 0) {
-        TRect thumb = box(g.thumbStart, g.thumbStart + g.thumbLen);
+        TGuiRect thumb = box(g.thumbStart, g.thumbStart + g.thumbLen);
         thumb = v ? thumb.Inflate(-3, -1) : thumb.Inflate(-1, -3);
         TColor col = s->tracking ? RGBColor(120, 120, 120) : RGBColor(170, 170, 170);
         TBrush fill{col};

@@ -21,12 +21,12 @@ struct TScrollBox {
 TScrollBox* Get(HWindow hwnd) { return reinterpret_cast<TScrollBox*>(GetWindowExtra(hwnd, 0)); }
 
 void Update(HWindow hwnd, TScrollBox* s) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     int bottom = 0;
     for (HWindow c : GetChildren(hwnd)) {
         if (c == s->bar) continue;
-        TRect wr;
+        TGuiRect wr;
         GetWindowRect(c, &wr);
         TPoint p{wr.left, wr.bottom};
         ScreenToClient(hwnd, &p);
@@ -41,7 +41,7 @@ void Update(HWindow hwnd, TScrollBox* s) {
         s->offset = clamped;
         for (HWindow c : GetChildren(hwnd)) {
             if (c == s->bar) continue;
-            TRect wr;
+            TGuiRect wr;
             GetWindowRect(c, &wr);
             TPoint p{wr.left, wr.top};
             ScreenToClient(hwnd, &p);
@@ -60,7 +60,7 @@ void Update(HWindow hwnd, TScrollBox* s) {
 }
 
 void ScrollTo(HWindow hwnd, TScrollBox* s, int offset) {
-    TRect r;
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     offset = std::clamp(offset, 0, std::max(0, s->content - r.Height()));
     int delta = s->offset - offset;
@@ -68,7 +68,7 @@ void ScrollTo(HWindow hwnd, TScrollBox* s, int offset) {
     s->offset = offset;
     for (HWindow c : GetChildren(hwnd)) {
         if (c == s->bar) continue;
-        TRect wr;
+        TGuiRect wr;
         GetWindowRect(c, &wr);
         TPoint p{wr.left, wr.top};
         ScreenToClient(hwnd, &p);
@@ -104,7 +104,7 @@ LResult ScrollBoxProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return s->offset;
     case WM_VSCROLL: {
         if (reinterpret_cast<HWindow>(lp) != s->bar) return SendMessage(GetParent(hwnd), msg, wp, lp);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         switch (LoWord(wp)) {
         case SB_LINEUP: ScrollTo(hwnd, s, s->offset - kLine); break;

@@ -10,7 +10,7 @@ LResult StaticProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         c->FillRect(r, ParentBackground(hwnd));
         auto font = reinterpret_cast<HFont>(GetWindowExtra(hwnd, 0));

@@ -18,10 +18,10 @@ TStatusBar* Get(HWindow hwnd) { return reinterpret_cast<TStatusBar*>(GetWindowEx
 
 void Place(HWindow hwnd) {
     HWindow parent = GetParent(hwnd);
-    TRect pc;
+    TGuiRect pc;
     if (!GetClientRect(parent, &pc)) return;
-    TRect want{0, pc.bottom - kStatusBarHeight, pc.right, pc.bottom};
-    TRect now;
+    TGuiRect want{0, pc.bottom - kStatusBarHeight, pc.right, pc.bottom};
+    TGuiRect now;
     GetWindowRect(hwnd, &now);
     TPoint tl{now.left, now.top};
     ScreenToClient(parent, &tl);
@@ -29,8 +29,8 @@ void Place(HWindow hwnd) {
         MoveWindow(hwnd, want.left, want.top, want.Width(), want.Height(), true);
 }
 
-TRect PartRect(HWindow hwnd, TStatusBar* s, int part) {
-    TRect r;
+TGuiRect PartRect(HWindow hwnd, TStatusBar* s, int part) {
+    TGuiRect r;
     GetClientRect(hwnd, &r);
     int left = part == 0 ? 0 : s->edges[static_cast<std::size_t>(part - 1)] + 2;
     int right = s->edges[static_cast<std::size_t>(part)];
@@ -61,7 +61,7 @@ LResult StatusProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         c->FillRect(r, GetSysColorBrush(COLOR_BTNFACE));
         TBrush line{GetSysColor(COLOR_BTNSHADOW)};
@@ -71,7 +71,7 @@ LResult StatusProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         c->SetTextColor(GetSysColor(COLOR_BTNTEXT));
         bool grip = (GetWindowStyle(hwnd) & SBARS_SIZEGRIP) != 0;
         for (std::size_t i = 0; i < s->edges.size(); ++i) {
-            TRect pr = PartRect(hwnd, s, static_cast<int>(i));
+            TGuiRect pr = PartRect(hwnd, s, static_cast<int>(i));
             if (grip && i + 1 == s->edges.size()) pr.right = std::min(pr.right, r.right - 14);
             if (pr.IsEmpty()) continue;
             // A thin divider at the right of each part but the last.
@@ -125,7 +125,7 @@ LResult StatusProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case SB_GETRECT: {
         int part = static_cast<int>(wp);
         if (part < 0 || part >= static_cast<int>(s->edges.size()) || !lp) return 0;
-        *reinterpret_cast<TRect*>(lp) = PartRect(hwnd, s, part);
+        *reinterpret_cast<TGuiRect*>(lp) = PartRect(hwnd, s, part);
         return 1;
     }
     case WM_COMMAND:

@@ -157,7 +157,7 @@ LResult ToolTipProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_PAINT: {
         TPaintStruct ps;
         HCanvas c = BeginPaint(hwnd, &ps);
-        TRect r;
+        TGuiRect r;
         GetClientRect(hwnd, &r);
         c->FillRect(r, GetSysColorBrush(COLOR_INFOBK));
         TBrush border{RGBColor(118, 118, 118)};

@@ -48,7 +48,7 @@ public:
     bool FixedFonts() const override { return false; }
 
     void WindowCreated(HWindow top) override {
-        TRect r;
+        TGuiRect r;
         GetWindowRect(top, &r);
         std::uint32_t style = GetWindowStyle(top);
         XSetWindowAttributes attrs{};
@@ -93,7 +93,7 @@ public:
 
     void WindowMoved(HWindow top) override {
         if (Window w = Find(top)) {
-            TRect r;
+            TGuiRect r;
             GetWindowRect(top, &r);
             XMoveResizeWindow(dpy_, w, r.left, r.top, static_cast<unsigned>(std::max(1, r.Width())),
                               static_cast<unsigned>(std::max(1, r.Height())));
@@ -294,7 +294,7 @@ private:
     }
 
     TPoint ScreenPoint(HWindow top, int x, int y) {
-        TRect r;
+        TGuiRect r;
         GetWindowRect(top, &r);
         return {r.left + x, r.top + y};
     }
