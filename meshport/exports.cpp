@@ -72,13 +72,16 @@ int32_t Get3DSNTr(void) { return ExportedFigure().TriangleCount; }
 float* Get3DSPointPtr(void) { return ExportedFigure().Points; }
 int32_t* Get3DSFacePtr(void) { return ExportedFigure().Faces; }
 
+// A stray index copies nothing rather than reading past the figure.
 int32_t Get3DSPoint(uint16_t index, void* dest) {
-    std::memcpy(dest, ExportedFigure().Points + 3 * std::size_t{index}, 12);
+    if (dest && ExportedFigure().Points && index < ExportedFigure().PointCount)
+        std::memcpy(dest, ExportedFigure().Points + 3 * std::size_t{index}, 12);
     return index * 3;
 }
 
 int32_t Get3DSFace(uint16_t index, void* dest) {
-    std::memcpy(dest, ExportedFigure().Faces + 3 * std::size_t{index}, 12);
+    if (dest && ExportedFigure().Faces && index < ExportedFigure().TriangleCount)
+        std::memcpy(dest, ExportedFigure().Faces + 3 * std::size_t{index}, 12);
     return index * 3;
 }
 
@@ -91,6 +94,7 @@ int32_t Free3DSFigure(void) {
 }
 
 int Get3DSFigureFromFile(const char* path, float scale, int centring) {
+    const TConsoleAlerts console;
     ClearExportedFigure();
     try {
         return BuildFromFile(path, scale, centring);

@@ -1,8 +1,9 @@
 #pragma once
 // Every message box and beep of the model import library goes through
 // MeshportAlert, so the readers never talk to a window system themselves.
-// The default writes messages to stderr; the open dialog (or a test) installs
-// its own hook to show or capture them.
+// By default alerts become the platform's message boxes and beeps; a
+// non-interactive import (TConsoleAlerts) writes them to stderr instead, and a
+// test can install a hook to capture them.
 #include <functional>
 #include <string>
 
@@ -21,3 +22,17 @@ void MeshportAlert(TMeshportAlert kind, const std::string& text = {}, const std:
 
 /// Installs `hook` and returns the previous one; an empty hook restores the default.
 TMeshportMessageHook SetMeshportMessageHook(TMeshportMessageHook hook);
+
+/// While alive, default alerts go to stderr rather than to message boxes: the
+/// import has no user in front of a window to answer them. An installed hook
+/// still receives everything.
+class TConsoleAlerts {
+  public:
+    TConsoleAlerts();
+    ~TConsoleAlerts();
+    TConsoleAlerts(const TConsoleAlerts&) = delete;
+    TConsoleAlerts& operator=(const TConsoleAlerts&) = delete;
+
+  private:
+    bool Previous;
+};

@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "meshport/meshport_api.h"
+#include "meshport/message.h"
 #include "meshport/model_kind.h"
+#include "platform/gui/backends/headless/headless.h"
 #include "tests/meshport/meshport_test_support.h"
 
 namespace {
@@ -165,4 +167,35 @@ TEST(Exports, ReaderChosenByExtension) {
         {"a.x3ds", TModelKind::None},   {"a..3ds", TModelKind::File3DS}, {"", TModelKind::None},
     };
     for (const TCase& c : cases) EXPECT_EQ(ModelKindOf(c.Name), c.Kind) << c.Name;
+}
+
+TEST(Exports, StrayIndicesCopyNothing) {
+    ASSERT_EQ(Get3DSFigureFromFile(TestData("models/RotatingCube.3DS").c_str(), 1.0f, 0), MESHPORT_OK);
+    const std::uint16_t pastPoints = static_cast<std::uint16_t>(Get3DSNP());
+    const std::uint16_t pastFaces = static_cast<std::uint16_t>(Get3DSNTr());
+    float point[3] = {7, 7, 7};
+    std::int32_t face[3] = {7, 7, 7};
+    EXPECT_EQ(Get3DSPoint(pastPoints, point), pastPoints * 3);
+    EXPECT_EQ(Get3DSFace(pastFaces, face), pastFaces * 3);
+    EXPECT_EQ(point[0], 7);
+    EXPECT_EQ(face[0], 7);
+    // After Free3DSFigure the triangle count stays, but there is nothing to copy.
+    Free3DSFigure();
+    EXPECT_EQ(Get3DSFace(0, face), 0);
+    EXPECT_EQ(face[0], 7);
+}
+
+TEST(Exports, AlertsAreMessageBoxesExceptForTheFileImport) {
+    // Without a hook, an alert is a platform message box (which beeps in the
+    // headless backend); the non-interactive import writes to stderr instead.
+    const int before = HeadlessBeepCount();
+    MeshportAlert(TMeshportAlert::Warning, "text", "caption");
+    EXPECT_GT(HeadlessBeepCount(), before);
+
+    const int afterBox = HeadlessBeepCount();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Get3DSFigureFromFile("/nonexistent/dir/model.3ds", 1.0f, 0), MESHPORT_ERROR_OPEN);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("model.3ds"), std::string::npos) << err;
+    EXPECT_EQ(HeadlessBeepCount(), afterBox);
 }
