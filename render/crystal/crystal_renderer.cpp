@@ -213,15 +213,17 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
         ShadeSquare(input, cx, cy, half, -ob.LightIntensity / 3);
         if (!original.Empty()) ShadeSquare(original, cx, cy, half, -ob.LightIntensity / 3);
 
+        // s is the measure of the whole light set-up (shadow, sprite sizes, window), so it is the
+        // sprites' reach too: s toward the far side, s / 2 toward the light, as on the flat lenses.
         const TLightSprites kinds = SplitLightKind(ob.LightKind);
         const double size = ob.LightSize * 0.01 * s;
         for (const TImageView* image : {&input, &original}) {
             if (image->Empty()) continue;
             DrawHighlight(state, kinds.Primary, *image, ob.LightColor, ob.LightDeclination,
-                          ob.LightIntensity / 2, ob.LightDirection + 3.141592, ob.CenterX, ob.CenterY, s / 4,
+                          ob.LightIntensity / 2, ob.LightDirection + 3.141592, ob.CenterX, ob.CenterY, s,
                           size, 1, 1, ob.HighlightRotation);
             DrawHighlight(state, kinds.Secondary, *image, ob.LightColor, ob.LightDeclination,
-                          ob.LightIntensity, ob.LightDirection, ob.CenterX, ob.CenterY, s / 8, size / 4, 1, 1,
+                          ob.LightIntensity, ob.LightDirection, ob.CenterX, ob.CenterY, s / 2, size / 4, 1, 1,
                           ob.HighlightRotation);
         }
 

@@ -217,6 +217,56 @@ TEST(CrystalRenderer, ModelFacesPastItsPointsAreSkipped) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+TEST(CrystalRenderer, ShadowAndLightSpritesSpreadOverTheSpriteMeasure) {
+    // A model pane far larger than the frame, clear glass at draft quality: the output shows
+    // the input as the pass prepared it. Grey 100 picture, shadow -20, hot spots of white.
+    std::vector<std::uint64_t> words((kSettingsSize + 4 * 12 + 4 * 12 + 7) / 8, 0);
+    auto* settings = reinterpret_cast<TLensSettings*>(words.data());
+    settings->ModelLoaded = 1;
+    settings->ModelPointCount = 4;
+    settings->ModelFaceCount = 4;
+    const float points[12] = {-3000, -3000, 0, 3000, -3000, 0, 3000, 3000, 0, -3000, 3000, 0};
+    const std::int32_t faces[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}; // both windings
+    auto* bytes = reinterpret_cast<unsigned char*>(words.data());
+    std::memcpy(bytes + kSettingsSize, points, sizeof points);
+    std::memcpy(bytes + kSettingsSize + sizeof points, faces, sizeof faces);
+
+    constexpr double kQuarterTurn = 90 * 0.017453292519943295;
+    struct TCase {
+        double Direction;
+        int FarX, FarY;   // toward the direction + pi: reach s, half the light's intensity
+        int NearX, NearY; // toward the direction: reach s / 2, full intensity
+    };
+    // Size 50 on a 200-pixel frame: a = 10 pixels, sprite measure s = 40.
+    const TCase cases[] = {{0, 60, 100, 120, 100}, {kQuarterTurn, 100, 60, 100, 120}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Direction);
+        TCrystalScene scene(200, 200);
+        for (std::size_t i = 0; i < scene.Source.Pixels.size(); i += 4)
+            scene.Source.Pixels[i + 1] = scene.Source.Pixels[i + 2] = scene.Source.Pixels[i + 3] = 100;
+        MakeNeutral(scene);
+        scene.State.QualityMode = 0;
+        scene.Object.ObjectType = 22;
+        scene.Object.ShowBackFaces = 0;
+        scene.Object.Size = 50;
+        scene.Object.LightKind = 1;
+        scene.Object.LightDeclination = 0;
+        scene.Object.LightDirection = c.Direction;
+        scene.Object.LightSize = 25;
+        scene.Object.LightIntensity = 60;
+        TFrameBuffers frame = scene.Frame();
+        frame.Settings = settings;
+        RenderCrystalObject(scene.State, frame, scene.Object);
+        auto red = [&](int x, int y) { return scene.Output[(std::size_t(y) * 200 + x) * 4 + 1]; };
+        EXPECT_EQ(80, red(100, 100)) << "shadow only at the centre";
+        EXPECT_EQ(80, red(40, 40)) << "shadow square reaches 1.5 s";
+        EXPECT_EQ(100, red(39, 39)) << "and no farther";
+        EXPECT_GT(red(c.FarX, c.FarY), 140) << "far sprite";
+        EXPECT_GT(red(c.NearX, c.NearY), 200) << "near sprite";
+        EXPECT_EQ(scene.Source.Pixels, scene.Input) << "input restored";
+    }
+}
+
 TEST(MergePassBuffer, CoverageCases) {
     struct TCase {
         std::array<int, 4> Pass, Dest, Expect;
