@@ -4,17 +4,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 
 namespace {
 
 inline void PlotOutlinePoint(TLensRenderState& state, int mode, const TRefractInput& refract,
-                             const TMaskTarget& mask, int x, int y) {
+                             const TMaskPlotter& mask, int x, int y) {
     if (mode >= 0)
         RefractLensPixel(state, refract, x, y);
     else
-        PlotMaskBit(state, y, x, mask);
+        mask.Plot(y, x);
 }
 
 } // namespace
@@ -26,6 +27,7 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
     const int sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
     const int sy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
     long long x = x0, y = y0;
+    const TMaskPlotter plotter(state, mask);
     if (dx >= dy) {
         // x is the major axis; the neighbour lies one row toward the line's drift.
         const int ny = sy != 0 ? sy : 1;
@@ -34,8 +36,8 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             if (error > 0) y += sy, error -= 2 * dx;
             error += 2 * dy;
             x += sx;
-            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y));
-            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y + ny));
+            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y));
+            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y + ny));
         }
     } else {
         const int nx = sx != 0 ? sx : 1;
@@ -44,8 +46,8 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             if (error > 0) x += sx, error -= 2 * dy;
             error += 2 * dx;
             y += sy;
-            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x), static_cast<int>(y));
-            PlotOutlinePoint(state, mode, refract, mask, static_cast<int>(x + nx), static_cast<int>(y));
+            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y));
+            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x + nx), static_cast<int>(y));
         }
     }
 }
@@ -76,7 +78,7 @@ struct TGridPlotter {
     TLensRenderState& State;
     int Mode;
     const TRefractInput& Refract;
-    const TMaskTarget& Mask;
+    const TMaskPlotter Mask;
     long long CenterX, CenterY; // doubled centre
     long long LastX = 0, LastY = 0;
     bool HasLast = false;
@@ -115,7 +117,8 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
         s = 0, c = 1;
     else
         s /= norm, c /= norm;
-    TGridPlotter plot{state, mode, refract, mask, TruncToInt(2 * centerX), TruncToInt(2 * centerY)};
+    TGridPlotter plot{
+        state, mode, refract, TMaskPlotter(state, mask), TruncToInt(2 * centerX), TruncToInt(2 * centerY)};
     const double a = semiA > 0 ? semiA : 0, b = semiB > 0 ? semiB : 0;
     if (!std::isfinite(a) || !std::isfinite(b) || a > 1e7 || b > 1e7) return;
 

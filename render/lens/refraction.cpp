@@ -1,6 +1,7 @@
 // The refraction kernel: bilinear sampler, channel blend, mirror and window
 // composite, and the lens and facet pixel kernels built on them.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,8 +60,8 @@ TBilinearTaps BilinearTaps(const TImageView& image, double x, double y) {
 
 /// Weighted channel value over the taps, reading each neighbour from image (or from
 /// OriginalFrame in accumulate mode).
-double TapValue(const TLensRenderState& state, const TImageView& image, const TBilinearTaps& t, int channel,
-                bool accumulate) {
+[[gnu::always_inline]] inline double TapValue(const TLensRenderState& state, const TImageView& image,
+                                              const TBilinearTaps& t, int channel, bool accumulate) {
     return t.W00 * SourcePixel(state, image, t.O00, accumulate)[channel] +
            t.W10 * SourcePixel(state, image, t.O10, accumulate)[channel] +
            t.W01 * SourcePixel(state, image, t.O01, accumulate)[channel] +
@@ -90,14 +91,47 @@ void BlendColour(const TLensRenderState& state, std::uint8_t* destPixel, const s
 
 } // namespace
 
-std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& image, int channel,
-                              std::uint8_t* outPixel, int tint, bool accumulate, double x, double y) {
-    if (image.Empty()) return 0;
-    const TBilinearTaps taps = BilinearTaps(image, x, y);
-    const bool acc = AccumulateActive(state, image, accumulate);
+namespace {
+
+/// The taps of (x, y) in image, from the memo when it holds that very position and geometry
+/// (the taps depend on nothing else).
+TBilinearTaps MemoTaps(TBilinearMemo& memo, const TImageView& image, double x, double y) {
+    const auto bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
+    if (memo.Valid && bx == memo.X && by == memo.Y && image.Width == memo.Width &&
+        image.Height == memo.Height && image.Stride == memo.Stride)
+        return TBilinearTaps{memo.O00, memo.O10, memo.O01, memo.O11, memo.W00, memo.W10, memo.W01, memo.W11};
+    const TBilinearTaps t = BilinearTaps(image, x, y);
+    memo = TBilinearMemo{true,  image.Width, image.Height, image.Stride, bx,    by,    t.O00,
+                         t.O10, t.O01,       t.O11,        t.W00,        t.W10, t.W01, t.W11};
+    return t;
+}
+
+/// SampleBilinearChecked with the taps from the kernel's memo of channel slot k.
+std::ptrdiff_t SampleBilinearMemo(const TLensRenderState& state, const TImageView& image, int k, int channel,
+                                  std::uint8_t* outPixel, int tint, bool acc, double x, double y) {
+    const TBilinearTaps taps = MemoTaps(state.KernelTaps[k], image, x, y);
     outPixel[channel] =
         static_cast<std::uint8_t>(ClampByte(TapValue(state, image, taps, channel, acc) + tint));
     return taps.O00;
+}
+
+/// SampleBilinear on a non-empty image with the accumulate test already made (acc is
+/// AccumulateActive's answer), so a pixel's three channels decide it once.
+std::ptrdiff_t SampleBilinearChecked(const TLensRenderState& state, const TImageView& image, int channel,
+                                     std::uint8_t* outPixel, int tint, bool acc, double x, double y) {
+    const TBilinearTaps taps = BilinearTaps(image, x, y);
+    outPixel[channel] =
+        static_cast<std::uint8_t>(ClampByte(TapValue(state, image, taps, channel, acc) + tint));
+    return taps.O00;
+}
+
+} // namespace
+
+std::ptrdiff_t SampleBilinear(const TLensRenderState& state, const TImageView& image, int channel,
+                              std::uint8_t* outPixel, int tint, bool accumulate, double x, double y) {
+    if (image.Empty()) return 0;
+    return SampleBilinearChecked(state, image, channel, outPixel, tint,
+                                 AccumulateActive(state, image, accumulate), x, y);
 }
 
 void BlendChannel(const TLensRenderState& state, std::uint8_t* destPixel, int channel,
@@ -213,11 +247,17 @@ void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, 
 
     const bool acc = AccumulateActive(state, input, refract.Accumulate);
     std::ptrdiff_t offsets[3];
-    if (state.QualityMode == 1) {
+    if (state.QualityMode == 1 && state.LiteralKernels) {
         for (int k = 0; k < 3; ++k) {
             const int ch = kChannelOf[k];
             offsets[k] = SampleBilinear(state, input, ch, out, refract.Tint[ch - 1], refract.Accumulate,
                                         sources.X[k], sources.Y[k]);
+        }
+    } else if (state.QualityMode == 1) {
+        for (int k = 0; k < 3; ++k) {
+            const int ch = kChannelOf[k];
+            offsets[k] = SampleBilinearMemo(state, input, k, ch, out, refract.Tint[ch - 1], acc, sources.X[k],
+                                            sources.Y[k]);
         }
     } else if (state.QualityMode == 0) {
         for (int k = 0; k < 3; ++k) {

@@ -4,6 +4,7 @@
 // explicitly; the driver fills the frame-wide fields once per frame, the
 // renderers fill the per-object fields before their first primitive call.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "render/lens/image_view.h"
@@ -11,6 +12,16 @@
 /// Placement of the window sprite in frame pixels: x0 <= x < x1, y0 <= y < y1.
 struct TWindowRect {
     double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+/// The bilinear neighbourhood of one source position (offsets into the picture and weights),
+/// remembered with the position and picture geometry it was computed for.
+struct TBilinearMemo {
+    bool Valid = false;
+    int Width = 0, Height = 0, Stride = 0;
+    std::uint64_t X = 0, Y = 0; ///< bit patterns of the position
+    std::ptrdiff_t O00 = 0, O10 = 0, O01 = 0, O11 = 0;
+    double W00 = 0, W10 = 0, W01 = 0, W11 = 0;
 };
 
 /// Rectangle inside which highlight sprites may paint while HighlightClip is set
@@ -57,6 +68,13 @@ struct TLensRenderState {
     TImageView OriginalFrame;
     /// Entry b: set bits of b's high nibble × 256 + set bits of its low nibble.
     std::array<std::uint16_t, 256> BitCountTable{};
+    /// Run the literal reference kernels instead of the optimised ones (same output;
+    /// the tests compare the two).
+    bool LiteralKernels = false;
+    /// The last neighbourhood of each channel of the high-quality kernel: a crystal's
+    /// supersampled canvas asks for the same source positions many times in a row.
+    /// A cache only; the results never depend on it.
+    mutable TBilinearMemo KernelTaps[3];
 
     // --- per object, written by the renderers ------------------------------
     /// Fractional parts of the lens centre; reset to 0 when a renderer returns.

@@ -1,9 +1,11 @@
 // Rose (object type 6): a flower whose radius follows a sine of the polar angle.
 // Every ring is a circle whose points are pulled toward the centre between petals.
+#include <algorithm>
 #include <cmath>
 
 #include "pipeline/render_dispatch.h"
 #include "render/lens/circle_walks.h"
+#include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 
@@ -18,25 +20,72 @@ struct TPetals {
     double Amplitude; ///< 0 = disc, 1 = radius falls to 0 between petals
     bool Type2;       ///< |sin| petals instead of raised-sine petals
 
-    /// Radius factor at the angle of (px, py).
-    double Factor(double px, double py) const {
-        const double phi = PolarAngle(0, 0, px, py);
+    /// Radius factor at polar angle phi.
+    double FactorAt(double phi) const {
         const double g = Type2 ? std::fabs(std::sin(Count * (phi + Turn) + kPi / 4))
                                : (std::sin(Count * (phi + Turn)) + 1) / 2;
         return Amplitude * (g - 1) + 1;
     }
+    /// Radius factor at the angle of (px, py): the literal reference.
+    double Factor(double px, double py) const { return FactorAt(PolarAngle(0, 0, px, py)); }
 };
 
-/// The circle of radius `radius` (half units) as eight-fold symmetric points in whole units.
-template <class Emit> void WalkRoseRing(int radius, Emit&& emit) {
+/// The circle of radius `radius` (half units) as eight-fold symmetric points in whole units,
+/// each with its petal factor. The reference takes every point's polar angle on its own.
+template <class Emit> void WalkRoseRingLiteral(int radius, const TPetals& petals, Emit&& emit) {
     WalkCircleOctant(radius, [&](int x, int y) {
         const double hx = x / 2.0, hy = y / 2.0;
         const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
                                      {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
         for (const auto& p : points)
-            emit(p[0], p[1]);
+            emit(p[0], p[1], petals.Factor(p[0], p[1]));
         return true;
     });
+}
+
+/// The same points and factors, with the polar angles of the eight mirror images sharing
+/// one radius and two arccosines: every image has the same squared length (the sum of the
+/// same two squares) and its |dx| / r is hx / r or hy / r, so these are the values PolarAngle
+/// would compute for it; only its quadrant formula differs.
+template <class Emit> void WalkRoseRing(int radius, const TPetals& petals, Emit&& emit) {
+    constexpr double kHalfPi = kPi / 2, kThreeHalfPi = 3 * kPi / 2, kTwoPi = 2 * kPi;
+    WalkCircleOctant(radius, [&](int x, int y) {
+        const double hx = x / 2.0, hy = y / 2.0;
+        const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
+                                     {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
+        const double r = std::sqrt(hx * hx + hy * hy);
+        if (!(r > 0)) { // the centre: every image is the point itself, at angle 0
+            const double f = petals.FactorAt(0);
+            for (const auto& p : points)
+                emit(p[0], p[1], f);
+            return true;
+        }
+        const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+        for (int i = 0; i < 8; ++i) {
+            const double px = points[i][0], py = points[i][1];
+            // Images 0-3 keep |dx| = hx, images 4-7 swap the roles of hx and hy.
+            const double cx = i < 4 ? acosX : acosY, cy = i < 4 ? acosY : acosX;
+            double angle;
+            if (px >= 0 && py > 0)
+                angle = cx;
+            else if (px < 0 && py > 0)
+                angle = cy + kHalfPi;
+            else if (px < 0)
+                angle = cx + kPi;
+            else
+                angle = cy + kThreeHalfPi;
+            emit(px, py, petals.FactorAt(angle >= kTwoPi ? 0 : angle));
+        }
+        return true;
+    });
+}
+
+/// Walks one rose ring by the optimised or, on request, the literal path.
+template <class Emit> void WalkRoseRingBy(bool literal, int radius, const TPetals& petals, Emit&& emit) {
+    if (literal)
+        WalkRoseRingLiteral(radius, petals, emit);
+    else
+        WalkRoseRing(radius, petals, emit);
 }
 
 } // namespace
@@ -55,11 +104,11 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
 
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5) {
         lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
-        WalkRoseRing(TruncToInt(2 * rho), [&](double px, double py) {
-            const double f = petals.Factor(px, py);
-            RefractLensPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX),
-                             cyi + TruncToInt(py * f * sY));
-        });
+        WalkRoseRingBy(state.LiteralKernels, TruncToInt(2 * rho), petals,
+                       [&](double px, double py, double f) {
+                           RefractLensPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX),
+                                            cyi + TruncToInt(py * f * sY));
+                       });
     }
 
     lens.DrawHighlightTypeSprites();
@@ -70,10 +119,11 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const double start = 4 * M - 13;
     for (double rho = start; rho >= 0; rho -= 1) {
         lens.SetRingDepth(start * start - rho * rho);
-        WalkRoseRing(TruncToInt(2 * rho + 0.5), [&](double px, double py) {
-            const double f = petals.Factor(px, py);
-            PlotMaskBit(state, maskY + TruncToInt(py * f * sY), maskX + TruncToInt(px * f * sX), lens.Mask);
-        });
+        const TMaskPlotter plotter(state, lens.Mask);
+        WalkRoseRingBy(state.LiteralKernels, TruncToInt(2 * rho + 0.5), petals,
+                       [&](double px, double py, double f) {
+                           plotter.Plot(maskY + TruncToInt(py * f * sY), maskX + TruncToInt(px * f * sX));
+                       });
     }
     lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
 }

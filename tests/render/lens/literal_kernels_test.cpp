@@ -1,0 +1,156 @@
+// The optimised kernels against their literal references (LiteralKernels): the
+// same bits in every frame, depth buffer and mask, over randomised parameters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lens_fixture.h"
+#include "lens_test_image.h"
+#include "render/lens/mask_plotter.h"
+
+namespace {
+
+/// A uniform draw in [lo, hi) from a fixed-seed generator.
+struct TDraw {
+    std::mt19937 Random;
+    explicit TDraw(unsigned seed) : Random(seed) {}
+    double operator()(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(Random); }
+    bool Chance(double p) { return (*this)(0, 1) < p; }
+};
+
+/// What one render leaves behind.
+struct TFrameResult {
+    std::vector<std::uint8_t> Output;
+    std::vector<double> Depth;
+};
+
+} // namespace
+
+TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
+    TDraw next(2024);
+    for (const TLensCase& c : kLensCases)
+        for (int round = 0; round < 24; ++round) {
+            SCOPED_TRACE(std::string(c.Name) + " round " + std::to_string(round));
+            const int quality = next.Chance(0.75) ? 1 : 0;
+            const bool mirror = next.Chance(0.5), original = next.Chance(0.4);
+            const bool depth = quality == 1 && next.Chance(0.4), cut = next.Chance(0.4);
+            const bool first = next.Chance(0.6);
+            TObjectParams o = DefaultObject(c.Type, 96, 72);
+            o.CenterX = next(-20, 116), o.CenterY = next(-20, 92), o.Size = next(20, 900);
+            o.InnerSize = next(0, 1000), o.Height = next(0, 1000), o.Skew = next(-1000, 1000);
+            o.Cubature = next(0, 1200), o.Amplitude = next(0, 1), o.Proportion = next(-1000, 1000);
+            o.VertexCount = std::trunc(next(3, 13)), o.RoseType2 = next.Chance(0.5);
+            o.Refraction = next(-100, 100), o.Curvature = next(-1000, 1000), o.Aberration = next(0, 150);
+            o.Blend = next(0, 1), o.OffsetX = next(-40, 40), o.OffsetY = next(-40, 40);
+            o.LightKind = 1 + static_cast<int>(next(0, 17)), o.RotationX = next(-720, 720);
+            const int mirrorModel = static_cast<int>(next(0, 4));
+            const double objectDepth = next(-50, 50);
+
+            TFrameResult results[2];
+            for (int literal = 0; literal < 2; ++literal) {
+                TLensFrame f(96, 72);
+                if (mirror) f.Mirror = PatternPicture(f.Width, f.Height, f.Stride, 180);
+                std::vector<std::uint8_t> originalPicture = PatternPicture(f.Width, f.Height, f.Stride, 0);
+                // A depth buffer with a nearer band across it, so the depth test both passes and fails.
+                std::vector<double> zbuffer(static_cast<std::size_t>(16) * f.Width * f.Height, -1e38);
+                for (std::size_t i = 0; i < zbuffer.size(); i += 7)
+                    zbuffer[i] = 40;
+                TLensRenderState s = DefaultState(quality);
+                s.LiteralKernels = literal != 0;
+                s.CutAlpha = cut, s.MirrorModel = mirrorModel;
+                if (original)
+                    s.OriginalFrame = TImageView{originalPicture.data(), f.Width, f.Height, f.Stride};
+                if (depth)
+                    s.ZBuffer = zbuffer.data(), s.ZColumns = 4 * f.Width, s.ZRows = 4 * f.Height,
+                    s.ObjectDepth = objectDepth;
+                c.Render(s, f.Buffers(first), o);
+                results[literal] = {f.Output, zbuffer};
+            }
+            EXPECT_TRUE(results[0].Output == results[1].Output);
+            EXPECT_TRUE(results[0].Depth == results[1].Depth);
+        }
+}
+
+TEST(LiteralKernels, MaskPlotterSetsTheSameBitsAndDepthsAsPlotMaskBit) {
+    TDraw next(7);
+    constexpr int kRows = 40, kStride = 5, kZRows = 44, kZColumns = 48;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TLensRenderState s;
+        std::vector<double> zbuffer[2];
+        std::vector<std::uint8_t> bits[2];
+        const bool depth = next.Chance(0.6);
+        s.MaskCenterX = next(-20, 60), s.MaskCenterY = next(-20, 60);
+        s.MaskOriginX = static_cast<int>(next(-30, 80)), s.MaskOriginY = static_cast<int>(next(-30, 80));
+        s.ZRows = kZRows, s.ZColumns = kZColumns;
+        const unsigned seed = static_cast<unsigned>(next(0, 1e9));
+        for (int literal = 0; literal < 2; ++literal) {
+            zbuffer[literal].assign(kZRows * kZColumns, 0);
+            bits[literal].assign(kRows * kStride, 0);
+            s.ZBuffer = depth ? zbuffer[literal].data() : nullptr;
+            const TMaskTarget mask{bits[literal].data(), kStride, kRows};
+            TDraw points(seed);
+            for (int ring = 0; ring < 8; ++ring) {
+                s.CurrentDepth = points(-10, 10);
+                const TMaskPlotter plotter(s, mask); // built per ring, after the depth is set
+                for (int i = 0; i < 300; ++i) {
+                    const int row = static_cast<int>(points(-12, 52)),
+                              col = static_cast<int>(points(-20, 60));
+                    if (literal)
+                        PlotMaskBit(s, row, col, mask);
+                    else
+                        plotter.Plot(row, col);
+                }
+            }
+        }
+        EXPECT_EQ(bits[0], bits[1]);
+        EXPECT_EQ(zbuffer[0], zbuffer[1]);
+    }
+}
+
+TEST(LiteralKernels, LensAndFacetPixelsMatchInEveryQualityAndAccumulateMode) {
+    TDraw next(99);
+    constexpr int kSize = 24;
+    TLensTestImage input(kSize, kSize), background(kSize, kSize), original(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            for (int ch = 0; ch < 4; ++ch) {
+                input.At(x, y)[ch] = static_cast<std::uint8_t>(next(0, 256));
+                original.At(x, y)[ch] = static_cast<std::uint8_t>(next(0, 256));
+                background.At(x, y)[ch] = ch == 0 && next.Chance(0.5) ? 0 : 255;
+            }
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TRefractInput r;
+        r.Input = input.View();
+        r.Accumulate = next.Chance(0.5);
+        r.CenterX = next(0, kSize), r.CenterY = next(0, kSize);
+        for (int k = 0; k < 3; ++k)
+            r.Magnification[k] = next(0.2, 2.5), r.Tint[k] = static_cast<int>(next(-128, 128));
+        const int qualities[3] = {1, 0, -2};
+        const int quality = qualities[static_cast<int>(next(0, 3))];
+        const bool facet = next.Chance(0.5), withOriginal = next.Chance(0.7);
+        const int x = static_cast<int>(next(-2, kSize + 2)), y = static_cast<int>(next(-2, kSize + 2));
+        const double sampleX = next(-4, kSize + 4), sampleY = next(-4, kSize + 4);
+        const double shiftX = next(-3, 3), shiftY = next(-3, 3);
+        TLensTestImage outputs[2] = {TLensTestImage(kSize, kSize), TLensTestImage(kSize, kSize)};
+        for (int literal = 0; literal < 2; ++literal) {
+            TLensRenderState s;
+            s.QualityMode = quality, s.LiteralKernels = literal != 0, s.FacetMode = facet;
+            s.CenterFracX = r.CenterX - std::trunc(r.CenterX),
+            s.CenterFracY = r.CenterY - std::trunc(r.CenterY);
+            s.BackgroundCopy = background.View();
+            if (withOriginal) s.OriginalFrame = original.View();
+            r.Output = outputs[literal].View();
+            if (facet)
+                RefractFacetPixel(s, r, x, y, sampleX, sampleY, shiftX, shiftY);
+            else
+                RefractLensPixel(s, r, x, y);
+        }
+        EXPECT_TRUE(outputs[0].Bytes == outputs[1].Bytes);
+    }
+}
