@@ -4,6 +4,7 @@
 
 #include "pipeline/render_dispatch.h"
 #include "render/lens/circle_walks.h"
+#include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 
@@ -79,11 +80,12 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const double start = 4 * M - 13;
     for (double rho = start; rho >= 0; rho -= 1) {
         lens.SetRingDepth(start * start - rho * rho);
+        const TMaskPlotter plotter(state, lens.Mask);
         WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
             for (int i = 0; i < ribs; ++i) {
                 const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
                 const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
-                PlotMaskBit(state, row, col, lens.Mask);
+                plotter.Plot(row, col);
             }
         });
     }

@@ -5,6 +5,7 @@
 
 #include "pipeline/render_dispatch.h"
 #include "render/lens/circle_walks.h"
+#include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 
@@ -113,19 +114,21 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const double head = 4 * M - 13;
     for (double rho = head; rho >= 0; rho -= 1) {
         lens.SetRingDepth((head - rho) * (head - rho));
+        const TMaskPlotter plotter(state, lens.Mask);
         WalkHeadRing(2 * rho + 0.5, [&](double x, double y) {
             mapping.Map(x, y, x, y);
-            PlotMaskBit(state, maskY + TruncToInt(y), maskX + TruncToInt(x), lens.Mask);
+            plotter.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
         });
     }
     const double tail = std::trunc(head * h + 0.5);
     const double skipBelow = tail - std::trunc(head);
     for (double rho = tail; rho >= tail - head; rho -= 0.5) {
         lens.SetRingDepth((tail - rho) * (tail - rho));
+        const TMaskPlotter plotter(state, lens.Mask);
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
         WalkTailRing(2 * rho, bound, tail, head, skipBelow, skew, [&](double x, double y) {
             mapping.Map(x, y, x, y);
-            PlotMaskBit(state, TruncToInt(maskY + y), TruncToInt(maskX + x), lens.Mask);
+            plotter.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
         });
     }
     lens.ApplyRim(2 * T + 1, 2 * T + 1, cyi - T, cxi - T, 2 * T + 1, 2 * T + 2);
