@@ -106,6 +106,51 @@ inline long long RoundGrid(double v) {
 // 45-degree octant boundaries keeps the joins free of gaps.
 constexpr double kOctantOverlap = 0.7;
 
+/// The mask-mode walk of the ellipse A·x² + B·x·y + C·y² = F, half the work of the literal
+/// walk below: the outline is point-symmetric about the centre, and the column (row) -x
+/// computes exactly the negated crossings of column (row) x with the other branch (a
+/// negated operand negates a product or quotient exactly, and the square and the root
+/// are the same), so the flatness test and every rounded point agree. Mask plots are
+/// idempotent and independent of each other within one walk (one depth, one bit and one
+/// depth cell per point), so plotting the mirrored points out of walk order sets the
+/// same bits and depths.
+void WalkEllipseMaskSymmetric(const TGridPlotter& plot, double A, double B, double C, double F, double xMax,
+                              double yMax) {
+    TGridPlotter upper = plot, lower = plot, upperMirror = plot, lowerMirror = plot;
+    const long long x1 = static_cast<long long>(std::floor(xMax)); // the first column is -x1
+    for (long long x = 0; x <= x1; ++x) {
+        const double xd = static_cast<double>(x);
+        const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+        const double yUpper = (-B * xd - root) / (2 * C), yLower = (-B * xd + root) / (2 * C);
+        double gx = 2 * A * xd + B * yUpper, gy = B * xd + 2 * C * yUpper;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) {
+            upper.Plot(x, RoundGrid(yUpper));
+            if (x != 0) lowerMirror.Plot(-x, RoundGrid(-yUpper));
+        }
+        gx = 2 * A * xd + B * yLower, gy = B * xd + 2 * C * yLower;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) {
+            lower.Plot(x, RoundGrid(yLower));
+            if (x != 0) upperMirror.Plot(-x, RoundGrid(-yLower));
+        }
+    }
+    const long long y1 = static_cast<long long>(std::floor(yMax));
+    for (long long y = 0; y <= y1; ++y) {
+        const double yd = static_cast<double>(y);
+        const double root = std::sqrt(std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F)));
+        const double xLeft = (-B * yd - root) / (2 * A), xRight = (-B * yd + root) / (2 * A);
+        double gx = 2 * A * xLeft + B * yd, gy = B * xLeft + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) {
+            upper.Plot(RoundGrid(xLeft), y);
+            if (y != 0) lowerMirror.Plot(RoundGrid(-xLeft), -y);
+        }
+        gx = 2 * A * xRight + B * yd, gy = B * xRight + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) {
+            lower.Plot(RoundGrid(xRight), y);
+            if (y != 0) upperMirror.Plot(RoundGrid(-xRight), -y);
+        }
+    }
+}
+
 } // namespace
 
 void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
@@ -139,6 +184,10 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     const double B = 2 * (b2 - a2) * s * c;
     const double F = a2 * b2;
     const double xMax = std::sqrt(C), yMax = std::sqrt(A);
+    if (mode < 0 && !state.LiteralKernels) {
+        WalkEllipseMaskSymmetric(plot, A, B, C, F, xMax, yMax);
+        return;
+    }
 
     // Column walk: for each grid column the crossings of both branches, kept where
     // the outline is flat. Each branch keeps its own memory of the last pixel, so

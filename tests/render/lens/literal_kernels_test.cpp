@@ -154,3 +154,43 @@ TEST(LiteralKernels, LensAndFacetPixelsMatchInEveryQualityAndAccumulateMode) {
         EXPECT_TRUE(outputs[0].Bytes == outputs[1].Bytes);
     }
 }
+
+TEST(LiteralKernels, EllipseMaskWalkSetsTheSameBitsAndDepths) {
+    TDraw next(5);
+    constexpr int kSize = 160, kStride = kSize / 8;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const double cx = next(-10, kSize + 10), cy = next(-10, kSize + 10);
+        // Whole, half-pixel and fractional axes (halves put crossings exactly between grid
+        // lines), thin ones and points among them.
+        const auto axis = [&] {
+            const double kind = next(0, 3);
+            return kind < 1   ? std::trunc(next(0, 200))
+                   : kind < 2 ? std::trunc(next(0, 400)) / 2
+                              : next(0, 200);
+        };
+        const double a = axis();
+        double b = next.Chance(0.2) ? a : axis();
+        if (next.Chance(0.05)) b = 0;
+        const double angle = next.Chance(0.2) ? std::trunc(next(0, 8)) * 0.7853981633974483 : next(-7, 7);
+        const bool depth = next.Chance(0.5);
+        std::vector<std::uint8_t> bits[2];
+        std::vector<double> zbuffer[2];
+        for (int literal = 0; literal < 2; ++literal) {
+            bits[literal].assign(kSize * kStride, 0);
+            zbuffer[literal].assign(kSize * kSize, 0);
+            for (std::size_t i = 0; i < zbuffer[literal].size(); i += 5)
+                zbuffer[literal][i] = 3; // nearer than the ring: these cells stay unset
+            TLensRenderState s;
+            s.LiteralKernels = literal != 0;
+            if (depth)
+                s.ZBuffer = zbuffer[literal].data(), s.ZColumns = kSize, s.ZRows = kSize, s.CurrentDepth = 2,
+                s.MaskCenterX = 1.5, s.MaskCenterY = 2.25, s.MaskOriginX = 3, s.MaskOriginY = 1;
+            TRefractInput unused;
+            DrawEllipseOutline(s, kOutlineMask, unused, TMaskTarget{bits[literal].data(), kStride, kSize}, cx,
+                               cy, a, b, std::sin(angle), std::cos(angle));
+        }
+        EXPECT_TRUE(bits[0] == bits[1]);
+        EXPECT_TRUE(zbuffer[0] == zbuffer[1]);
+    }
+}
