@@ -11,24 +11,10 @@
 
 #include "params/catalogue.h"
 #include "params/settings.h"
+#include "bench/test_frame.h"
 #include "pipeline/render_frame.h"
 
 namespace {
-
-constexpr int kWidth = 1920, kHeight = 1080;
-
-std::vector<std::uint8_t> TestFrame() {
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &frame[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-            p[0] = static_cast<std::uint8_t>(x * 255 / kWidth); // blue, green, red, alpha
-            p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
-            p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
-            p[3] = 255;
-        }
-    return frame;
-}
 
 // A settings handle: the defaulted record, with a model trailer when points are given.
 struct THandle {
@@ -82,7 +68,7 @@ void RenderFrames(benchmark::State& bench, const TLensSettings& s) {
     request.ClipLength = 100;
     for (auto _ : bench) {
         std::memcpy(source.data(), frame.data(), frame.size());
-        RenderFrame(context, request, destination.data(), source.data(), kWidth, kHeight, kWidth * 4);
+        RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight, kFrameWidth * 4);
         benchmark::DoNotOptimize(destination.data());
     }
     bench.SetItemsProcessed(bench.iterations());
