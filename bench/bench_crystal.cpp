@@ -11,7 +11,7 @@
 
 #include "params/catalogue.h"
 #include "params/settings.h"
-#include "bench/test_frame.h"
+#include "bench/frame_bench.h"
 #include "pipeline/render_frame.h"
 
 namespace {
@@ -56,22 +56,6 @@ void Sphere(std::vector<float>& points, std::vector<std::int32_t>& faces) {
         }
     for (int s = 0; s < segments; ++s)
         faces.insert(faces.end(), {last, ring(rings - 1, s), ring(rings - 1, s + 1)});
-}
-
-void RenderFrames(benchmark::State& bench, const TLensSettings& s) {
-    const std::vector<std::uint8_t> frame = TestFrame();
-    std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
-    TRenderContext context;
-    TRenderRequest request;
-    request.Settings = &s;
-    request.CurrentFrame = 10;
-    request.ClipLength = 100;
-    for (auto _ : bench) {
-        std::memcpy(source.data(), frame.data(), frame.size());
-        RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight, kFrameWidth * 4);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    bench.SetItemsProcessed(bench.iterations());
 }
 
 void Configure(TLensSettings& s, int type, double size) {

@@ -8,7 +8,7 @@
 
 #include "params/catalogue.h"
 #include "params/settings.h"
-#include "bench/test_frame.h"
+#include "bench/frame_bench.h"
 #include "pipeline/render_frame.h"
 
 namespace {
@@ -18,22 +18,6 @@ std::unique_ptr<TLensSettings> Settings() {
     std::memset(s.get(), 0, sizeof(TLensSettings));
     DefaultSettings(*s, 100);
     return s;
-}
-
-void RenderFrames(benchmark::State& bench, const TLensSettings& s) {
-    const std::vector<std::uint8_t> frame = TestFrame();
-    std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
-    TRenderContext context;
-    TRenderRequest request;
-    request.Settings = &s;
-    request.CurrentFrame = 10;
-    request.ClipLength = 100;
-    for (auto _ : bench) {
-        std::memcpy(source.data(), frame.data(), frame.size());
-        RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight, kFrameWidth * 4);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    bench.SetItemsProcessed(bench.iterations());
 }
 
 void ObjectType(benchmark::State& bench) {

@@ -1,0 +1,47 @@
+#pragma once
+// What every full-frame benchmark shares: the 1920 x 1080 host frame (a
+// gradient with an XOR pattern, so refraction has detail to move) and the
+// loop that renders it through the frame driver.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "params/settings.h"
+#include "pipeline/render_frame.h"
+
+inline constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
+
+/// Host byte order: blue, green, red, alpha.
+inline std::vector<std::uint8_t> TestFrame() {
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            std::uint8_t* p = &frame[(static_cast<std::size_t>(y) * kFrameWidth + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 255 / kFrameWidth);
+            p[1] = static_cast<std::uint8_t>(y * 255 / kFrameHeight);
+            p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+            p[3] = 255;
+        }
+    return frame;
+}
+
+/// Renders frame 10 of a 100-frame clip with `settings`, once per iteration.
+inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings) {
+    const std::vector<std::uint8_t> frame = TestFrame();
+    std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
+    TRenderContext context;
+    TRenderRequest request;
+    request.Settings = &settings;
+    request.CurrentFrame = 10;
+    request.ClipLength = 100;
+    for (auto _ : bench) {
+        std::memcpy(source.data(), frame.data(), frame.size());
+        RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight,
+                    kFrameWidth * 4);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    bench.SetItemsProcessed(bench.iterations());
+}
