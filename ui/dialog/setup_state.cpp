@@ -1,0 +1,6 @@
+#include "ui/dialog/setup_state.h"
+
+TSetupState& SetupState() {
+    static TSetupState state;
+    return state;
+}
