@@ -60,7 +60,10 @@ THandle NewDefaultSettings(int clipLength) {
 }
 
 THandle LoadSettingsFile(const std::string& path) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(path, "settings file", std::size_t(INT_MAX));
+    return SettingsFromBytes(ReadWholeFile(path, "settings file", std::size_t(INT_MAX)), path);
+}
+
+THandle SettingsFromBytes(const std::vector<unsigned char>& bytes, const std::string& path) {
     if (bytes.size() < kSettingsSize)
         Failure("settings file '" + path + "' is " + std::to_string(bytes.size()) +
                 " bytes, a settings file has at least " + std::to_string(kSettingsSize));
@@ -100,7 +103,10 @@ void SaveSettingsFile(const std::string& path, THandle handle) {
 }
 
 void LoadPresetFile(TLensSettings& settings, const std::string& path) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(path, "preset", kPresetFileSize * 2);
+    PresetFromBytes(settings, ReadWholeFile(path, "preset", kPresetFileSize * 2), path);
+}
+
+void PresetFromBytes(TLensSettings& settings, const std::vector<unsigned char>& bytes, const std::string& path) {
     if (bytes.size() != kPresetFileSize)
         Failure("preset '" + path + "' is " + std::to_string(bytes.size()) + " bytes, a preset has exactly " +
                 std::to_string(kPresetFileSize));

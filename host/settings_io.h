@@ -4,6 +4,7 @@
 // bitmap and model attachment. Everything read from a file is checked before
 // the plug-in sees it.
 #include <string>
+#include <vector>
 
 #include "platform/host/host_session.h"
 
@@ -21,12 +22,16 @@ THandle NewDefaultSettings(int clipLength);
 /// its size, a face names a point that does not exist, or a track is not one
 /// of ours (wrong name or keyframe count).
 THandle LoadSettingsFile(const std::string& path);
+/// The same checks on a settings file's bytes; `path` only names it in failures.
+THandle SettingsFromBytes(const std::vector<unsigned char>& bytes, const std::string& path);
 
 /// Writes the handle's bytes to `path` atomically.
 void SaveSettingsFile(const std::string& path, THandle handle);
 
 /// Replaces the tracks with those of a preset file (exactly 111 track images).
 void LoadPresetFile(TLensSettings& settings, const std::string& path);
+/// The same from a preset file's bytes; `path` only names it in failures.
+void PresetFromBytes(TLensSettings& settings, const std::vector<unsigned char>& bytes, const std::string& path);
 /// Writes the 111 track images to `path` atomically (the name is used as given).
 void SavePresetFile(const TLensSettings& settings, const std::string& path);
 
