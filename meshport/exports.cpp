@@ -10,6 +10,9 @@
 #include "meshport/figure_export.h"
 #include "meshport/file3ds.h"
 #include "meshport/message.h"
+#ifndef MESHPORT_CONSOLE_ONLY
+#include "meshport/model_dialog.h"
+#endif
 #include "meshport/meshport_api.h"
 #include "meshport/model_kind.h"
 #include "meshport/vrml_reader.h"
@@ -62,9 +65,24 @@ int BuildFromFile(const char* path, float scale, int centring) {
 
 extern "C" {
 
-void Get3DSFigure(float /*scale*/, const char* /*initialFolder*/) {
-    // The model open dialog is not part of this build yet: behave as Cancel.
+void Get3DSFigure(float scale, const char* initialFolder) {
     ClearExportedFigure();
+#ifndef MESHPORT_CONSOLE_ONLY
+    if (!std::isfinite(scale)) return;
+    try {
+        TOpen3DSDialog dialog;
+        dialog.InitialDir = initialFolder ? initialFolder : "";
+        // The caller's window (the setup dialog) owns the open dialog and waits for it.
+        if (dialog.Execute(GetActiveWindow()) && dialog.ObjectCount() > 0 &&
+            !PublishFigure(dialog.MergedFigure(), scale))
+            ClearExportedFigure();
+    } catch (const std::exception& e) {
+        MeshportAlert(TMeshportAlert::Error, e.what(), "Model import");
+        ClearExportedFigure();
+    }
+#else
+    (void)scale, (void)initialFolder; // the fuzz build has no window system: always Cancel
+#endif
 }
 
 int32_t Get3DSNP(void) { return ExportedFigure().PointCount; }

@@ -17,7 +17,7 @@ extern "C" {
 
 /// Runs the model open dialog starting in `initialFolder` and builds the figure
 /// of the objects ticked there, scaled so its largest absolute coordinate is
-/// `scale`. Until the dialog exists this builds nothing (Get3DSNP() is 0 afterwards).
+/// `scale`. Cancel, an unreadable file or no ticked object leave no figure (Get3DSNP() is 0).
 MESHPORT_EXPORT void Get3DSFigure(float scale, const char* initialFolder);
 /// Number of points of the figure; 0 when there is none.
 MESHPORT_EXPORT int32_t Get3DSNP(void);

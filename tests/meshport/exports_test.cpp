@@ -90,7 +90,7 @@ TEST(Exports, SharedLibraryHandsOverAFigure) {
     EXPECT_EQ(freeFigure(), 0);
     EXPECT_EQ(getNP(), 0);
 
-    // Until the open dialog exists, asking for a figure interactively gives none.
+    // With nobody to answer the open dialog it is cancelled: no figure.
     ASSERT_EQ(fromFile(TestData("models/fels.3ds").c_str(), 70.0f, MESHPORT_CENTRE_NONE), MESHPORT_OK);
     getFigure(70.0f, "/tmp");
     EXPECT_EQ(getNP(), 0);
