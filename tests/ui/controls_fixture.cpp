@@ -8,6 +8,16 @@ namespace {
 
 std::vector<TControlNote> gNotes;
 
+// What a parameter row does after each report: shows the value it stored
+// back in the control, which must not disturb a gesture in progress.
+void ShowValueAgain(HWindow control) {
+    if (auto* s = GetSliderState(control)) SetSliderValue(control, s->Value, s->Minimum, s->Maximum, s->RealValued);
+    if (auto* e = GetValueEditState(control)) SetEditValue(control, e->Value, e->Minimum, e->Maximum, e->Step, e->Mode);
+    if (auto* r = GetRotorState(control)) SetRotorAngle(control, r->Angle);
+    if (auto* c = GetChoiceBoxState(control)) SetChoiceSelection(control, c->Selection);
+    if (auto* k = GetColorControlState(control)) SetColorControlColor(control, k->Color);
+}
+
 // What an owner does: read the value from the reporting control's state.
 double ValueOf(HWindow control) {
     if (auto* s = GetSliderState(control)) return s->Value;
@@ -22,11 +32,13 @@ LResult ParentProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     if (msg == WM_HSCROLL) {
         auto control = reinterpret_cast<HWindow>(lp);
         gNotes.push_back({msg, LoWord(wp), GetDlgCtrlID(control), ValueOf(control)});
+        ShowValueAgain(control);
         return 0;
     }
     if (msg == WM_COMMAND) {
         auto control = reinterpret_cast<HWindow>(lp);
         gNotes.push_back({msg, HiWord(wp), LoWord(wp), ValueOf(control)});
+        ShowValueAgain(control);
         return 0;
     }
     return DefWindowProc(hwnd, msg, wp, lp);

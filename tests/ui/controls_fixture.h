@@ -1,5 +1,6 @@
 #pragma once
-// A parent window that records what the value controls report, the five
+// A parent window that records what the value controls report (and, as a
+// parameter row does, shows the reported value again in the control), the five
 // control classes registered, and the shared drawing resources created as the
 // setup dialog creates them.
 #include "platform/gui/backend.h"

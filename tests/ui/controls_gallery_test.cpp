@@ -17,7 +17,7 @@ TEST_F(ControlsGallery, WritesAPictureOfEveryControl) {
     cls.proc = DefWindowProc;
     cls.background = res.LightFaceBrush;
     ASSERT_TRUE(RegisterWindowClass(cls));
-    HWindow g = CreateWindowEx(0, cls.name, "Value controls", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 400, 236, nullptr);
+    HWindow g = CreateWindowEx(0, cls.name, "Value controls", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 400, 256, nullptr);
     auto child = [&](const char* c, int x, int y, int w, int h, int id) {
         return CreateWindowEx(0, c, "", WS_CHILD | WS_VISIBLE, x, y, w, h, g, id);
     };

@@ -7,6 +7,8 @@
 #include "ui/dialog/draw_resources.h"
 #include "ui/dialog/setup_state.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -99,12 +101,16 @@ void ChooseFromDialog(TColorControlState& s, HWindow hwnd) {
     s.CustomColors[gCustomSlot] = s.Color;
     gCustomSlot = (gCustomSlot + 1) % 16;
     const std::vector<HWindow> disabled = DisableSetupWindows();
+    // The chooser works on a copy: the control may be gone when it returns.
+    TColor custom[16];
+    std::copy(std::begin(s.CustomColors), std::end(s.CustomColors), custom);
     TChooseColor cc;
     cc.owner = hwnd;
     cc.rgbResult = s.Color;
-    cc.custColors = s.CustomColors;
+    cc.custColors = custom;
     cc.flags = CC_FULLOPEN | CC_RGBINIT;
     const bool chosen = ChooseColor(cc);
+    if (IsWindow(hwnd)) std::copy(std::begin(custom), std::end(custom), s.CustomColors);
     if (chosen && IsWindow(hwnd)) {
         SetColor(s, cc.rgbResult);
         NotifyCommandCode(hwnd, kColorStarted);
