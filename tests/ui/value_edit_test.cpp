@@ -36,6 +36,11 @@ TEST(ValueEditTimeCode, FormatsAndReadsAtTheDialogsFrameRate) {
     EXPECT_EQ(ParseEditText("0:02:10", kEditModeTimeCode), 3900) << "missing frames count as 0";
     EXPECT_EQ(ParseEditText("", kEditModeTimeCode), 0);
     EXPECT_EQ(ParseEditText("9:59:59:29", kEditModeTimeCode), 100000) << "limited to the clip length";
+    EXPECT_EQ(ParseEditText("0:2:10:7", kEditModeTimeCode), 3907) << "fields typed short";
+    EXPECT_EQ(ParseEditText("0:02:10:07 x", kEditModeTimeCode), 3907);
+    EXPECT_EQ(ParseEditText("0:0a1:5:3", kEditModeTimeCode), 153) << "digits after a stray character are ignored";
+    st.ClipLength = 2000000;
+    EXPECT_EQ(ParseEditText("10:00:00:00", kEditModeTimeCode), 1080000) << "ten hours and more";
     // 29.97 frames per second counts in whole frames of 30; a rate of 0 cannot divide by zero.
     st.RateScale = 2997;
     st.RateSampleSize = 100;

@@ -34,14 +34,23 @@ long long FramesPerSecond() {
     return f >= 1 ? static_cast<long long>(std::min(f, kLargestWhole)) : 1;
 }
 
-// Digits starting at `pos` (at most `count`, all if count < 0); 0 when there are none.
-long long DigitsAt(const std::string& text, std::size_t pos, int count) {
-    long long v = 0;
-    for (std::size_t i = pos; i < text.size() && (count < 0 || i < pos + std::size_t(count)); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) break;
-        if (v < 100000000000LL) v = v * 10 + (text[i] - '0');
+// Hours, minutes, seconds and frames of a typed time code, fields separated by
+// ":" and filled from the left; digits that do not fit are ignored, a field
+// without digits is 0. On H:MM:SS:FF this reads the digits at positions 0, 2-3,
+// 5-6 and 8-9; it also reads ten hours and more, and fields typed short.
+void TimeCodeFields(const std::string& text, long long fields[4]) {
+    int field = 0;
+    bool inDigits = true;
+    for (char ch : text) {
+        if (ch == ':') {
+            if (++field == 4) return;
+            inDigits = true;
+        } else if (inDigits && std::isdigit(static_cast<unsigned char>(ch))) {
+            if (fields[field] < 100000000LL) fields[field] = fields[field] * 10 + (ch - '0');
+        } else {
+            inDigits = false;
+        }
     }
-    return v;
 }
 
 // The decimal number at the start of `text` (blanks, sign, digits, fraction, exponent); 0 if none.
@@ -237,11 +246,9 @@ std::string FormatEditValue(double value, int mode) {
 
 double ParseEditText(const std::string& text, int mode) {
     if (mode != kEditModeTimeCode) return LeadingNumber(text);
-    const long long h = DigitsAt(text, 0, -1);
-    const long long m = DigitsAt(text, 2, 2);
-    const long long s = DigitsAt(text, 5, 2);
-    const long long ff = DigitsAt(text, 8, 2);
-    const double frames = std::trunc(double(h * 3600 + m * 60 + s) * double(FramesPerSecond())) + double(ff);
+    long long t[4] = {};
+    TimeCodeFields(text, t);
+    const double frames = std::trunc(double(t[0] * 3600 + t[1] * 60 + t[2]) * double(FramesPerSecond())) + double(t[3]);
     return std::clamp(frames, 0.0, double(std::max(0, SetupState().ClipLength)));
 }
 

@@ -59,5 +59,5 @@ std::string FormatEditValue(double value, int mode);
 /// Time code H:MM:SS:FF of a frame number at the setup dialog's frame rate.
 std::string FormatTimeCode(double frames);
 /// Reads text typed into the edit: a leading decimal number (0 if none) or, in
-/// time-code mode, H:MM:SS:FF from fixed positions, limited to 0 .. ClipLength.
+/// time-code mode, H:MM:SS:FF (fields from the left) limited to 0 .. ClipLength.
 double ParseEditText(const std::string& text, int mode);
