@@ -100,6 +100,11 @@ TEST_F(Slider, DragReportsPressTrackAndEndWithTheValue) {
     HeadlessClick(slider, {8 + 45, 5}); // ratio 45 / 182 of 10 = 2.47
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].Value, 2);
+    // A quick second click (a double click to the window system) is a press too.
+    notes.clear();
+    HeadlessDoubleClick(slider, {8 + 91, 5});
+    EXPECT_EQ(Codes(), (std::vector<unsigned>{SB_THUMBPOSITION, SB_ENDSCROLL, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_EQ(GetSliderState(slider)->Value, 5);
     // Moving the mouse without a press changes nothing.
     notes.clear();
     HeadlessMouseMove(slider, {150, 5});

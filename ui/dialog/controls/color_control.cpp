@@ -146,6 +146,7 @@ int NextCustomColorSlot() { return gCustomSlot; }
 TWindowClass ColorControlWindowClass() {
     TWindowClass cls;
     cls.name = kColorControlClass;
+    cls.style = CS_DBLCLKS;
     cls.proc = ColorControlWndProc;
     return cls;
 }

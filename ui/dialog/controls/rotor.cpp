@@ -67,6 +67,7 @@ double RotorAngleFromPointer(const TRotorState& s, TPoint pointer, double oldAng
 TWindowClass RotorWindowClass() {
     TWindowClass cls;
     cls.name = kRotorClass;
+    cls.style = CS_DBLCLKS;
     cls.proc = RotorWndProc;
     return cls;
 }
@@ -130,6 +131,7 @@ LResult RotorWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         if (!s->Dragging) InvertFocusRect(hwnd);
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the classes take double clicks; a quick second press is a press
         if (!s->Enabled) break;
         SetFocus(hwnd);
         Repaint(hwnd);

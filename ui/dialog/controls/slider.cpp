@@ -107,6 +107,7 @@ void LayoutSlider(TSliderState& s) {
 TWindowClass SliderWindowClass() {
     TWindowClass cls;
     cls.name = kSliderClass;
+    cls.style = CS_DBLCLKS;
     cls.proc = SliderWndProc;
     return cls;
 }
@@ -193,6 +194,7 @@ LResult SliderWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         InvertFocusRect(hwnd);
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the classes take double clicks; a quick second press is a press
         if (!s->Enabled) break;
         SetFocus(hwnd);
         SetCapture(hwnd);

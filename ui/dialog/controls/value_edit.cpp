@@ -255,6 +255,7 @@ double ParseEditText(const std::string& text, int mode) {
 TWindowClass ValueEditWindowClass() {
     TWindowClass cls;
     cls.name = kValueEditClass;
+    cls.style = CS_DBLCLKS;
     cls.proc = ValueEditWndProc;
     return cls;
 }
@@ -338,6 +339,7 @@ LResult ValueEditWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         }
         break;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the classes take double clicks; a quick second press is a press
         if (!e->Enabled) break;
         e->State = kEditPressed;
         SetFocus(hwnd);
