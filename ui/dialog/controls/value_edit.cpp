@@ -190,12 +190,10 @@ void Paint(TValueEditState& e, TCanvas& c, const TGuiRect& client) {
 }
 
 void EndPress(TValueEditState& e, HWindow hwnd, TPoint at) {
-    const int was = e.State;
-    const bool click = was == kEditPressed && SquaredDistance(at, e.PressPoint) < 9;
-    e.State = click ? kEditTyping : kEditIdle;
+    const bool click = e.State == kEditPressed && SquaredDistance(at, e.PressPoint) < 9;
+    e.State = kEditIdle; // first, so giving up the capture is not taken for a lost gesture
     ReleaseCapture();
     if (click) {
-        e.State = kEditIdle;
         StartTyping(e);
         return;
     }
