@@ -3,8 +3,8 @@
 // set and the frame-wide render state.
 #include <cstdint>
 
-#include "pipeline/object_params.h"
 #include "render/lens/render_state.h"
+#include "render/object_params.h"
 
 struct TLensSettings;
 

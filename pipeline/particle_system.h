@@ -1,8 +1,8 @@
 #pragma once
 // The particle system: emits objects along an emitter line on a fixed
 // schedule and draws every particle emitted up to the current frame.
-#include "pipeline/object_params.h"
 #include "pipeline/render_frame.h"
+#include "render/object_params.h"
 
 struct TLensSettings;
 

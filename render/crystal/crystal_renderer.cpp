@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "pipeline/render_dispatch.h"
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_generators.h"
 #include "render/crystal/model_mesh.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/object_renderer.h"
 
 double CrystalMagnification(double refraction) {
     return refraction <= 0 ? (50 - refraction) / 50 : (110 - refraction) / 110;

@@ -5,10 +5,10 @@
 // input, paints the window sprite and draws the facets.
 #include <cstdint>
 
-#include "pipeline/object_params.h"
 #include "render/crystal/crystal_mesh.h"
 #include "render/lens/image_view.h"
 #include "render/lens/render_state.h"
+#include "render/object_params.h"
 
 /// How the facets are filled in high quality: the literal walk paints the whole
 /// canvas; the fast walk allocates and paints only the canvas part whose pixels

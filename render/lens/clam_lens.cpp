@@ -2,11 +2,11 @@
 // bent by Cubature and ZigZag into a rib, and repeated around the centre.
 #include <cmath>
 
-#include "pipeline/render_dispatch.h"
 #include "render/lens/circle_walks.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/object_renderer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Ellipse (object type 0): a filled lens of concentric rotated ellipses on the half-pixel grid.
-#include "pipeline/render_dispatch.h"
 #include "render/lens/concentric_lens.h"
+#include "render/object_renderer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Frame (object type 3): the band between an outer and an inner rotated rectangle,
 // with a steeper profile (curvature / 150) than the other ring lenses.
-#include "pipeline/render_dispatch.h"
 #include "render/lens/concentric_lens.h"
+#include "render/object_renderer.h"
 
 namespace {
 

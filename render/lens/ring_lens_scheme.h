@@ -18,10 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/object_params.h"
 #include "platform/sys/page_alloc.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
+#include "render/object_params.h"
 
 /// Flat lenses with a hole: the sprites sit in the middle of the band between
 /// the outer and the inner outline.

@@ -1,6 +1,6 @@
 // Square (object type 1): a filled lens of concentric rotated rectangles, a ring every half pixel.
-#include "pipeline/render_dispatch.h"
 #include "render/lens/concentric_lens.h"
+#include "render/object_renderer.h"
 
 namespace {
 

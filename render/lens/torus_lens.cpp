@@ -1,6 +1,6 @@
 // Torus (object type 2): the band between an outer and an inner rotated ellipse.
-#include "pipeline/render_dispatch.h"
 #include "render/lens/concentric_lens.h"
+#include "render/object_renderer.h"
 
 namespace {
 

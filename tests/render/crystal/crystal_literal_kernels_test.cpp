@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/render_dispatch.h"
 #include "render/crystal/crystal_renderer.h"
+#include "render/object_renderer.h"
 #include "tests/render/crystal/crystal_scene.h"
 
 TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "params/settings.h"
-#include "pipeline/render_dispatch.h"
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_renderer.h"
 #include "render/crystal/facet_fill.h"
+#include "render/object_renderer.h"
 #include "tests/render/crystal/crystal_scene.h"
 
 namespace {

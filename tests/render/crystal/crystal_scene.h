@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/object_params.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
+#include "render/object_params.h"
 #include "tests/support/png_image.h"
 
 struct TCrystalScene {

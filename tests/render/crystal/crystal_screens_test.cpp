@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "params/settings.h"
-#include "pipeline/render_dispatch.h"
 #include "platform/sys/page_alloc.h"
+#include "render/object_renderer.h"
 #include "tests/render/crystal/crystal_scene.h"
 
 namespace {

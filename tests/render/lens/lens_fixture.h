@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "pipeline/object_params.h"
-#include "pipeline/render_dispatch.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
+#include "render/object_params.h"
+#include "render/object_renderer.h"
 
 struct TLensCase {
     const char* Name;

@@ -1,5 +1,5 @@
 #pragma once
-// What the frame driver hands to every renderer: the frame pictures and the
+// What every renderer receives from the frame driver: the frame pictures and the
 // parameter set of the object to draw.
 #include <cstdint>
 
@@ -32,7 +32,7 @@ struct TFrameBuffers {
 /// The parameter set of one drawn object. Angles are radians unless marked
 /// degrees. The driver fills it from the parameters (single object) or from the
 /// particle system; the dispatch then applies the shape-specific changes listed
-/// in render_dispatch.h before the renderer sees it.
+/// in render/object_renderer.h before the renderer sees it.
 struct TObjectParams {
     int ObjectType = 0;              ///< 0..22
     double CenterX = 0, CenterY = 0; ///< pixels
