@@ -1,8 +1,9 @@
 #include "pipeline/render_dispatch.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+
+#include "params/round_value.h"
 
 // One entry per object type. Renderer owners replace their own entries only.
 const TObjectRenderer ObjectRenderers[kObjectTypeCount] = {
@@ -46,12 +47,12 @@ TObjectParams ApplyShapeTransform(const TObjectParams& object) {
         o.RotationX = object.RotationX + 90;
         break;
     case 5: // Clam
-        o.VertexCount = std::trunc(std::max(object.VertexCount, 4.0));
+        o.VertexCount = RoundValue(std::max(object.VertexCount, 4.0));
         o.RotationX = 90 - object.RotationX;
         break;
     default:
         if (o.ObjectType >= 7 && o.ObjectType < kObjectTypeCount) {
-            o.VertexCount = std::trunc(std::clamp(object.VertexCount, 3.0, 25.0));
+            o.VertexCount = RoundValue(std::clamp(object.VertexCount, 3.0, 25.0));
             o.RotationX = object.RotationX * kExactDegree;
             o.Aberration = object.Aberration / 255;
             o.Curvature = object.Curvature * 0.1;

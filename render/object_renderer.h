@@ -11,9 +11,9 @@ using TObjectRenderer = void (*)(TLensRenderState& state, const TFrameBuffers& f
 // Renderer entry points (defined with their renderers). The object arrives
 // after the shape-specific changes of the driver's ApplyShapeTransform:
 //   4 Droplet: RotationX + 90 (degrees)
-//   5 Clam:    VertexCount raised to 4 and truncated to a whole number; RotationX = 90 - RotationX
+//   5 Clam:    VertexCount raised to 4 and rounded to a whole number (RoundValue); RotationX = 90 - RotationX
 //   6 Rose:    RotationX + 90 (degrees)
-//   7..22:     VertexCount clamped to [3, 25] and truncated; RotationX in radians (× π/180);
+//   7..22:     VertexCount clamped to [3, 25] and rounded (RoundValue); RotationX in radians (× π/180);
 //              Aberration / 255; Curvature × 0.1 (the renderer doubles Bevel where it needs 2 × Bevel)
 void RenderEllipseLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object);
 void RenderSquareLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object);

@@ -6,7 +6,9 @@
 
 #include "driver_test_support.h"
 #include "pipeline/frame_params.h"
+#include "params/round_value.h"
 #include "pipeline/particle_system.h"
+#include "pipeline/render_dispatch.h"
 #include "platform/sys/page_alloc.h"
 
 namespace {
@@ -179,6 +181,30 @@ TEST(ParticleDraws, FixedOrderOfRandomNumbers) {
                     << k << " channel " << c;
             }
         }
+    }
+}
+
+TEST(ParticleDraws, DispersedVertexCountsReachTheRenderersRounded) {
+    // With the default dispersion a particle's count is Vertex Count ± up to 2 in steps of 0.02:
+    // the Clam (kept type) and the crystals (dispersed types) get the nearest whole number.
+    for (int typeDispersion : {0, 3}) {
+        ParticleRun run;
+        TLensSettings& s = *run.Settings;
+        run.Seed = 4242;
+        SetParam(s, kSeedOfRandom, 4242);
+        SetParam(s, kObjectType, 5);
+        SetParam(s, kObjectTypeDispersion, typeDispersion);
+        SetParam(s, kVertexCount, 9);
+        ASSERT_TRUE(run.Draw(60));
+        ASSERT_GE(run.Record.Calls.size(), 10u);
+        int roundedUp = 0;
+        for (const Seen& seen : run.Record.Calls) {
+            const TObjectParams& o = seen.Object;
+            const double whole = RoundValue(o.VertexCount);
+            EXPECT_EQ(ApplyShapeTransform(o).VertexCount, whole) << o.VertexCount << " type " << o.ObjectType;
+            if (whole > o.VertexCount) ++roundedUp;
+        }
+        EXPECT_GT(roundedUp, 2); // where truncation lost a rib or a facet
     }
 }
 

@@ -31,13 +31,25 @@ TEST(ApplyShapeTransform, EachShapeReceivesItsOwnForm) {
         EXPECT_EQ(r.Aberration, c.Aberration) << c.Type;
         EXPECT_EQ(r.Curvature, c.Curvature) << c.Type;
     }
-    o.VertexCount = 31.7;
-    o.ObjectType = 12;
-    EXPECT_EQ(ApplyShapeTransform(o).VertexCount, 25);
-    o.VertexCount = 9.9;
-    EXPECT_EQ(ApplyShapeTransform(o).VertexCount, 9);
-    o.ObjectType = 5;
-    EXPECT_EQ(ApplyShapeTransform(o).VertexCount, 9);
+}
+
+TEST(ApplyShapeTransform, WholeVertexCountsAreRoundedWithHalvesTowardZero) {
+    struct Case {
+        double Given, Clam, Crystal;
+    } cases[] = {
+        {2.5, 4, 3},   {4.5, 4, 4},    {4.51, 5, 5},   {9.49, 9, 9}, {9.5, 9, 9},
+        {9.9, 10, 10}, {24.6, 25, 25}, {25.5, 25, 25}, {31.7, 32, 25},
+    };
+    TObjectParams o;
+    for (const Case& c : cases) {
+        o.VertexCount = c.Given;
+        o.ObjectType = 5;
+        EXPECT_EQ(ApplyShapeTransform(o).VertexCount, c.Clam) << c.Given;
+        for (int type : {7, 12, 22}) {
+            o.ObjectType = type;
+            EXPECT_EQ(ApplyShapeTransform(o).VertexCount, c.Crystal) << c.Given << " type " << type;
+        }
+    }
 }
 
 TEST(DispatchObject, UnknownTypesCopyTheInput) {
