@@ -51,9 +51,13 @@ std::int32_t QueryPixelFormat(TVideoRecord& record) {
 }
 
 std::int32_t ExecuteFilter(TVideoHandle handle) {
-    if (!handle || !*handle) return 0;
     THostEntryState& state = HostEntryState();
     std::lock_guard lock(state.RenderLock);
+    // Every execute call counts, also one that ends early below, so that a field-rendered clip
+    // keeps skipping the same calls whatever happened in between (step 8).
+    const bool evenCall = ++state.FieldToggle == 2;
+    if (evenCall) state.FieldToggle = 0;
+    if (!handle || !*handle) return 0;
     TVideoRecord& record = **handle;
     THostSuites* suites = record.Suites;
     if (!suites || !suites->Memory || !suites->Pixels || !suites->Time) return 0;
@@ -145,10 +149,7 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     std::memcpy(workDestination, workSource, bytes);
 
     // 8. Every second call of a field-rendered clip is skipped.
-    if (++state.FieldToggle == 2) {
-        state.FieldToggle = 0;
-        if (f == 1) return 0;
-    }
+    if (evenCall && f == 1) return 0;
 
     // 9. Render.
     if (settings) {

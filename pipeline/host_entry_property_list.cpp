@@ -10,7 +10,7 @@ template <std::size_t N> struct TProperty {
     char Vendor[4];      // "8BIM" stored byte-reversed
     char Key[4];         // stored byte-reversed
     std::int32_t Id;     // 0
-    std::int32_t Length; // data length, padded to a multiple of 4
+    std::int32_t Length; // data length; the data that follows is padded to a multiple of 4
     std::uint8_t Data[N];
 };
 
@@ -49,7 +49,7 @@ static_assert(sizeof(TVitrellePropertyList) == 186);
         std::uint8_t((v)&0xFF), std::uint8_t(((v) >> 8) & 0xFF), std::uint8_t(((v) >> 16) & 0xFF),           \
             std::uint8_t(((v) >> 24) & 0xFF)                                                                 \
     }
-// Length-prefixed "Vitrelle 3.7" padded to 16 bytes.
+// Length-prefixed "Vitrelle 3.7" (13 bytes) padded to 16 bytes.
 #define VT_NAME                                                                                              \
     { 12, 'V', 'i', 't', 'r', 'e', 'l', 'l', 'e', ' ', '3', '.', '7', 0, 0, 0 }
 
@@ -62,8 +62,8 @@ const TVitrellePropertyList VitrellePropertyList = {
     0,
     7,
     {VT_VENDOR, {'d', 'n', 'i', 'k'}, 0, 4, {'t', 'l', 'F', 'V'}},
-    {VT_VENDOR, {'e', 'm', 'a', 'n'}, 0, 16, VT_NAME},
-    {VT_VENDOR, {'A', 'N', 'M', 'e'}, 0, 16, VT_NAME},
+    {VT_VENDOR, {'e', 'm', 'a', 'n'}, 0, 13, VT_NAME},
+    {VT_VENDOR, {'A', 'N', 'M', 'e'}, 0, 13, VT_NAME},
     {VT_VENDOR,
      {'g', 't', 'a', 'c'},
      0,

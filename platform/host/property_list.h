@@ -7,8 +7,8 @@
 // `count` properties, each: vendor code, key code (both four-character codes
 // stored byte-reversed, "8BIM" as "MIB8"), int32 id 0, int32 length, then
 // `length` bytes of data padded to a multiple of 4. Strings inside data are
-// length-prefixed (one byte). Our writer stores the padded length, so a reader
-// that rounds up and one that does not agree.
+// length-prefixed (one byte). The length counts the data without its padding
+// (13 for a name of 12 characters); readers round it up to find the next property.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -189,6 +189,52 @@ TEST(HostEntry, FieldRenderingDoublesRowsAndSkipsEverySecondCall) {
     host.Session.Record().Suites->Memory = original;
 }
 
+TEST(HostEntry, ExecuteCallsThatEndEarlyStillCountTowardTheFieldToggle) {
+    struct Case {
+        const char* Name;
+        std::int32_t (*Call)();
+    } const cases[] = {
+        {"no record", [] { return xFilter(kSelectorExecute, nullptr); }},
+        {"record handle without a record",
+         [] {
+             TVideoRecord* none = nullptr;
+             return xFilter(kSelectorExecute, &none);
+         }},
+        {"no callback suites",
+         [] {
+             TFrameHost host(4, 4);
+             host.Session.Record().Suites = nullptr;
+             return host.Execute(0, 10);
+         }},
+        {"empty frame",
+         [] {
+             TFrameHost host(4, 4);
+             host.Session.Record().Destination->Bounds.Right = 0;
+             return host.Execute(0, 10);
+         }},
+        {"work buffers refused",
+         [] {
+             TFrameHost host(4, 4);
+             THostSession::FailPointersAfter(0);
+             const std::int32_t result = host.Execute(0, 10);
+             THostSession::FailPointersAfter(-1);
+             return result;
+         }},
+    };
+    for (const Case& c : cases) {
+        AlignFieldToggle();
+        EXPECT_EQ(c.Call(), 0) << c.Name;
+        EXPECT_EQ(HostEntryState().FieldToggle, 1) << c.Name;
+        // So the field-rendered call after it is the second one, and skipped.
+        TFrameHost host(4, 2, 32);
+        host.Session.Record().FieldFlags = 2;
+        const std::vector<std::uint8_t> untouched = host.Destination;
+        host.Execute(2, 10);
+        EXPECT_EQ(host.Destination, untouched) << c.Name;
+        EXPECT_EQ(HostEntryState().FieldToggle, 0) << c.Name;
+    }
+}
+
 TEST(HostEntry, FailedWorkBufferLeavesDestinationAndNoLeak) {
     TFrameHost host(8, 8);
     host.Execute(0, 10); // settings created
@@ -308,10 +354,10 @@ std::vector<std::uint8_t> ExpectedPropertyList() {
             b.push_back(std::uint8_t(key[i]));
         for (int i = 0; i < 4; ++i)
             b.push_back(0);
-        const std::size_t padded = (data.size() + 3) / 4 * 4;
+        // The length is the data's own (13 for a name), the padding follows uncounted.
         for (int i = 0; i < 4; ++i)
-            b.push_back(std::uint8_t(padded >> (8 * i)));
-        data.resize(padded, 0);
+            b.push_back(std::uint8_t(data.size() >> (8 * i)));
+        data.resize((data.size() + 3) / 4 * 4, 0);
         b.insert(b.end(), data.begin(), data.end());
     };
     auto text = [](const std::string& s) {
@@ -345,7 +391,9 @@ TEST(HostEntry, PropertyListIsExportedWithTheExactBytes) {
     const char* const keys[] = {"kind", "name", "eMNA", "catg", "ePVR", "eSVR", "eVER"};
     const char* const values[] = {"VFlt",       "Vitrelle 3.7", "Vitrelle 3.7", "Orvanne Effects",
                                   "0x00030002", "0x00000003",   "0x00300000"};
+    const std::size_t lengths[] = {4, 13, 13, 16, 4, 4, 4};
     for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(list.Properties[i].Data.size(), lengths[i]) << keys[i];
         EXPECT_EQ(list.Properties[i].Vendor, "8BIM");
         EXPECT_EQ(list.Properties[i].Key, keys[i]);
         EXPECT_EQ(DescribeProperty(list.Properties[i]), values[i]);
