@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "params/catalogue.h"
 #include "params/history.h"
 
 std::string PresetPathWithExtension(std::string_view path) {
@@ -71,6 +72,32 @@ bool LoadPreset(TLensSettings& s, std::string_view path, int* tracksLoaded) {
     return true;
 }
 
+bool PresetImageIsWhole(const unsigned char* data, std::size_t size) {
+    if (!data || size != kPresetFileSize) return false;
+    for (int i = 0; i < kParamCount; ++i) {
+        TParamTrack t;
+        std::memcpy(&t, data + std::size_t(i) * sizeof(TParamTrack), sizeof t);
+        if (std::memchr(t.Name, 0, sizeof t.Name) == nullptr || std::strcmp(t.Name, ParamInfo(i).Name) != 0 ||
+            t.Kind != ParamInfo(i).Kind || t.KeyCount < 0 || t.KeyCount > kMaxKeys)
+            return false;
+    }
+    return true;
+}
+
+bool LoadWholePreset(TLensSettings& s, std::string_view path) {
+    const std::string source = PresetPathWithExtension(path);
+    std::FILE* f = std::fopen(source.c_str(), "rb");
+    if (!f) return false;
+    // One byte more than a preset, so that a longer file is seen as such.
+    std::vector<unsigned char> image(kPresetFileSize + 1);
+    const std::size_t got = std::fread(image.data(), 1, image.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || !PresetImageIsWhole(image.data(), got)) return false;
+    ReadPresetImage(s, image.data(), got);
+    return true;
+}
+
 bool SavePresetCommand(const TLensSettings& s, TParamsViewHooks& hooks) {
     hooks.EnableWindows(false);
     std::string path;
@@ -88,7 +115,8 @@ bool LoadPresetCommand(TLensSettings& s, TEditHistory& history, TParamsViewHooks
     std::string path;
     bool loaded = false;
     if (hooks.ChoosePresetPath(false, path)) {
-        loaded = LoadPreset(s, path);
+        loaded = LoadWholePreset(s, path);
+        if (!loaded) hooks.PresetRejected(PresetPathWithExtension(path));
         if (loaded) {
             ClearHistory(history);
             hooks.UpdateRowVisibility();

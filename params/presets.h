@@ -40,12 +40,23 @@ bool SavePreset(const TLensSettings& s, std::string_view path);
 // opened or read; `tracksLoaded` (optional) receives the number of tracks filled.
 bool LoadPreset(TLensSettings& s, std::string_view path, int* tracksLoaded = nullptr);
 
+// True when `data` is exactly one preset image whose every track carries its
+// catalogue name and kind and a key count of 0..255: a file of ours, whole.
+bool PresetImageIsWhole(const unsigned char* data, std::size_t size);
+
+// Loads PresetPathWithExtension(path) only when the file is a whole preset
+// (PresetImageIsWhole); a short, long or foreign file changes nothing and
+// answers false.
+bool LoadWholePreset(TLensSettings& s, std::string_view path);
+
 // The dialog's Save command: disables the windows, asks for a path, saves,
 // gives the focus back and enables the windows again. Returns SavePreset's
 // result, false when cancelled.
 bool SavePresetCommand(const TLensSettings& s, TParamsViewHooks& hooks);
 
 // The dialog's Load command: as Save; after a file was read the history is
-// cleared and every view refreshed. False when cancelled or unreadable (then
-// the tracks and the history stay as they were).
+// cleared and every view refreshed. Only whole presets are taken
+// (LoadWholePreset): a damaged or foreign file is reported through
+// hooks.PresetRejected and changes nothing. False when cancelled, unreadable or
+// rejected (then the tracks and the history stay as they were).
 bool LoadPresetCommand(TLensSettings& s, TEditHistory& history, TParamsViewHooks& hooks);

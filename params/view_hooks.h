@@ -24,4 +24,6 @@ class TParamsViewHooks {
     // Ask the user for a preset file path (save or open dialog); false when
     // cancelled. `path` receives the chosen path.
     virtual bool ChoosePresetPath(bool /*forSave*/, std::string& /*path*/) { return false; }
+    // Tell the user that `path` could not be loaded as a preset.
+    virtual void PresetRejected(const std::string& /*path*/) {}
 };

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "params/settings.h"
+#include "ui/dialog/setup_selector.h"
 
 namespace {
 
@@ -178,10 +179,17 @@ TLensSettings* CreateSettingsForDialog(TVideoHandle handle, const TRect& dialogR
     return settings;
 }
 
+extern "C" {
+__attribute__((visibility("default"))) std::int32_t VitrelleSetupOutcome = -1;
+}
+
 extern "C" std::int32_t xFilter(std::int16_t selector, TVideoHandle record) {
     switch (selector) {
     case kSelectorExecute:
         return ExecuteFilter(record);
+    case kSelectorSetup:
+        VitrelleSetupOutcome = RunSetupSelector(record);
+        return 0;
     case kSelectorQuery4:
         return kFilterQuery4Answer;
     case kSelectorQuery5:
@@ -190,7 +198,6 @@ extern "C" std::int32_t xFilter(std::int16_t selector, TVideoHandle record) {
         if (!record || !*record) return 1;
         return QueryPixelFormat(**record);
     default:
-        // Setup answers "unhandled" until the dialog is part of the library.
         return kFilterUnhandled;
     }
 }

@@ -138,6 +138,7 @@ constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
 constexpr std::uint32_t CS_VREDRAW = 0x0001;
 constexpr std::uint32_t CS_HREDRAW = 0x0002;
 constexpr std::uint32_t CS_DBLCLKS = 0x0008;
+constexpr std::uint32_t CS_CLASSDC = 0x0040;
 constexpr std::uint32_t CS_SAVEBITS = 0x0800;
 
 // ShowWindow commands.

@@ -17,5 +17,10 @@ inline constexpr std::int32_t kFilterQuery4Answer = 0x4000;
 /// Pixel format code for blue, green, red, alpha bytes: the bytes "bgra" in memory.
 inline constexpr std::int32_t kPixelFormatBgra = 0x61726762;
 
+/// Name of the plug-in's exported int32 that tells how its last setup call
+/// ended: 1 OK, 0 Cancel, -1 not shown. The setup selector itself answers 0
+/// either way, so a host that wants to know reads this.
+inline constexpr const char kSetupOutcomeSymbol[] = "VitrelleSetupOutcome";
+
 /// The filter's entry point: `xFilter(selector, record)`.
 using TFilterEntry = std::int32_t (*)(std::int16_t selector, TVideoHandle record);

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::size_t TrackOffsetInPreset(int index) {
+    return std::size_t(index) * sizeof(TParamTrack);
+}
+
 class Presets : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -204,6 +208,43 @@ TEST_F(Presets, RandomImagesAreSafeToUse) {
     }
 }
 
+TEST_F(Presets, OnlyWholePresetsOfOursAreLoaded) {
+    auto other = std::make_unique<TLensSettings>(*s_);
+    SetTrackValue(TrackAt(*other, kObjectType), 9, 0);
+    std::vector<unsigned char> good(kPresetFileSize);
+    WritePresetImage(*other, good.data());
+    const auto before = std::make_unique<TLensSettings>(*s_);
+
+    struct TCase {
+        const char* Name;
+        std::vector<unsigned char> Bytes;
+    };
+    std::vector<TCase> damaged = {
+        {"empty", {}},
+        {"one track short", std::vector<unsigned char>(good.begin(), good.end() - 3160)},
+        {"one byte long", good},
+        {"foreign name", good},
+        {"wrong kind", good},
+        {"key count past 255", good},
+    };
+    damaged[2].Bytes.push_back(0);
+    std::memcpy(damaged[3].Bytes.data() + TrackOffsetInPreset(40), "Declination", 12);
+    const int32_t badKind = kKindColour;
+    std::memcpy(damaged[4].Bytes.data() + TrackOffsetInPreset(3) + offsetof(TParamTrack, Kind), &badKind, 4);
+    const int32_t badCount = 256;
+    std::memcpy(damaged[5].Bytes.data() + TrackOffsetInPreset(110) + offsetof(TParamTrack, KeyCount), &badCount, 4);
+    for (const TCase& c : damaged) {
+        SCOPED_TRACE(c.Name);
+        WriteAll(Path("bad.vt3"), c.Bytes);
+        EXPECT_FALSE(PresetImageIsWhole(c.Bytes.data(), c.Bytes.size()));
+        EXPECT_FALSE(LoadWholePreset(*s_, Path("bad.vt3")));
+        EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
+    }
+    WriteAll(Path("good.vt3"), good);
+    ASSERT_TRUE(LoadWholePreset(*s_, Path("good")));
+    EXPECT_EQ(TrackAt(*s_, kObjectType).Value, 9);
+}
+
 struct TScriptedHooks : TParamsViewHooks {
     std::string Answer;
     bool Confirm = true;
@@ -219,6 +260,7 @@ struct TScriptedHooks : TParamsViewHooks {
         path = Answer;
         return Confirm;
     }
+    void PresetRejected(const std::string& path) override { Calls.push_back("rejected " + path); }
 };
 
 TEST_F(Presets, Commands) {
@@ -241,8 +283,20 @@ TEST_F(Presets, Commands) {
     hooks.Confirm = true;
     hooks.Answer = Path("missing");
     EXPECT_FALSE(LoadPresetCommand(*s_, *history, hooks));
-    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "focus", "enable"}));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "rejected " + Path("missing.vt3"),
+                                                     "focus", "enable"}));
     EXPECT_TRUE(CanUndo(*history)); // nothing was loaded, so the edits can still be undone
+
+    // A damaged preset is refused as a whole: tracks and history stay.
+    WriteAll(Path("torn.vt3"), std::vector<unsigned char>(1000, 7));
+    const auto before = std::make_unique<TLensSettings>(*s_);
+    hooks.Calls.clear();
+    hooks.Answer = Path("torn.vt3");
+    EXPECT_FALSE(LoadPresetCommand(*s_, *history, hooks));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "rejected " + Path("torn.vt3"),
+                                                     "focus", "enable"}));
+    EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
+    EXPECT_TRUE(CanUndo(*history));
 
     hooks.Calls.clear();
     hooks.Answer = Path("cmd");

@@ -61,7 +61,6 @@ TEST(HostEntry, FixedAnswersAndUnhandledSelectors) {
         std::int32_t Answer;
     } const cases[] = {{kSelectorQuery4, 0x4000},
                        {kSelectorQuery5, 0},
-                       {kSelectorSetup, -100},
                        {2, -100},
                        {3, -100},
                        {7, -100},

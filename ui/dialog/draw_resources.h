@@ -41,7 +41,8 @@ struct TDrawResources {
     HBitmap RedoDisabledImage = nullptr;
     HBitmap ColorDropImage = nullptr;   ///< 19 x 10, colour control's drop button
     HBitmap ColorDropDisabledImage = nullptr;
-    HBitmap PlayerImages[7] = {};       ///< the seven player buttons
+    /// The seven player buttons: first, previous, play, stop, next, last frame, show source.
+    HBitmap PlayerImages[7] = {};
 
     // Cursors.
     HCursor ColorCursor = nullptr;     ///< colour control (eyedropper)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "params/settings.h"
+#include "pipeline/host_entry.h"
 #include "platform/gui/types.h"
 #include "platform/host/video_record.h"
 
@@ -16,14 +17,17 @@ struct TPlayerState;   // the preview player's state record
 inline constexpr int kSetupParamCount = 111;
 inline constexpr std::size_t kSetupPathBytes = 1024;
 
+// The open flag, the record, the clip's time base, length and current frame
+// are the filter entry's own state (the entry renders the player's frames with
+// them), so these members refer to it rather than keep copies.
 struct TSetupState {
-    std::uint8_t DialogOpen = 0;  ///< 1 from the start of opening until OK or Cancel
+    bool& DialogOpen = HostEntryState().DialogOpen; ///< from the start of opening until OK or Cancel
     HWindow Dialog = nullptr;
-    TVideoHandle HostRecord = nullptr;
-    std::int32_t ClipLength = 0;   ///< in frames
-    std::int32_t CurrentFrame = 0; ///< 0 .. ClipLength
-    std::int32_t RateScale = 0;
-    std::int32_t RateSampleSize = 0;
+    TVideoHandle& HostRecord = HostEntryState().DialogVideoRecord;
+    std::int32_t& ClipLength = HostEntryState().ClipLength;     ///< in frames
+    std::int32_t& CurrentFrame = HostEntryState().CurrentFrame; ///< 0 .. ClipLength
+    std::int32_t& RateScale = HostEntryState().RateScale;
+    std::int32_t& RateSampleSize = HostEntryState().RateSampleSize;
     std::int32_t FrameWidth = 0;
     std::int32_t FrameHeight = 0;
     TLensSettings* Settings = nullptr;
@@ -35,12 +39,16 @@ struct TSetupState {
     HWindow TimelineRows[kSetupParamCount] = {}; ///< keyframe-mode row window of each parameter
     TTimelineState* Timeline = nullptr;
     TPlayerState* Player = nullptr;
+    HWindow TimelineWindow = nullptr; ///< the timeline's tool window, when it exists
+    HWindow PlayerWindow = nullptr;   ///< the player's tool window, when it exists
     TEditHistory* History = nullptr;
     HWindow SaveButton = nullptr;
     HWindow LoadButton = nullptr;
     HWindow UndoButton = nullptr;
     HWindow RedoButton = nullptr;
     HWindow ResetButton = nullptr;
+    HWindow TimelineUndoButton = nullptr; ///< the timeline's own Undo and Redo, when it exists
+    HWindow TimelineRedoButton = nullptr;
     HWindow ToolTip = nullptr;
     char PluginFolder[kSetupPathBytes] = {}; ///< ends in '/'
     char PresetFolder[kSetupPathBytes] = {};

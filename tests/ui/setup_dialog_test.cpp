@@ -1,0 +1,333 @@
+// The setup dialog driven through the filter entry with real clicks: OK,
+// Cancel, Reset, Undo/Redo, presets, Help, About, tooltips and the window
+// classes' lifetime.
+#include <filesystem>
+#include <fstream>
+
+#include "params/catalogue.h"
+#include "params/history.h"
+#include "params/presets.h"
+#include "params/tracks.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/syscolors.h"
+#include "setup_script.h"
+#include "ui/dialog/about_box.h"
+#include "ui/dialog/draw_resources.h"
+#include "ui/dialog/setup_classes.h"
+#include "ui/dialog/setup_dialog.h"
+#include "ui/dialog/setup_help.h"
+#include "ui/dialog/setup_state.h"
+#include "ui/dialog/setup_views.h"
+#include "ui/dialog/setup_view_hooks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+HWindow Dialog() {
+    return SetupState().Dialog;
+}
+
+TEST(SetupDialog, CancelPutsBackTheRecordByteForByte) {
+    TSetupHost host;
+    SetTrackValue(TrackAt(host.Settings(), kSize), 42, 0);
+    const auto before = std::make_unique<TLensSettings>(host.Settings());
+    TSetupScript script({
+        [&] {
+            ASSERT_TRUE(Dialog());
+            EXPECT_EQ(GetWindowText(Dialog()), "Orvanne Vitrelle");
+            SetTrackValue(*SetupState().Tracks.Track[kSize], 7, 0);
+            ClickDialogControl(Dialog(), kSetupResetId);
+            TGuiRect r;
+            GetWindowRect(Dialog(), &r);
+            MoveWindow(Dialog(), r.left + 33, r.top + 21, r.Width(), r.Height());
+        },
+        [&] { ClickDialogControl(Dialog(), IDCANCEL); },
+    });
+    EXPECT_EQ(host.RunSetup(), 0);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(VitrelleSetupOutcome, 0);
+    EXPECT_EQ(std::memcmp(&host.Settings(), before.get(), kSettingsSize), 0);
+    EXPECT_FALSE(HostEntryState().DialogOpen);
+}
+
+TEST(SetupDialog, OkKeepsTheEditsAndStoresTheDialogPlace) {
+    TSetupHost host;
+    TGuiRect shown;
+    TSetupScript script({
+        [&] {
+            SetTrackValue(*SetupState().Tracks.Track[kSize], 7, 0);
+            EXPECT_TRUE(HostEntryState().DialogOpen);
+            TGuiRect r;
+            GetWindowRect(Dialog(), &r);
+            MoveWindow(Dialog(), 120, 80, r.Width(), r.Height());
+            GetWindowRect(Dialog(), &shown);
+        },
+        [&] { ClickDialogControl(Dialog(), IDOK); },
+    });
+    EXPECT_EQ(host.RunSetup(), 0);
+    EXPECT_EQ(VitrelleSetupOutcome, 1);
+    EXPECT_EQ(TrackAt(host.Settings(), kSize).Value, 7);
+    const TIntRect& stored = host.Settings().DialogRect;
+    EXPECT_EQ((TGuiRect{stored.Left, stored.Top, stored.Right, stored.Bottom}), shown);
+    EXPECT_FALSE(HostEntryState().DialogOpen);
+}
+
+TEST(SetupDialog, EnterConfirmsAndEscapeCancels) {
+    for (const bool confirm : {true, false}) {
+        TSetupHost host;
+        TSetupScript script({
+            [&] { SetTrackValue(*SetupState().Tracks.Track[kSize], 9, 0); },
+            [&] { HeadlessKey(confirm ? VK_RETURN : VK_ESCAPE); },
+        });
+        EXPECT_EQ(host.RunSetup(), 0);
+        EXPECT_EQ(VitrelleSetupOutcome, confirm ? 1 : 0);
+        EXPECT_EQ(TrackAt(host.Settings(), kSize).Value == 9, confirm);
+    }
+}
+
+TEST(SetupDialog, ResetKeepsTheModelTheZoomAndThePlayRange) {
+    TSetupHost host;
+    // A model trailer of one triangle behind the record.
+    THandle grown = THostSession::NewHandle(std::int32_t(kSettingsSize + 3 * 12 + 12));
+    std::memcpy(*grown, &host.Settings(), kSettingsSize);
+    host.Session.AdoptSettings(grown);
+    TLensSettings& s = host.Settings();
+    s.ModelLoaded = 1;
+    s.ModelPointCount = 3;
+    s.ModelFaceCount = 1;
+    s.TimelineScale = 3.5;
+    s.PlayStart = 5;
+    s.PlayEnd = 20;
+    SetTrackValue(TrackAt(s, kSize), 42, 0);
+    SetTrackValue(TrackAt(s, kObjectType), 22, 0);
+    TSetupScript script({
+        [&] { ClickDialogControl(Dialog(), kSetupResetId); },
+        [&] { ClickDialogControl(Dialog(), IDOK); },
+    });
+    host.RunSetup();
+    const TLensSettings& after = host.Settings();
+    EXPECT_EQ(TrackAt(after, kSize).Value, ParamInfo(kSize).Default);
+    EXPECT_EQ(TrackAt(after, kObjectType).Value, 0);
+    EXPECT_EQ(after.ModelLoaded, 1);
+    EXPECT_EQ(after.ModelPointCount, 3);
+    EXPECT_EQ(after.ModelFaceCount, 1);
+    EXPECT_EQ(after.TimelineScale, 3.5);
+    EXPECT_EQ(after.PlayStart, 5);
+    EXPECT_EQ(after.PlayEnd, 20);
+}
+
+struct TButtonState {
+    bool Enabled;
+    HBitmap Image;
+};
+
+TButtonState StateOf(int id) {
+    HWindow b = GetDlgItem(Dialog(), id);
+    return {IsWindowEnabled(b), reinterpret_cast<HBitmap>(SendMessage(b, BM_GETIMAGE, IMAGE_BITMAP))};
+}
+
+TEST(SetupDialog, UndoAndRedoButtonsFollowTheHistory) {
+    TSetupHost host;
+    TSetupScript script({[&] {
+        const TDrawResources& r = DrawResources();
+        TSetupState& setup = SetupState();
+        ASSERT_TRUE(setup.History);
+        auto expect = [&](const char* when, bool undo, bool redo) {
+            SCOPED_TRACE(when);
+            const TButtonState u = StateOf(kSetupUndoId), d = StateOf(kSetupRedoId);
+            EXPECT_EQ(u.Enabled, undo);
+            EXPECT_EQ(u.Image, undo ? r.UndoImage : r.UndoDisabledImage);
+            EXPECT_EQ(d.Enabled, redo);
+            EXPECT_EQ(d.Image, redo ? r.RedoImage : r.RedoDisabledImage);
+        };
+        expect("at opening", false, false);
+
+        TParamTrack& size = *setup.Tracks.Track[kSize];
+        const double original = size.Value;
+        RecordBefore(*setup.History, *setup.Settings, kSize);
+        SetTrackValue(size, 77, 0);
+        RecordAfter(*setup.History, *setup.Settings, kSize);
+        UpdateUndoRedoButtons();
+        expect("after an edit", true, false);
+
+        ClickDialogControl(Dialog(), kSetupUndoId);
+        EXPECT_EQ(size.Value, original);
+        expect("after undo", false, true);
+
+        ClickDialogControl(Dialog(), kSetupRedoId);
+        EXPECT_EQ(size.Value, 77);
+        expect("after redo", true, false);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
+class SetupPresets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("vt_setup_presets_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+// Types a path into the open file dialog with this title and confirms it.
+void ChooseFile(const std::string& title, const std::string& path) {
+    HWindow files = FindTopLevel(title);
+    ASSERT_TRUE(files) << "no file dialog '" << title << "'";
+    HWindow name = GetDlgItem(files, kFileNameId);
+    ASSERT_TRUE(name);
+    SetFocus(name);
+    SendMessage(name, EM_SETSEL, 0, -1);
+    HeadlessType(path);
+    HeadlessKey(VK_RETURN);
+}
+
+TEST_F(SetupPresets, SavedPresetLoadsBackAndADamagedOneChangesNothing) {
+    TSetupHost host;
+    const std::string saved = (dir_ / "look").string(), damaged = (dir_ / "torn.vt3").string();
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << std::string(5000, '\x07');
+    }
+    std::unique_ptr<TLensSettings> beforeLoad;
+    bool warned = false;
+    TSetupScript script({
+        [&] {
+            SetTrackValue(*SetupState().Tracks.Track[kSize], 55, 0);
+            ClickDialogControl(Dialog(), kSetupSaveId);
+        },
+        [&] { ChooseFile("Save Vitrelle 3.7 Parameters", saved); },
+        [&] {
+            EXPECT_EQ(fs::file_size(saved + ".vt3"), kPresetFileSize);
+            EXPECT_TRUE(IsWindowEnabled(Dialog()));
+            SetTrackValue(*SetupState().Tracks.Track[kSize], 11, 0);
+            beforeLoad = std::make_unique<TLensSettings>(*SetupState().Settings);
+            ClickDialogControl(Dialog(), kSetupLoadId);
+        },
+        [&] { ChooseFile("Load Vitrelle 3.7 Parameters", damaged); },
+        [&] {
+            // The refusal is shown; the record is untouched.
+            warned = FindTopLevel("Load Vitrelle 3.7 Parameters") != nullptr;
+            HeadlessKey(VK_RETURN);
+        },
+        [&] {
+            EXPECT_EQ(std::memcmp(SetupState().Settings, beforeLoad.get(), kSettingsSize), 0);
+            EXPECT_TRUE(IsWindowEnabled(Dialog()));
+            ClickDialogControl(Dialog(), kSetupLoadId);
+        },
+        [&] { ChooseFile("Load Vitrelle 3.7 Parameters", saved + ".vt3"); },
+        [&] {
+            EXPECT_EQ(SetupState().Tracks.Track[kSize]->Value, 55);
+            ClickDialogControl(Dialog(), IDOK);
+        },
+    });
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(TrackAt(host.Settings(), kSize).Value, 55);
+}
+
+TEST(SetupDialog, PresetFileDialogsAskAsSpecifiedForSaveAndLoad) {
+    const TOpenFileName save = PresetFileDialog(true, nullptr), load = PresetFileDialog(false, nullptr);
+    EXPECT_EQ(save.title, "Save Vitrelle 3.7 Parameters");
+    EXPECT_EQ(load.title, "Load Vitrelle 3.7 Parameters");
+    for (const TOpenFileName* o : {&save, &load}) {
+        ASSERT_EQ(o->filters.size(), 2u);
+        EXPECT_EQ(o->filters[0].description, "Orvanne Vitrelle 3.7 (*.vt3)");
+        EXPECT_EQ(o->filters[0].patterns, "*.vt3");
+        EXPECT_EQ(o->filters[1].description, "All files");
+        EXPECT_EQ(o->filters[1].patterns, "*.*");
+        EXPECT_EQ(o->defExt, "vt3");
+        EXPECT_EQ(o->file, "*.vt3");
+        EXPECT_EQ(o->maxFile, 1024u);
+        EXPECT_TRUE(o->initialDir.empty());
+        EXPECT_TRUE(o->flags & OFN_PATHMUSTEXIST);
+    }
+    EXPECT_TRUE(save.flags & OFN_OVERWRITEPROMPT);
+    EXPECT_TRUE(load.flags & OFN_FILEMUSTEXIST);
+    EXPECT_TRUE(load.flags & OFN_HIDEREADONLY);
+}
+
+TEST(SetupDialog, HelpAndAboutOpenTheGuideAndTheSite) {
+    std::vector<std::string> opened;
+    auto saved = ShellOpenHandler();
+    ShellOpenHandler() = [&](const std::string& what) {
+        opened.push_back(what);
+        return true;
+    };
+    TSetupHost host;
+    bool aboutShown = false;
+    TSetupScript script({
+        [&] { ClickDialogControl(Dialog(), kSetupHelpId); },
+        [&] { ClickDialogControl(Dialog(), kSetupAboutId); },
+        [&] {
+            HWindow about = FindTopLevel("About Vitrelle");
+            aboutShown = about != nullptr;
+            ASSERT_TRUE(about);
+            ClickDialogControl(about, kAboutWebButtonId);
+            // Releasing a mouse button anywhere on the picture closes the box.
+            HeadlessMouseUp(about, {40, 40}, MOUSE_RIGHT);
+        },
+        [&] {
+            EXPECT_FALSE(FindTopLevel("About Vitrelle"));
+            ClickDialogControl(Dialog(), IDCANCEL);
+        },
+    });
+    host.RunSetup();
+    ShellOpenHandler() = saved;
+    EXPECT_TRUE(aboutShown);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(fs::path(opened[0]).filename(), "vitrellefx.html");
+    EXPECT_TRUE(fs::exists(opened[0])) << opened[0];
+    EXPECT_EQ(opened[1], kProductWebAddress);
+}
+
+TEST(SetupDialog, ClassesResourcesAndTooltipsLiveForOneSetupCall) {
+    TSetupHost host;
+    TSetupScript script({[&] {
+        for (const TSetupClass& c : SetupClasses()) {
+            TWindowClass info;
+            ASSERT_TRUE(GetWindowClassInfo(c.Name, &info)) << c.Name;
+            EXPECT_EQ(info.style, CS_SAVEBITS | CS_CLASSDC | CS_DBLCLKS);
+        }
+        EXPECT_TRUE(DrawResources().RowFont);
+        EXPECT_TRUE(DrawResources().UndoDisabledImage);
+        ASSERT_TRUE(SetupState().ToolTip);
+        EXPECT_EQ(SendMessage(SetupState().ToolTip, TTM_GETTOOLCOUNT), 5);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+    const std::vector<std::string> order = {"Frame Ruler",    "Adobe Color",  "Adobe Slider",   "Adobe Edit",
+                                            "Adobe Rotor",    "Scale TrackBar", "My ScrollBar", "Adobe ComboBox",
+                                            "My Player",      "TimeLine",     "My Tree",        "TimeLineItems"};
+    ASSERT_EQ(SetupClasses().size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(SetupClasses()[i].Name, order[i]);
+        EXPECT_FALSE(GetWindowClassInfo(order[i], nullptr)) << order[i] << " still registered";
+    }
+    EXPECT_FALSE(DrawResources().RowFont);
+    EXPECT_FALSE(DrawResources().SaveImage);
+    EXPECT_FALSE(SetupState().Dialog);
+    EXPECT_FALSE(SetupState().CancelCopy);
+}
+
+TEST(SetupDialog, SystemColourChangeRemakesPensAndBrushes) {
+    TSetupHost host;
+    const TColor face = GetSysColor(COLOR_BTNFACE);
+    TSetupScript script({[&] {
+        const int index = COLOR_BTNFACE;
+        const TColor red = RGBColor(200, 0, 0);
+        SetSysColors(1, &index, &red);
+        EXPECT_EQ(DrawResources().FaceColor, red);
+        EXPECT_EQ(DrawResources().LightFaceColor, RGBColor(227, 127, 127));
+        EXPECT_EQ(DrawResources().LightFaceBrush->color, RGBColor(227, 127, 127));
+        SetSysColors(1, &index, &face);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
+} // namespace
