@@ -19,15 +19,32 @@ inline constexpr std::size_t kSetupPathBytes = 1024;
 
 // The open flag, the record, the clip's time base, length and current frame
 // are the filter entry's own state (the entry renders the player's frames with
-// them), so these members refer to it rather than keep copies.
+// them), so in SetupState() these members refer to it rather than keep copies.
+// Any other TSetupState (a temporary, a copy) keeps them in storage of its own;
+// assigning one to SetupState() writes its values through to the entry.
+// A field added here is also copied by operator= (setup_state.cpp).
 struct TSetupState {
-    bool& DialogOpen = HostEntryState().DialogOpen; ///< from the start of opening until OK or Cancel
+  private:
+    struct TOwnEntryFields {
+        bool DialogOpen = false;
+        TVideoHandle HostRecord = nullptr;
+        std::int32_t ClipLength = 0, CurrentFrame = 0, RateScale = 0, RateSampleSize = 0;
+    } OwnEntryFields;
+
+  public:
+    TSetupState();
+    /// Bound to the entry's fields (SetupState() itself).
+    explicit TSetupState(THostEntryState& entry);
+    TSetupState(const TSetupState& other);
+    TSetupState& operator=(const TSetupState& other);
+
+    bool& DialogOpen; ///< from the start of opening until OK or Cancel
     HWindow Dialog = nullptr;
-    TVideoHandle& HostRecord = HostEntryState().DialogVideoRecord;
-    std::int32_t& ClipLength = HostEntryState().ClipLength;     ///< in frames
-    std::int32_t& CurrentFrame = HostEntryState().CurrentFrame; ///< 0 .. ClipLength
-    std::int32_t& RateScale = HostEntryState().RateScale;
-    std::int32_t& RateSampleSize = HostEntryState().RateSampleSize;
+    TVideoHandle& HostRecord;     ///< the entry's DialogVideoRecord
+    std::int32_t& ClipLength;     ///< in frames
+    std::int32_t& CurrentFrame;   ///< 0 .. ClipLength
+    std::int32_t& RateScale;
+    std::int32_t& RateSampleSize;
     std::int32_t FrameWidth = 0;
     std::int32_t FrameHeight = 0;
     TLensSettings* Settings = nullptr;
