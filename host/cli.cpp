@@ -67,21 +67,28 @@ bool TakesValue(const std::string& option) {
 TOptions ParseCommandLine(int argc, const char* const* argv) {
     TOptions o;
     if (argc < 2) UsageError("no command given (vitrelle --help lists them)");
-    o.Command = argv[1];
-    if (o.Command == "--help" || o.Command == "-h" || o.Command == "help") {
-        o.Command = "help";
+    // Asking for help or the version wins over everything else on the line, even over a
+    // mistake elsewhere, so that the answer to "how do I..." is never an error.
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h" || (i == 1 && arg == "help")) {
+            o.Command = "help";
+            return o;
+        }
+        version = version || arg == "--version" || arg == "-V";
+    }
+    if (version) {
+        o.Command = "version";
         return o;
     }
+    o.Command = argv[1];
     if (o.Command != "render" && o.Command != "params" && o.Command != "preset" && o.Command != "info" &&
         o.Command != "demo")
         UsageError("unknown command '" + o.Command + "' (commands: render, params, preset, info, demo)");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            o.Command = "help";
-            return o;
-        }
         if (arg.size() < 2 || arg[0] != '-' || arg == "-") {
             positional.push_back(arg);
             continue;
@@ -157,8 +164,13 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
     return o;
 }
 
+std::string VersionLine() {
+    return std::string("vitrelle ") + VITRELLE_VERSION;
+}
+
 const char* UsageText() {
     return R"(usage: vitrelle COMMAND [options]
+       vitrelle --help | --version
 
 commands:
   render [INPUT] -o OUTPUT   apply the effect to a video, a PNG, a PNG sequence (name_%04d.png)
@@ -192,6 +204,8 @@ render:
 params:
   --at FRAME                 frame to evaluate at (default 0)
   --json                     JSON array of {index, group, name, kind, value}
+
+-h, --help anywhere prints this text; -V, --version prints the version.
 
 exit status: 0 success, 1 failure, 2 wrong command line
 )";

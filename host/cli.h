@@ -6,7 +6,7 @@
 #include "host/param_edit.h"
 
 struct TOptions {
-    std::string Command; ///< render, params, preset, info, demo, help
+    std::string Command; ///< render, params, preset, info, demo, help, version
     std::string Input;   ///< render: video, PNG or numbered PNG sequence; empty: sample clip
     std::string Output;  ///< -o, or the preset command's file
     std::string SettingsFile;
@@ -34,3 +34,6 @@ TOptions ParseCommandLine(int argc, const char* const* argv);
 
 /// The help text.
 const char* UsageText();
+
+/// "vitrelle" and the version, as `vitrelle --version` and the first line of `vitrelle info` print it.
+std::string VersionLine();

@@ -6,7 +6,7 @@
 
 int RunInfoCommand(const TOptions&) {
     TPlugin plugin;
-    std::printf("vitrelle %s\n", VITRELLE_VERSION);
+    std::printf("%s\n", VersionLine().c_str());
     std::printf("plug-in: %s\n", plugin.Path().c_str());
     if (!plugin.PropertyList()) Failure("the plug-in '" + plugin.Path() + "' exports no property list");
     TPropertyList list;

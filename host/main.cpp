@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
             std::fputs(UsageText(), stdout);
             return 0;
         }
+        if (options.Command == "version") {
+            std::printf("%s\n", VersionLine().c_str());
+            return 0;
+        }
         if (options.Command == "render") return RunRenderCommand(options);
         if (options.Command == "params") return RunParamsCommand(options);
         if (options.Command == "preset") return RunPresetCommand(options);

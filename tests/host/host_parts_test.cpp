@@ -8,6 +8,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "host/cli.h"
 #include "host/file_names.h"
 #include "host/host_error.h"
 #include "host/param_edit.h"
@@ -113,6 +114,37 @@ TEST(HostParameters, EditsParseAndRefuseMalformedArguments) {
     EXPECT_EQ(FormatParameterValue(kLensColor, 0x0080FF), "#FF8000");
     EXPECT_EQ(FormatParameterValue(kFacetLightIntensity, 0.75), "0.75");
     EXPECT_EQ(FormatParameterValue(kSize, 450), "450");
+}
+
+TEST(HostCommandLine, HelpAnywhereAndVersionWinOverEverythingElse) {
+    struct {
+        std::vector<const char*> Args;
+        const char* Command;
+    } const cases[] = {
+        {{"--help"}, "help"},
+        {{"-h"}, "help"},
+        {{"help"}, "help"},
+        {{"render", "clip.mp4", "-o", "out.mp4", "--help"}, "help"},
+        {{"params", "--json", "-h"}, "help"},
+        {{"frobnicate", "--help"}, "help"},
+        {{"render", "--colour", "red", "--help"}, "help"},
+        {{"render", "--frames", "9:1", "-h"}, "help"},
+        {{"--version", "--help"}, "help"},
+        {{"--version"}, "version"},
+        {{"-V"}, "version"},
+        {{"info", "-V"}, "version"},
+        {{"render", "--bogus", "--version"}, "version"},
+        {{"params", "help"}, ""}, // a stray word after the command is an error, not a request for help
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"vitrelle"};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        std::string command;
+        const int status = UsageStatusOf([&] { command = ParseCommandLine(int(argv.size()), argv.data()).Command; });
+        EXPECT_EQ(command, c.Command) << c.Args.front() << " ... " << c.Args.back();
+        EXPECT_EQ(status, *c.Command ? 0 : kExitUsage) << c.Args.front() << " ... " << c.Args.back();
+    }
+    EXPECT_EQ(VersionLine(), std::string("vitrelle ") + VITRELLE_VERSION);
 }
 
 TEST(HostFileNames, NumberPatterns) {

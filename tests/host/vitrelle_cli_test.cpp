@@ -345,6 +345,21 @@ TEST_F(VitrelleCli, InfoDecodesThePropertyList) {
         EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
 }
 
+TEST_F(VitrelleCli, VersionIsInfosFirstLineAndHelpIsTheUsage) {
+    const TRun info = Vitrelle({"info"});
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    const std::string firstLine = info.Out.substr(0, info.Out.find('\n') + 1);
+    for (const char* flag : {"--version", "-V"}) {
+        const TRun r = Vitrelle({flag});
+        EXPECT_EQ(r.Status, 0) << flag;
+        EXPECT_EQ(r.Out, firstLine) << flag;
+    }
+    const TRun help = Vitrelle({"render", "--no-such-option", "--help"});
+    EXPECT_EQ(help.Status, 0) << help.Err;
+    EXPECT_EQ(help.Out.rfind("usage: vitrelle", 0), 0u) << help.Out;
+    EXPECT_TRUE(help.Err.empty()) << help.Err;
+}
+
 TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
     const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "64x36", "--duration", "8", "-q"});
     ASSERT_EQ(r.Status, 0) << r.Err;
