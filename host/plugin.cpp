@@ -15,8 +15,17 @@ std::string ExecutableFolder() {
     return DirectoryOf(path);
 }
 
+std::string PluginFolder() {
+    const std::string here = ExecutableFolder();
+    const std::string installed = here + "/../lib/vitrelle";
+    if (::access((here + "/libvitrellefx.so").c_str(), F_OK) != 0 &&
+        ::access((installed + "/libvitrellefx.so").c_str(), F_OK) == 0)
+        return installed;
+    return here;
+}
+
 TPlugin::TPlugin(const std::string& path)
-    : LibraryPath(path.empty() ? ExecutableFolder() + "/libvitrellefx.so" : path) {
+    : LibraryPath(path.empty() ? PluginFolder() + "/libvitrellefx.so" : path) {
     std::string why;
     Library = LoadDynamicLibrary(LibraryPath, &why);
     if (!Library) Failure("cannot load the plug-in '" + LibraryPath + "': " + why);

@@ -10,9 +10,13 @@
 /// Folder of the running executable.
 std::string ExecutableFolder();
 
+/// Folder of the plug-in and the model importer: beside the program in a build
+/// tree, lib/vitrelle/ beside bin/ in an installation.
+std::string PluginFolder();
+
 class TPlugin {
   public:
-    /// Loads `path` (default: libvitrellefx.so beside the program); throws a failure naming it.
+    /// Loads `path` (default: libvitrellefx.so in PluginFolder()); throws a failure naming it.
     explicit TPlugin(const std::string& path = {});
     ~TPlugin();
     TPlugin(const TPlugin&) = delete;

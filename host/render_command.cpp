@@ -15,7 +15,7 @@ void BuildSettings(THostSession& session, const TOptions& options, int clipLengt
         session.AdoptSettings(NewDefaultSettings(clipLength > 0 ? clipLength : 0));
     }
     if (!options.Preset.empty()) LoadPresetFile(SettingsIn(session.Settings()), options.Preset);
-    if (!options.Model.empty()) AttachModel(session, options.Model, ExecutableFolder());
+    if (!options.Model.empty()) AttachModel(session, options.Model, PluginFolder());
     if (!options.Gradient.empty()) SetGradientBitmap(SettingsIn(session.Settings()), options.Gradient);
     ApplyEdits(SettingsIn(session.Settings()), options.Edits, setFrame);
 }

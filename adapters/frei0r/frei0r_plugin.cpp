@@ -2,6 +2,7 @@
 // loaded once from beside this library and driven through its entry point by
 // one TFrei0rInstance per frei0r instance.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include "adapters/frei0r/frei0r_api.h"
@@ -27,7 +28,13 @@ TFilterEntry LoadEntry() {
     std::lock_guard lock(gLoadLock);
     if (gLoadTried) return gEntry;
     gLoadTried = true;
-    const std::string here = DirectoryOf(ModulePathOf(reinterpret_cast<const void*>(&f0r_init)));
+    // Resolved, so that a link to this library (~/.frei0r-1/lib/vitrelle.so) still finds its tree.
+    std::string self = ModulePathOf(reinterpret_cast<const void*>(&f0r_init));
+    if (char* resolved = ::realpath(self.c_str(), nullptr)) {
+        self = resolved;
+        std::free(resolved);
+    }
+    const std::string here = DirectoryOf(self);
     std::string tried;
     for (const std::string& candidate : {here + "/../libvitrellefx.so", here + "/../vitrelle/libvitrellefx.so"}) {
         if (::access(candidate.c_str(), F_OK) != 0) continue;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -393,6 +395,47 @@ TEST_F(Frei0rPlugin, TimeBecomesFramesAtTheFrameRate) {
     EXPECT_TRUE(out == Reference(LoadSettingsFile(file), Input, 5));
     F.Update(instance, 0.0999, Input.data(), out.data()); // rounds to the nearest frame
     EXPECT_TRUE(out == Reference(LoadSettingsFile(file), Input, 5));
+    F.Destruct(instance);
+}
+
+TEST_F(Frei0rPlugin, KdenliveDescriptionNamesOurParametersWithOurDefaults) {
+    std::ifstream file(TestDataPath("../../adapters/frei0r/kdenlive/frei0r_vitrelle.xml"));
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string xml = text.str();
+    EXPECT_NE(xml.find("tag=\"frei0r.vitrelle\""), std::string::npos);
+
+    f0r_plugin_info_t info{};
+    F.PluginInfo(&info);
+    f0r_instance_t instance = New();
+    const std::regex parameter(R"(<parameter type="(\w+)" name="([^"]+)" default="([^"]*)")");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), parameter); it != std::sregex_iterator(); ++it) {
+        const std::string type = (*it)[1], name = (*it)[2], value = (*it)[3];
+        int index = -1;
+        for (int i = 0; i < info.num_params && index < 0; ++i) {
+            f0r_param_info_t p{};
+            F.ParamInfo(&p, i);
+            if (name == p.name) index = i;
+        }
+        ASSERT_GE(index, 0) << name;
+        ++seen;
+        // A default Kdenlive writes back must read as "not set", or it would override the settings file.
+        if (type == "color") {
+            f0r_param_color_t colour{};
+            F.GetParam(instance, &colour, index);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(colour.r * 255)),
+                          int(std::lround(colour.g * 255)), int(std::lround(colour.b * 255)));
+            EXPECT_EQ(value, hex) << name;
+        } else if (type != "url") {
+            double reported = -1;
+            F.GetParam(instance, &reported, index);
+            EXPECT_NEAR(std::stod(value), reported, 1e-6) << name;
+        }
+    }
+    EXPECT_GE(seen, 15);
     F.Destruct(instance);
 }
 

@@ -1,0 +1,47 @@
+# Installation and the Debian package.
+#
+#   bin/vitrelle                        the host program
+#   lib/vitrelle/                       the plug-in, the model importer, the platform library
+#   lib/frei0r-1/vitrelle.so            the frei0r filter, where ffmpeg, MLT and GStreamer look
+#   share/doc/vitrelle/                 README
+#   share/kdenlive/effects/             the Kdenlive effect description
+#
+# Every binary finds its libraries through a RUNPATH relative to itself, so the
+# tree works under any prefix without environment variables.
+if(TARGET vitrelle)
+  set_target_properties(vitrelle PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/vitrelle")
+  install(TARGETS vitrelle RUNTIME DESTINATION bin)
+endif()
+foreach(library vitrellefx meshport vitrelleplatform)
+  if(TARGET ${library})
+    install(TARGETS ${library} LIBRARY DESTINATION lib/vitrelle)
+  endif()
+endforeach()
+if(TARGET vitrelle_frei0r)
+  install(TARGETS vitrelle_frei0r LIBRARY DESTINATION lib/frei0r-1)
+  install(FILES ${CMAKE_SOURCE_DIR}/adapters/frei0r/kdenlive/frei0r_vitrelle.xml
+    DESTINATION share/kdenlive/effects)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vitrelle)
+file(GLOB VT_GUIDES ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.html)
+if(VT_GUIDES)
+  install(FILES ${VT_GUIDES} DESTINATION share/doc/vitrelle)
+endif()
+
+# cpack -G DEB in a build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package).
+set(CPACK_PACKAGE_NAME vitrelle)
+set(CPACK_PACKAGE_VENDOR "Orvanne")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Refractive glass video effect: command line and frei0r filter")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Vitrelle draws refractive glass lenses, crystals and imported 3D models over video. The package "
+  "holds the vitrelle command-line program and a frei0r filter for ffmpeg, MLT (Kdenlive, Shotcut, "
+  "Flowblade) and GStreamer.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vitrelle developers <vitrelle@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, melt, gstreamer1.0-plugins-bad, kdenlive")
+include(CPack)
