@@ -9,7 +9,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -409,10 +408,18 @@ TEST_F(Frei0rPlugin, KdenliveDescriptionNamesOurParametersWithOurDefaults) {
     f0r_plugin_info_t info{};
     F.PluginInfo(&info);
     f0r_instance_t instance = New();
-    const std::regex parameter(R"(<parameter type="(\w+)" name="([^"]+)" default="([^"]*)")");
+    // Each parameter element opens as <parameter type="T" name="N" default="D".
+    auto attribute = [](const std::string& element, const std::string& key) {
+        const std::size_t at = element.find(" " + key + "=\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + key.size() + 3;
+        return element.substr(from, element.find('"', from) - from);
+    };
     int seen = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), parameter); it != std::sregex_iterator(); ++it) {
-        const std::string type = (*it)[1], name = (*it)[2], value = (*it)[3];
+    for (std::size_t at = xml.find("<parameter "); at != std::string::npos; at = xml.find("<parameter ", at + 1)) {
+        const std::string element = xml.substr(at, xml.find('>', at) - at);
+        const std::string type = attribute(element, "type"), name = attribute(element, "name"),
+                          value = attribute(element, "default");
         int index = -1;
         for (int i = 0; i < info.num_params && index < 0; ++i) {
             f0r_param_info_t p{};
