@@ -3,7 +3,7 @@
 #   bin/vitrelle                        the host program
 #   lib/vitrelle/                       the plug-in, the model importer, the platform library
 #   lib/frei0r-1/vitrelle.so            the frei0r filter, where ffmpeg, MLT and GStreamer look
-#   share/doc/vitrelle/                 README
+#   share/doc/vitrelle/                 README and the user guide (also beside the plug-in)
 #   share/kdenlive/effects/             the Kdenlive effect description
 #
 # Every binary finds its libraries through a RUNPATH relative to itself, so the
@@ -23,9 +23,11 @@ if(TARGET vitrelle_frei0r)
     DESTINATION share/kdenlive/effects)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vitrelle)
-file(GLOB VT_GUIDES ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.html)
-if(VT_GUIDES)
-  install(FILES ${VT_GUIDES} DESTINATION share/doc/vitrelle)
+# The user guide: beside the plug-in, where its Help button looks, and with the documentation.
+set(VT_GUIDE ${CMAKE_SOURCE_DIR}/ui/dialog/help/vitrellefx.html)
+if(EXISTS ${VT_GUIDE})
+  install(FILES ${VT_GUIDE} DESTINATION lib/vitrelle)
+  install(FILES ${VT_GUIDE} DESTINATION share/doc/vitrelle)
 endif()
 
 # cpack -G DEB in a build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package).

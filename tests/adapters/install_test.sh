@@ -13,7 +13,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vitrelle lib/vitrelle/libvitrellefx.so lib/vitrelle/libmeshport.so lib/frei0r-1/vitrelle.so \
-  share/doc/vitrelle/README.md share/kdenlive/effects/frei0r_vitrelle.xml; do
+  lib/vitrelle/vitrellefx.html share/doc/vitrelle/README.md share/kdenlive/effects/frei0r_vitrelle.xml; do
   [ -e "$prefix/$f" ] || fail "the installation lacks $f"
 done
 # Nothing may reach back into the build tree.
