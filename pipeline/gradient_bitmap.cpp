@@ -1,7 +1,8 @@
-// Reading gradient bitmaps. The file comes from the user's disk, so every
-// header field is checked against the file size before a byte is read.
+// Reading gradient bitmaps. The file comes from the user's disk, so nothing is
+// read past its end: a short file gives the part of the picture it holds.
 #include "pipeline/gradient_bitmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,58 +37,61 @@ static_assert(offsetof(TBmpInfoHeader, BitsPerPixel) == 14);
 
 constexpr std::size_t kPaletteOffset = sizeof(TBmpFileHeader) + sizeof(TBmpInfoHeader);
 constexpr std::size_t kPaletteBytes = 256 * 4;
+/// Width, height and depth are the least a picture can be made from.
+constexpr std::size_t kDepthEnd = sizeof(TBmpFileHeader) + offsetof(TBmpInfoHeader, BitsPerPixel) + 2;
 // Larger pictures are not gradients but broken or hostile headers.
 constexpr std::int64_t kMaxSide = 32768;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
-// Files beyond this size cannot hold a picture within the limits above.
+// No picture within the limits above needs more of a file than this.
 constexpr long kMaxFileBytes = 14 + 40 + 1024 + kMaxSide * 4 + 3 * kMaxPixels;
 
-/// True when rows of rowBytes (padded to 4) starting at offset fit the file.
-bool RowsFit(std::size_t size, std::uint32_t offset, std::int64_t rowBytes, std::int64_t rows) {
-    const std::int64_t padded = (rowBytes + 3) & ~std::int64_t(3);
-    const std::int64_t end = std::int64_t(offset) + padded * (rows - 1) + rowBytes;
-    return end <= std::int64_t(size);
+/// Converts the rows of a 24-bit (bytesPerPixel 3) or 8-bit (1, through `palette`) file in file
+/// order, every pixel whose bytes lie in the file; the rest of the picture stays zero.
+void ConvertRows(const std::uint8_t* data, std::size_t size, std::uint32_t offset, std::int64_t width,
+                 std::int64_t height, int bytesPerPixel, const std::uint8_t* palette, std::uint8_t* out) {
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(width) * bytesPerPixel + 3) & ~std::uint64_t(3);
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::uint64_t start = offset + static_cast<std::uint64_t>(y) * rowBytes;
+        if (start >= size) break;
+        const std::int64_t complete = static_cast<std::int64_t>((size - start) / bytesPerPixel);
+        const std::int64_t count = complete < width ? complete : width;
+        const std::uint8_t* in = data + start;
+        std::uint8_t* row = out + static_cast<std::size_t>(y * width) * 4;
+        for (std::int64_t x = 0; x < count; ++x, in += bytesPerPixel, row += 4) {
+            const std::uint8_t* bgr = palette ? palette + std::size_t(*in) * 4 : in;
+            row[0] = 255, row[1] = bgr[2], row[2] = bgr[1], row[3] = bgr[0];
+        }
+    }
 }
 
 } // namespace
 
 TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size) {
     TGradientPicture picture;
-    if (data == nullptr || size < kPaletteOffset) return picture;
+    if (data == nullptr || size < kDepthEnd) return picture;
     TBmpFileHeader file;
-    TBmpInfoHeader info;
+    TBmpInfoHeader info{};
     std::memcpy(&file, data, sizeof file);
-    std::memcpy(&info, data + sizeof file, sizeof info);
-    const std::int64_t width = info.Width, height = info.Height;
+    std::memcpy(&info, data + sizeof file, std::min(sizeof info, size - sizeof file));
+    // A negative height marks a top-down file; either way the rows keep the file's order.
+    const std::int64_t width = info.Width,
+                       height = info.Height < 0 ? -std::int64_t(info.Height) : info.Height;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
-        return picture;
-
-    const int depth = info.BitsPerPixel;
-    if (depth == 24 && !RowsFit(size, file.DataOffset, width * 3, height)) return picture;
-    if (depth == 8 &&
-        (size < kPaletteOffset + kPaletteBytes || !RowsFit(size, file.DataOffset, width, height)))
         return picture;
 
     TPageBuffer<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 4));
     if (!pixels) return picture;
     std::uint8_t* out = pixels.get();
+    const int depth = info.BitsPerPixel;
     if (depth == 24) {
-        const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
-        for (std::int64_t y = 0; y < height; ++y) {
-            const std::uint8_t* in = data + file.DataOffset + static_cast<std::size_t>(y) * rowBytes;
-            for (std::int64_t x = 0; x < width; ++x, in += 3, out += 4)
-                out[0] = 255, out[1] = in[2], out[2] = in[1], out[3] = in[0];
-        }
+        ConvertRows(data, size, file.DataOffset, width, height, 3, nullptr, out);
     } else if (depth == 8) {
-        const std::uint8_t* palette = data + kPaletteOffset;
-        const std::size_t rowBytes = (static_cast<std::size_t>(width) + 3) & ~std::size_t(3);
-        for (std::int64_t y = 0; y < height; ++y) {
-            const std::uint8_t* in = data + file.DataOffset + static_cast<std::size_t>(y) * rowBytes;
-            for (std::int64_t x = 0; x < width; ++x, ++in, out += 4) {
-                const std::uint8_t* entry = palette + std::size_t(*in) * 4;
-                out[0] = 255, out[1] = entry[2], out[2] = entry[1], out[3] = entry[0];
-            }
-        }
+        // Palette entries the file does not hold are black.
+        std::uint8_t palette[kPaletteBytes] = {};
+        if (size > kPaletteOffset)
+            std::memcpy(palette, data + kPaletteOffset, std::min(kPaletteBytes, size - kPaletteOffset));
+        ConvertRows(data, size, file.DataOffset, width, height, 1, palette, out);
     } else { // unsupported depth: opaque black of the header's size
         for (std::int64_t i = 0; i < width * height; ++i)
             out[i * 4] = 255;
@@ -102,12 +106,13 @@ TGradientPicture LoadGradientBitmap(const char* path) {
     if (path == nullptr || *path == '\0') return {};
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return {};
+    // Read up to the end of the file, or as far as any picture within the limits can reach.
     std::vector<std::uint8_t> bytes;
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long length = std::ftell(f);
-        if (length > 0 && length <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
-            bytes.resize(static_cast<std::size_t>(length));
-            if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+        if (length > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            bytes.resize(static_cast<std::size_t>(length < kMaxFileBytes ? length : kMaxFileBytes));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
         }
     }
     std::fclose(f);

@@ -1,7 +1,8 @@
 #pragma once
 // Gradient bitmaps (Windows BMP, 24 or 8 bits per pixel) read into a picture in
-// the internal byte order. Every header field is validated against the file:
-// a malformed file yields no picture, never an out-of-bounds read.
+// the internal byte order. Nothing is read past the end of the file: a short
+// file gives a partly filled picture, and only a file without width, height and
+// depth, or with an absurd size, gives none.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,8 +16,10 @@ struct TGradientPicture {
 };
 
 /// Reads the bitmap at `path`. Rows keep the file's order (bottom-up files give
-/// the bottom row first); pixels become alpha 255, red, green, blue. Depths other
-/// than 24 and 8 give a black, opaque picture of the header's size.
+/// the bottom row first, top-down files the top row); pixels become alpha 255,
+/// red, green, blue. Pixels the file is too short to hold stay zero, palette
+/// entries it is too short to hold are black. Depths other than 24 and 8 give a
+/// black, opaque picture of the header's size.
 TGradientPicture LoadGradientBitmap(const char* path);
 /// The same from a file image in memory.
 TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size);

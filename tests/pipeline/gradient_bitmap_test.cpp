@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,36 +94,110 @@ TEST(LoadGradientBitmap, TwentyFourAndEightBitGiveTheSamePictureInFileRowOrder) 
     EXPECT_FALSE(LoadGradientBitmap("/nonexistent/vt-gradient.bmp"));
 }
 
-TEST(LoadGradientBitmap, MalformedFilesGiveNoPicture) {
-    struct Case {
+std::vector<std::uint8_t> With(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    Put32(b, at, v);
+    return b;
+}
+
+/// The picture's pixels as bytes (Width × Height × 4).
+std::vector<std::uint8_t> PixelsOf(const TGradientPicture& p) {
+    return {p.Pixels.get(), p.Pixels.get() + std::size_t(p.Width) * p.Height * 4};
+}
+
+TEST(LoadGradientBitmap, AbsurdOrMissingSizesGiveNoPicture) {
+    const auto b24 = Bitmap24();
+    const struct {
         const char* Name;
         std::vector<std::uint8_t> Bytes;
+    } cases[] = {
+        {"zero width", With(b24, 18, 0)},
+        {"negative width", With(b24, 18, static_cast<std::uint32_t>(-3))},
+        {"zero height", With(b24, 22, 0)},
+        {"height of -2^31", With(b24, 22, 0x80000000u)},
+        {"absurd width", With(b24, 18, 0x7FFFFFFF)},
+        {"absurd top-down height", With(b24, 22, static_cast<std::uint32_t>(-40000))},
+        {"absurd area", With(With(b24, 18, 30000), 22, 30000)},
+        {"cut before the depth", {b24.begin(), b24.begin() + 29}},
+        {"empty", {}},
     };
-    std::vector<Case> cases;
-    auto with = [](std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
-        Put32(b, at, v);
-        return b;
-    };
-    const auto b24 = Bitmap24(), b8 = Bitmap8();
-    cases.push_back({"last row cut short", {b24.begin(), b24.end() - 4}});
-    cases.push_back({"data offset beyond the file", with(b24, 10, 1000)});
-    cases.push_back({"data offset near 4 GiB", with(b24, 10, 0xFFFFFFF0u)});
-    cases.push_back({"zero width", with(b24, 18, 0)});
-    cases.push_back({"negative height", with(b24, 22, static_cast<std::uint32_t>(-2))});
-    cases.push_back({"absurd width", with(b24, 18, 0x7FFFFFFF)});
-    cases.push_back({"absurd area", with(with(b24, 18, 30000), 22, 30000)});
-    cases.push_back({"palette cut short", {b8.begin(), b8.begin() + 600}});
-    cases.push_back({"8-bit rows beyond the file", with(b8, 22, 3)});
-    cases.push_back({"headers cut short", {b24.begin(), b24.begin() + 53}});
-    cases.push_back({"empty", {}});
-    for (const Case& c : cases)
+    for (const auto& c : cases)
         EXPECT_FALSE(DecodeGradientBitmap(c.Bytes.data(), c.Bytes.size())) << c.Name;
-    // Every truncation that cuts into the pixels is rejected; the last row's padding may be missing.
-    EXPECT_TRUE(DecodeGradientBitmap(b8.data(), b8.size() - 1));
-    for (std::size_t n = 0; n + 1 < b8.size(); ++n) {
-        std::vector<std::uint8_t> cut(b8.begin(), b8.begin() + n);
-        EXPECT_FALSE(DecodeGradientBitmap(cut.data(), cut.size())) << n;
+}
+
+TEST(LoadGradientBitmap, TopDownFilesKeepTheirRowsInFileOrder) {
+    const auto bottomUp = Bitmap24();
+    const auto topDown = With(bottomUp, 22, static_cast<std::uint32_t>(-2));
+    const TGradientPicture a = DecodeGradientBitmap(bottomUp.data(), bottomUp.size());
+    const TGradientPicture b = DecodeGradientBitmap(topDown.data(), topDown.size());
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b.Width, 3);
+    EXPECT_EQ(b.Height, 2);
+    EXPECT_EQ(PixelsOf(b), PixelsOf(a));
+}
+
+TEST(LoadGradientBitmap, ShortFilesGiveThePartOfThePictureTheyHold) {
+    // Every cut of both depths: a pixel is there when its bytes are, else all zero. The cut
+    // copies are exactly as long as the cut, so the sanitizer sees any read past the end.
+    for (const auto& full : {Bitmap24(), Bitmap8()}) {
+        const int bytesPerPixel = full[28] / 8;
+        const std::size_t rowBytes = bytesPerPixel == 3 ? 12 : 4, offset = full[10] | full[11] << 8;
+        const TGradientPicture whole = DecodeGradientBitmap(full.data(), full.size());
+        ASSERT_TRUE(whole);
+        for (std::size_t n = 30; n <= full.size(); ++n) {
+            const std::vector<std::uint8_t> cut(full.begin(), full.begin() + std::ptrdiff_t(n));
+            const TGradientPicture p = DecodeGradientBitmap(cut.data(), cut.size());
+            ASSERT_TRUE(p) << n;
+            ASSERT_EQ(p.Width * p.Height, 6) << n;
+            for (int i = 0; i < 6; ++i) {
+                const std::size_t end =
+                    offset + std::size_t(i / 3) * rowBytes + std::size_t(i % 3 + 1) * bytesPerPixel;
+                std::uint8_t expected[4] = {};
+                if (end <= n) std::memcpy(expected, whole.Pixels.get() + i * 4, 4);
+                EXPECT_EQ(std::memcmp(p.Pixels.get() + i * 4, expected, 4), 0)
+                    << "cut " << n << " pixel " << i;
+            }
+        }
     }
+    // Rows the file does not reach at all stay zero, the rows before them are read.
+    const auto taller = With(Bitmap8(), 22, 3);
+    const TGradientPicture p = DecodeGradientBitmap(taller.data(), taller.size());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p.Height, 3);
+    const auto b8 = Bitmap8();
+    const std::vector<std::uint8_t> pixels = PixelsOf(p),
+                                    twoRows = PixelsOf(DecodeGradientBitmap(b8.data(), b8.size()));
+    EXPECT_TRUE(std::equal(twoRows.begin(), twoRows.end(), pixels.begin()));
+    EXPECT_TRUE(std::all_of(pixels.begin() + 24, pixels.end(), [](std::uint8_t v) { return v == 0; }));
+    for (std::uint32_t offset : {1000u, 0xFFFFFFF0u}) {
+        const auto far = With(Bitmap24(), 10, offset);
+        const TGradientPicture blank = DecodeGradientBitmap(far.data(), far.size());
+        ASSERT_TRUE(blank) << offset;
+        const std::vector<std::uint8_t> bytes = PixelsOf(blank);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v == 0; })) << offset;
+    }
+}
+
+TEST(LoadGradientBitmap, AnEightBitFileWithAShortPaletteReadsThePaletteThatIsThere) {
+    // Two palette entries and the rows right after them: the 256-entry palette the reader
+    // takes from after the header runs into the rows and past the end of the file.
+    const std::uint32_t offset = 54 + 8;
+    std::vector<std::uint8_t> b = Header(8, offset, offset + 2 * 4);
+    const std::uint8_t entries[2][4] = {{30, 20, 10, 0}, {90, 80, 70, 0}}; // blue, green, red
+    std::memcpy(b.data() + 54, entries, sizeof entries);
+    const std::uint8_t indexes[2][4] = {{0, 1, 0, 0}, {1, 1, 9, 0}};
+    std::memcpy(b.data() + offset, indexes, sizeof indexes);
+    const TGradientPicture p = DecodeGradientBitmap(b.data(), b.size());
+    ASSERT_TRUE(p);
+    const std::uint8_t expected[6][4] = {{255, 10, 20, 30}, {255, 70, 80, 90}, {255, 10, 20, 30},
+                                         {255, 70, 80, 90}, {255, 70, 80, 90}, {255, 0, 0, 0}};
+    EXPECT_EQ(std::memcmp(p.Pixels.get(), expected, sizeof expected), 0);
+    // From a file as well: read up to its end, never past it.
+    const std::string path = WriteTemp(b);
+    const TGradientPicture fromFile = LoadGradientBitmap(path.c_str());
+    std::remove(path.c_str());
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(std::memcmp(fromFile.Pixels.get(), expected, sizeof expected), 0);
 }
 
 TEST(LoadGradientBitmap, OtherDepthsGiveAnOpaqueBlackPictureOfTheHeaderSize) {
