@@ -3,6 +3,8 @@
 #include "platform/gui/syscolors.h"
 #include "ui/dialog/button_images.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kFace = "Tahoma";
@@ -110,6 +112,25 @@ void DeleteDrawResources() {
 
 void RecreatePensAndBrushes() {
     TDrawResources& r = DrawResources();
-    DeletePensAndBrushes(r);
-    CreatePensAndBrushes(r);
+    if (!r.ButtonTextPen) {
+        CreatePensAndBrushes(r);
+        return;
+    }
+    // Controls and rows keep these handles in their states, so the objects stay
+    // and take the new colours; deleting them would leave those states dangling.
+    TDrawResources fresh;
+    CreatePensAndBrushes(fresh);
+    r.FaceColor = fresh.FaceColor;
+    r.LightFaceColor = fresh.LightFaceColor;
+    for (auto [pen, from] : {std::pair{r.WhitePen, fresh.WhitePen}, std::pair{r.DarkBluePen, fresh.DarkBluePen},
+                             std::pair{r.ButtonTextPen, fresh.ButtonTextPen}, std::pair{r.GrayTextPen, fresh.GrayTextPen},
+                             std::pair{r.LightFacePen, fresh.LightFacePen}})
+        *pen = *from;
+    for (auto [brush, from] :
+         {std::pair{r.LightFaceBrush, fresh.LightFaceBrush}, std::pair{r.WhiteBrush, fresh.WhiteBrush},
+          std::pair{r.PaleLavenderBrush, fresh.PaleLavenderBrush}, std::pair{r.LightBlueBrush, fresh.LightBlueBrush},
+          std::pair{r.VeryLightBlueBrush, fresh.VeryLightBlueBrush}})
+        *brush = *from;
+    r.FaceBrush = fresh.FaceBrush; // the system's own, already in its new colour
+    DeletePensAndBrushes(fresh);
 }

@@ -57,5 +57,6 @@ TDrawResources& DrawResources();
 void CreateDrawResources();
 /// Deletes them again in the same groups; safe to call when nothing was created.
 void DeleteDrawResources();
-/// Deletes and recreates the pens and brushes from the current system colours.
+/// Remakes the pens and brushes from the current system colours. The handles
+/// stay valid (windows keep them in their states); only their colours change.
 void RecreatePensAndBrushes();

@@ -1,15 +1,24 @@
 #include "ui/dialog/setup_classes.h"
 
 #include "platform/gui/cursor.h"
+#include "ui/dialog/controls/choice_box.h"
+#include "ui/dialog/controls/color_control.h"
+#include "ui/dialog/controls/rotor.h"
+#include "ui/dialog/controls/slider.h"
+#include "ui/dialog/controls/value_edit.h"
 #include "ui/dialog/placeholder_window.h"
 
 const std::vector<TSetupClass>& SetupClasses() {
     // Placeholders stand in for the windows whose units do not exist yet.
     static const std::vector<TSetupClass> classes = {
-        {"Frame Ruler", PlaceholderWindowProc},   {"Adobe Color", PlaceholderWindowProc},
-        {"Adobe Slider", PlaceholderWindowProc},  {"Adobe Edit", PlaceholderWindowProc},
-        {"Adobe Rotor", PlaceholderWindowProc},   {"Scale TrackBar", PlaceholderWindowProc},
-        {"My ScrollBar", PlaceholderWindowProc},  {"Adobe ComboBox", PlaceholderWindowProc},
+        {"Frame Ruler", PlaceholderWindowProc},
+        {kColorControlClass, ColorControlWndProc},
+        {kSliderClass, SliderWndProc},
+        {kValueEditClass, ValueEditWndProc},
+        {kRotorClass, RotorWndProc},
+        {"Scale TrackBar", PlaceholderWindowProc},
+        {"My ScrollBar", PlaceholderWindowProc},
+        {kChoiceBoxClass, ChoiceBoxWndProc},
         {"My Player", PlaceholderWindowProc},     {"TimeLine", PlaceholderWindowProc},
         {"My Tree", PlaceholderWindowProc},       {"TimeLineItems", PlaceholderWindowProc},
     };
