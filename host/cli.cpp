@@ -49,12 +49,16 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
                                                  "--duration", "--save-settings"};
     static const std::set<std::string> preset = {"--settings", "--preset", "--set",
                                                  "--key",      "--at",     "--duration"};
+    static const std::set<std::string> setup = {
+        "--settings", "--save-settings", "--preset", "--set",  "--key",    "--model",      "--gradient",
+        "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q", "--screenshot"};
     static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
     static const std::set<std::string> none;
     if (command == "render") return render;
     if (command == "params") return params;
     if (command == "preset") return preset;
     if (command == "demo") return demo;
+    if (command == "setup") return setup;
     return none;
 }
 
@@ -84,8 +88,8 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     o.Command = argv[1];
     if (o.Command != "render" && o.Command != "params" && o.Command != "preset" && o.Command != "info" &&
-        o.Command != "demo")
-        UsageError("unknown command '" + o.Command + "' (commands: render, params, preset, info, demo)");
+        o.Command != "demo" && o.Command != "setup")
+        UsageError("unknown command '" + o.Command + "' (commands: render, params, preset, setup, info, demo)");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -120,6 +124,8 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Model = value;
         else if (arg == "--gradient")
             o.Gradient = value;
+        else if (arg == "--screenshot")
+            o.ScreenshotDir = value;
         else if (arg == "--set")
             o.Edits.push_back(ParseEdit(value, false));
         else if (arg == "--key")
@@ -151,10 +157,12 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Height = int(ParseLong(arg, value.substr(x + 1), 1, 8192));
         }
     }
-    const std::size_t allowed = o.Command == "render" || o.Command == "preset" ? 1 : 0;
+    const std::size_t allowed = o.Command == "render" || o.Command == "preset" || o.Command == "setup" ? 1 : 0;
     if (positional.size() > allowed)
         UsageError("unexpected argument '" + positional[allowed] + "' for '" + o.Command + "'");
-    if (o.Command == "render") {
+    if (o.Command == "setup") {
+        if (!positional.empty()) o.Input = positional[0];
+    } else if (o.Command == "render") {
         if (!positional.empty()) o.Input = positional[0];
         if (o.Output.empty()) UsageError("render needs an output: -o OUTPUT");
     } else if (o.Command == "preset") {
@@ -177,10 +185,12 @@ commands:
                              or, without INPUT, the built-in sample clip
   params                     list every parameter evaluated at a frame
   preset OUT.vt3             write a preset
+  setup [INPUT]              the plug-in's setup dialog over INPUT or the sample clip; OK writes
+                             --save-settings (or back to --settings), Cancel writes nothing
   info                       version, plug-in path and property list
   demo [-o DIR]              render the sample clip through a showcase into DIR (demo-output/)
 
-settings (render, params, preset):
+settings (render, params, preset, setup):
   --settings FILE            start from a settings file (record plus model)
   --preset FILE.vt3          load a preset's parameters
   --set NAME=VALUE           set a parameter: NAME is an index, a name or a group path
@@ -201,12 +211,19 @@ render:
   --size WxH                 size of the sample clip (default 1280x720)
   -q, --quiet                no progress or summary
 
+setup:
+  --at FRAME                 the dialog opens at this frame (default 0)
+  --duration, --fps, --size  as for render
+  --screenshot DIR           (VITRELLE_GUI=headless) write setup.png of the dialog (and
+                             timeline.png, player.png) into DIR, then cancel
+
 params:
   --at FRAME                 frame to evaluate at (default 0)
   --json                     JSON array of {index, group, name, kind, value}
 
 -h, --help anywhere prints this text; -V, --version prints the version.
+display: setup opens its windows on DISPLAY; VITRELLE_GUI=headless runs it without one
 
-exit status: 0 success, 1 failure, 2 wrong command line
+exit status: 0 success, 1 failure, 2 wrong command line, 3 setup cancelled
 )";
 }

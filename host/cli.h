@@ -6,8 +6,8 @@
 #include "host/param_edit.h"
 
 struct TOptions {
-    std::string Command; ///< render, params, preset, info, demo, help, version
-    std::string Input;   ///< render: video, PNG or numbered PNG sequence; empty: sample clip
+    std::string Command; ///< render, params, preset, info, demo, setup, help, version
+    std::string Input;   ///< render, setup: video, PNG or numbered PNG sequence; empty: sample clip
     std::string Output;  ///< -o, or the preset command's file
     std::string SettingsFile;
     std::string SaveSettings;
@@ -25,6 +25,7 @@ struct TOptions {
     int RateDen = 1;
     int Width = 0; ///< --size for the sample clip
     int Height = 0;
+    std::string ScreenshotDir; ///< setup: pictures of the windows, then Cancel
     bool Quiet = false;
     bool Json = false;
 };

@@ -11,6 +11,8 @@ struct THostError : std::runtime_error {
 
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFailure = 1;
+/// `vitrelle setup` after the user cancelled the dialog.
+inline constexpr int kExitCancelled = 3;
 
 [[noreturn]] inline void UsageError(const std::string& message) {
     throw THostError(message, kExitUsage);

@@ -37,6 +37,7 @@ TPlugin::TPlugin(const std::string& path)
     ListBytes = static_cast<const std::uint8_t*>(LookupSymbol(Library, kPropertyListSymbol));
     const auto* size = static_cast<const std::int32_t*>(LookupSymbol(Library, kPropertyListSizeSymbol));
     ListSize = ListBytes && size && *size > 0 ? std::size_t(*size) : 0;
+    Outcome = static_cast<const std::int32_t*>(LookupSymbol(Library, kSetupOutcomeSymbol));
 }
 
 TPlugin::~TPlugin() {

@@ -27,6 +27,9 @@ class TPlugin {
     /// The exported property list bytes (nullptr when the symbol is missing).
     const std::uint8_t* PropertyList() const { return ListBytes; }
     std::size_t PropertyListSize() const { return ListSize; }
+    /// How the last setup call ended (1 OK, 0 Cancel, -1 not shown); nullptr
+    /// when the plug-in does not tell.
+    const std::int32_t* SetupOutcome() const { return Outcome; }
 
   private:
     std::string LibraryPath;
@@ -34,4 +37,5 @@ class TPlugin {
     TFilterEntry Entry = nullptr;
     const std::uint8_t* ListBytes = nullptr;
     std::size_t ListSize = 0;
+    const std::int32_t* Outcome = nullptr;
 };

@@ -1,0 +1,204 @@
+// vitrelle setup end to end: headless pictures and cancel, the command line's
+// errors, and on a private Xvfb a real dialog that Escape cancels and Enter
+// confirms.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "tests/support/png_image.h"
+#include "tests/support/xvfb.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A started program: its output goes to files in `folder`.
+struct TProcess {
+    pid_t Pid = -1;
+    std::string OutPath, ErrPath;
+
+    // Waits up to `seconds`; kills the program when it does not end. Returns the exit status.
+    int Wait(int seconds = 30) {
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (waitpid(Pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(Pid, SIGKILL);
+                waitpid(Pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string Err() const { return ReadText(ErrPath); }
+    std::string Out() const { return ReadText(OutPath); }
+};
+
+// Starts a program with `env` replacing (or, with an empty value, removing) variables.
+TProcess Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               const std::string& folder, const std::string& tag) {
+    TProcess p;
+    p.OutPath = folder + "/" + tag + ".out";
+    p.ErrPath = folder + "/" + tag + ".err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, p.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, p.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        if (!value.empty()) variables.push_back(name + "=" + value);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    if (posix_spawnp(&p.Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) p.Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return p;
+}
+
+class VitrelleSetup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VITRELLE_BIN");
+        ASSERT_NE(bin, nullptr) << "VITRELLE_BIN must point at the built products";
+        Bin = std::string(bin) + "/vitrelle";
+        char pattern[] = "/tmp/vitrelle-setup-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    std::string Path(const std::string& name) const { return Folder + "/" + name; }
+
+    int Run(std::vector<std::string> args, const std::map<std::string, std::string>& env, std::string* err = nullptr) {
+        args.insert(args.begin(), Bin);
+        TProcess p = Start(args, env, Folder, "run" + std::to_string(runs_++));
+        const int status = p.Wait();
+        if (err) *err = p.Err();
+        return status;
+    }
+    // A settings file written by the program itself.
+    std::string MakeSettings(const std::string& name) {
+        const std::string path = Path(name);
+        EXPECT_EQ(Run({"params", "--set", "Object Type=Diamond", "--save-settings", path}, {}), 0);
+        return path;
+    }
+
+    std::string Bin, Folder;
+    int runs_ = 0;
+};
+
+const std::map<std::string, std::string> kHeadless = {{"VITRELLE_GUI", "headless"}};
+
+TEST_F(VitrelleSetup, ScreenshotPicturesTheDialogThenCancelsWritingNothing) {
+    const std::string settings = MakeSettings("look.vts");
+    const std::string before = ReadText(settings);
+    std::string err;
+    EXPECT_EQ(Run({"setup", "--settings", settings, "--screenshot", Path("shots"), "--size", "320x180", "--duration", "12"},
+                  kHeadless, &err),
+              3)
+        << err;
+    EXPECT_NE(err.find("cancelled"), std::string::npos) << err;
+    EXPECT_EQ(ReadText(settings), before);
+    TTestImage png;
+    ASSERT_TRUE(LoadPngImage(Path("shots/setup.png"), png)) << err;
+    EXPECT_GT(png.Width, 300);
+    EXPECT_GT(png.Height, 300);
+}
+
+TEST_F(VitrelleSetup, CommandLineMistakesAndMissingDisplay) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::map<std::string, std::string> Env;
+        int Status;
+        const char* Says;
+    } const cases[] = {
+        {"two inputs", {"setup", "a.png", "b.png"}, kHeadless, 2, "unexpected argument"},
+        {"a render option", {"setup", "--frames", "1:2"}, kHeadless, 2, "--frames"},
+        {"frame outside the clip", {"setup", "--duration", "5", "--at", "5"}, kHeadless, 2, "--at"},
+        {"missing input", {"setup", "/nonexistent/clip.mp4"}, kHeadless, 1, "/nonexistent/clip.mp4"},
+        {"no display", {"setup"}, {{"VITRELLE_GUI", ""}, {"DISPLAY", ""}}, 1, "DISPLAY"},
+        {"unknown backend", {"setup"}, {{"VITRELLE_GUI", "wayland"}}, 2, "VITRELLE_GUI"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string err;
+        EXPECT_EQ(Run(c.Args, c.Env, &err), c.Status) << err;
+        EXPECT_NE(err.find(c.Says), std::string::npos) << err;
+    }
+}
+
+// xdotool's answer, or empty after `seconds`.
+std::string Xdotool(const std::string& display, std::vector<std::string> args, const std::string& folder,
+                    int seconds = 20) {
+    args.insert(args.begin(), {"timeout", std::to_string(seconds), "xdotool"});
+    TProcess p = Start(args, {{"DISPLAY", display}}, folder, "xdotool");
+    if (p.Wait(seconds + 5) != 0) return {};
+    std::string out = p.Out();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+TEST_F(VitrelleSetup, RealWindowEscapeCancelsAndEnterConfirms) {
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    TXvfbServer x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
+    const std::map<std::string, std::string> env = {{"DISPLAY", x.Display()}, {"VITRELLE_GUI", "x11"}};
+    const std::string settings = MakeSettings("look.vts");
+    const std::string before = ReadText(settings);
+
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Enter" : "Escape");
+        const std::string saved = Path(confirm ? "ok.vts" : "cancel.vts");
+        TProcess setup = Start({Bin, "setup", "--settings", settings, "--save-settings", saved, "--size", "320x180",
+                                "--duration", "12"},
+                               env, Folder, "setup");
+        const std::string window =
+            Xdotool(x.Display(), {"search", "--sync", "--onlyvisible", "--name", "^Orvanne Vitrelle$"}, Folder);
+        ASSERT_FALSE(window.empty()) << setup.Err();
+        EXPECT_EQ(Xdotool(x.Display(), {"getwindowname", window}, Folder), "Orvanne Vitrelle");
+        Xdotool(x.Display(), {"key", "--window", window, confirm ? "Return" : "Escape"}, Folder);
+        const int status = setup.Wait();
+        if (confirm) {
+            EXPECT_EQ(status, 0) << setup.Err();
+            std::string err;
+            EXPECT_EQ(Run({"params", "--settings", saved}, {}, &err), 0) << err;
+        } else {
+            EXPECT_EQ(status, 3) << setup.Err();
+            EXPECT_FALSE(fs::exists(saved));
+        }
+        EXPECT_EQ(ReadText(settings), before);
+    }
+}
+
+} // namespace
