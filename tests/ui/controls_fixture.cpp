@@ -1,6 +1,7 @@
 #include "tests/ui/controls_fixture.h"
 
 #include "platform/gui/syscolors.h"
+#include "ui/dialog/setup_classes.h"
 
 #include <ostream>
 
@@ -54,9 +55,7 @@ std::ostream& operator<<(std::ostream& os, const TControlNote& n) {
 ValueControls::ValueControls() : notes(gNotes) {}
 
 void ValueControls::SetUp() {
-    for (const TWindowClass& cls : {SliderWindowClass(), ValueEditWindowClass(), ChoiceBoxWindowClass(),
-                                    ColorControlWindowClass(), RotorWindowClass()})
-        ASSERT_TRUE(RegisterWindowClass(cls)) << cls.name;
+    ASSERT_TRUE(RegisterSetupClasses());
     TWindowClass parentClass;
     parentClass.name = "Value Control Parent";
     parentClass.proc = ParentProc;
@@ -72,9 +71,8 @@ void ValueControls::TearDown() {
     SetHeadlessDriver(nullptr);
     ShutdownGui();
     DeleteDrawResources();
-    for (const char* name : {kSliderClass, kValueEditClass, kChoiceBoxClass, kColorControlClass, kRotorClass,
-                             "Value Control Parent"})
-        UnregisterWindowClass(name);
+    UnregisterSetupClasses();
+    UnregisterWindowClass("Value Control Parent");
     gNotes.clear();
 }
 

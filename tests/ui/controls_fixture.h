@@ -1,8 +1,8 @@
 #pragma once
 // A parent window that records what the value controls report (and, as a
-// parameter row does, shows the reported value again in the control), the five
-// control classes registered, and the shared drawing resources created as the
-// setup dialog creates them.
+// parameter row does, shows the reported value again in the control), the
+// setup's window classes registered and its shared drawing resources created,
+// as the setup selector does.
 #include "platform/gui/backend.h"
 #include "platform/gui/backends/headless/headless.h"
 #include "platform/gui/controls.h"

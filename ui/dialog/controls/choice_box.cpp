@@ -72,14 +72,6 @@ void LayoutChoiceBox(TChoiceBoxState& s) {
     s.TextRect = {s.Client.left + h / 4, s.Client.top, s.ArrowRect.left - s.ArrowRect.bottom / 4, s.Client.bottom};
 }
 
-TWindowClass ChoiceBoxWindowClass() {
-    TWindowClass cls;
-    cls.name = kChoiceBoxClass;
-    cls.style = CS_DBLCLKS;
-    cls.proc = ChoiceBoxWndProc;
-    return cls;
-}
-
 TChoiceBoxState* GetChoiceBoxState(HWindow box) {
     if (!IsWindow(box) || GetWindowClassName(box) != kChoiceBoxClass) return nullptr;
     return reinterpret_cast<TChoiceBoxState*>(GetWindowUserData(box));

@@ -36,7 +36,6 @@ struct TChoiceBoxState {
 };
 
 LResult ChoiceBoxWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
-TWindowClass ChoiceBoxWindowClass();
 
 TChoiceBoxState* GetChoiceBoxState(HWindow box);
 /// Appends an item (cut to 63 characters); returns its index, -1 on failure.

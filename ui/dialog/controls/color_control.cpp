@@ -143,14 +143,6 @@ void Paint(TCanvas& c, const TGuiRect& client) { c.FillRect(client, BrushOr(Draw
 
 int NextCustomColorSlot() { return gCustomSlot; }
 
-TWindowClass ColorControlWindowClass() {
-    TWindowClass cls;
-    cls.name = kColorControlClass;
-    cls.style = CS_DBLCLKS;
-    cls.proc = ColorControlWndProc;
-    return cls;
-}
-
 TColorControlState* GetColorControlState(HWindow control) {
     if (!IsWindow(control) || GetWindowClassName(control) != kColorControlClass) return nullptr;
     return reinterpret_cast<TColorControlState*>(GetWindowUserData(control));

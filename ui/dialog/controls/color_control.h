@@ -29,7 +29,6 @@ struct TColorControlState {
 };
 
 LResult ColorControlWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
-TWindowClass ColorControlWindowClass();
 
 TColorControlState* GetColorControlState(HWindow control);
 /// Repaints the swatch only when the colour changes; never notifies.

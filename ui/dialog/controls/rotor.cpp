@@ -64,14 +64,6 @@ double RotorAngleFromPointer(const TRotorState& s, TPoint pointer, double oldAng
     return RoundValue(std::fabs(d) / 360) >= 1 ? n * 360 + a : a;
 }
 
-TWindowClass RotorWindowClass() {
-    TWindowClass cls;
-    cls.name = kRotorClass;
-    cls.style = CS_DBLCLKS;
-    cls.proc = RotorWndProc;
-    return cls;
-}
-
 TRotorState* GetRotorState(HWindow rotor) {
     if (!IsWindow(rotor) || GetWindowClassName(rotor) != kRotorClass) return nullptr;
     return reinterpret_cast<TRotorState*>(GetWindowUserData(rotor));

@@ -28,7 +28,6 @@ struct TRotorState {
 };
 
 LResult RotorWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
-TWindowClass RotorWindowClass();
 
 TRotorState* GetRotorState(HWindow rotor);
 void SetRotorAngle(HWindow rotor, double degrees);

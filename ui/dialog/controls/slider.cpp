@@ -104,14 +104,6 @@ void LayoutSlider(TSliderState& s) {
     }
 }
 
-TWindowClass SliderWindowClass() {
-    TWindowClass cls;
-    cls.name = kSliderClass;
-    cls.style = CS_DBLCLKS;
-    cls.proc = SliderWndProc;
-    return cls;
-}
-
 TSliderState* GetSliderState(HWindow slider) {
     if (!IsWindow(slider) || GetWindowClassName(slider) != kSliderClass) return nullptr;
     return reinterpret_cast<TSliderState*>(GetWindowUserData(slider));

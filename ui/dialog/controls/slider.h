@@ -32,8 +32,6 @@ struct TSliderState {
 };
 
 LResult SliderWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
-/// The class as the dialog registers it: name, procedure, styles.
-TWindowClass SliderWindowClass();
 
 /// The slider's state, or null for another window (or one whose state could not be made).
 TSliderState* GetSliderState(HWindow slider);

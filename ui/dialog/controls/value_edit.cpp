@@ -250,14 +250,6 @@ double ParseEditText(const std::string& text, int mode) {
     return std::clamp(frames, 0.0, double(std::max(0, SetupState().ClipLength)));
 }
 
-TWindowClass ValueEditWindowClass() {
-    TWindowClass cls;
-    cls.name = kValueEditClass;
-    cls.style = CS_DBLCLKS;
-    cls.proc = ValueEditWndProc;
-    return cls;
-}
-
 TValueEditState* GetValueEditState(HWindow edit) {
     if (!IsWindow(edit) || GetWindowClassName(edit) != kValueEditClass) return nullptr;
     return reinterpret_cast<TValueEditState*>(GetWindowUserData(edit));

@@ -42,7 +42,6 @@ struct TValueEditState {
 };
 
 LResult ValueEditWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
-TWindowClass ValueEditWindowClass();
 
 TValueEditState* GetValueEditState(HWindow edit);
 /// Orders min and max, clamps; integer and time-code modes round all three and clamp
