@@ -17,7 +17,7 @@ TEST_F(ControlsGallery, WritesAPictureOfEveryControl) {
     cls.proc = DefWindowProc;
     cls.background = res.LightFaceBrush;
     ASSERT_TRUE(RegisterWindowClass(cls));
-    HWindow g = CreateWindowEx(0, cls.name, "Value controls", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 400, 256, nullptr);
+    HWindow g = CreateWindowEx(0, cls.name, "Value controls", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 400, 280, nullptr);
     auto child = [&](const char* c, int x, int y, int w, int h, int id) {
         return CreateWindowEx(0, c, "", WS_CHILD | WS_VISIBLE, x, y, w, h, g, id);
     };
@@ -40,6 +40,12 @@ TEST_F(ControlsGallery, WritesAPictureOfEveryControl) {
     SetEditEnabled(e4, false);
     for (HWindow e : {e1, e2, e3, e4}) GetValueEditState(e)->BackgroundBrush = res.LightFaceBrush;
     SetupState() = TSetupState{};
+    // An edit being typed into, as a click leaves it.
+    label("Edit (typing)", 10, 230);
+    HWindow e5 = child(kValueEditClass, 100, 230, 54, 18, 5);
+    SetEditValue(e5, 3.5, 0, 10, 0, kEditModeReal);
+    PumpMessages();
+    HeadlessClick(e5, {20, 9});
     // Sliders: plain, with a marked range (as in the player), mirrored, disabled.
     label("Slider", 10, 36);
     HWindow s1 = child(kSliderClass, 100, 36, 260, 14, 11);
