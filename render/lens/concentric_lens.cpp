@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render/lens/pixel_math.h"
+#include "render/lens/ring_gaps.h"
 
 void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
                           const TConcentricShape& shape) {
@@ -21,17 +22,36 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     // Rings from the rim inward; where rings overlap the inner one drawn later wins.
     const double step = shape.Rectangular ? 0.5 : 1;
     const double first = std::trunc(M) - 1;
-    for (long i = 0;; ++i) {
-        const double rho = first - static_cast<double>(i) * step;
-        if (band ? !(rho > lens.InnerM) : rho < 0) break;
-        if (!lens.DrawsRing(rho)) break;
+    auto setRing = [&](double rho) {
         double n;
         if (band)
             n = std::fabs((M + inner) / 2 - rho) * 2 / (M - inner + 1);
         else
             n = M > 1 ? rho / (M - 1) : 0; // a lens of measure 1 is its centre ring alone
         lens.SetRingFactors(n, band ? n : rho / M, rho);
+    };
+    long rings = 0;
+    for (long i = 0;; ++i) {
+        const double rho = first - static_cast<double>(i) * step;
+        if (band ? !(rho > lens.InnerM) : rho < 0) break;
+        if (!lens.DrawsRing(rho)) break;
+        setRing(rho);
         shape.DrawRing(lens, kOutlineRefract, object.CenterX, object.CenterY, rho);
+        rings = i + 1;
+    }
+    // The pixels no ring reached inside the outline take the ring that should have covered
+    // them; the contour is an outline only.
+    if (shape.FillGaps && !lens.Contour && rings > 0) {
+        const TRectRingWalk walk{first,     step,      rings,          lens.ScaleX,    lens.ScaleY,
+                                 lens.SinT, lens.CosT, object.CenterX, object.CenterY, band};
+        const TRectRingGaps gaps(walk, frame.Width, frame.Height);
+        if (gaps.Count() > 0) {
+            gaps.ForEach([&](int x, int y, double rho) {
+                setRing(rho);
+                RefractLensPixel(state, lens.Refract, x, y);
+            });
+            setRing(walk.Ring(rings - 1)); // the per-ring state as the walk left it
+        }
     }
 
     lens.DrawHighlightTypeSprites();

@@ -13,6 +13,8 @@ struct TConcentricShape {
     /// pixels for kOutlineRefract, mask bits for kOutlineMask (centre and ring
     /// then in mask units).
     void (*DrawRing)(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) = nullptr;
+    /// Refract the pixels inside the outline that no ring reached (rectangles: see ring_gaps.h).
+    bool FillGaps = false;
 };
 
 void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,

@@ -10,7 +10,7 @@ void DrawFrameRing(TRingLensScheme& lens, int mode, double centerX, double cente
                     lens.CosT, centerX, centerY);
 }
 
-const TConcentricShape kFrame{TLensShape{2, 150, true, TLensBand::Frame}, true, DrawFrameRing};
+const TConcentricShape kFrame{TLensShape{2, 150, true, TLensBand::Frame}, true, DrawFrameRing, true};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
+#include "render/lens/rect_outline_walk.h"
 
 namespace {
 
@@ -22,50 +23,18 @@ inline void PlotOutlinePoint(TLensRenderState& state, int mode, const TRefractIn
 
 void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
                    const TRefractInput& refract, const TMaskTarget& mask) {
-    const long long dx = std::llabs(static_cast<long long>(x1) - x0);
-    const long long dy = std::llabs(static_cast<long long>(y1) - y0);
-    const int sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
-    const int sy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
-    long long x = x0, y = y0;
     const TMaskPlotter plotter(state, mask);
-    if (dx >= dy) {
-        // x is the major axis; the neighbour lies one row toward the line's drift.
-        const int ny = sy != 0 ? sy : 1;
-        long long error = 2 * dy - dx;
-        for (long long step = 0; step < dx; ++step) {
-            if (error > 0) y += sy, error -= 2 * dx;
-            error += 2 * dy;
-            x += sx;
-            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y));
-            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y + ny));
-        }
-    } else {
-        const int nx = sx != 0 ? sx : 1;
-        long long error = 2 * dx - dy;
-        for (long long step = 0; step < dy; ++step) {
-            if (error > 0) x += sx, error -= 2 * dy;
-            error += 2 * dx;
-            y += sy;
-            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x), static_cast<int>(y));
-            PlotOutlinePoint(state, mode, refract, plotter, static_cast<int>(x + nx), static_cast<int>(y));
-        }
-    }
+    WalkThickLine(x0, y0, x1, y1,
+                  [&](int x, int y) { PlotOutlinePoint(state, mode, refract, plotter, x, y); });
 }
 
 void DrawRectOutline(TLensRenderState& state, int mode, const TRefractInput& refract, const TMaskTarget& mask,
                      double ring, double scaleX, double scaleY, double sinT, double cosT, double centerX,
                      double centerY) {
-    const double k1 = ring * scaleX, k2 = ring * scaleY;
-    const double corners[4][2] = {{-k1, -k2}, {k1, -k2}, {k1, k2}, {-k1, k2}};
-    int px[4], py[4];
-    for (int i = 0; i < 4; ++i) {
-        const double x = corners[i][0], y = corners[i][1];
-        px[i] = TruncToInt(x * cosT - y * sinT + centerX);
-        py[i] = TruncToInt(x * sinT + y * cosT + centerY);
-    }
+    const TRectCorners c = RectOutlineCorners(ring, scaleX, scaleY, sinT, cosT, centerX, centerY);
     for (int i = 0; i < 4; ++i) {
         const int k = (i + 1) % 4;
-        DrawThickLine(state, px[i], py[i], px[k], py[k], mode, refract, mask);
+        DrawThickLine(state, c.X[i], c.Y[i], c.X[k], c.Y[k], mode, refract, mask);
     }
 }
 

@@ -9,7 +9,7 @@ void DrawSquareRing(TRingLensScheme& lens, int mode, double centerX, double cent
                     lens.CosT, centerX, centerY);
 }
 
-const TConcentricShape kSquare{TLensShape{2, 300, true, TLensBand::None}, true, DrawSquareRing};
+const TConcentricShape kSquare{TLensShape{2, 300, true, TLensBand::None}, true, DrawSquareRing, true};
 
 } // namespace
 
