@@ -98,6 +98,8 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1})) return;
     lens.Decorate();
 
+    // The scheme, its sprite scales included, turns with the angle input (Direction X + 360)
+    // like every lens; only the petals turn the other way.
     const TPetals petals{object.VertexCount, -lens.Theta, object.Amplitude, object.RoseType2 != 0};
     const double sX = lens.ScaleX < 1 ? lens.ScaleX : 1, sY = lens.ScaleY < 1 ? lens.ScaleY : 1;
     const int cxi = TruncToInt(object.CenterX), cyi = TruncToInt(object.CenterY);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lens_fixture.h"
 #include "render/lens/circle_walks.h"
 #include "render/lens/ring_lens_scheme.h"
 
@@ -114,6 +115,33 @@ TEST(LensScheme, SpriteScalesFollowTheSqueezedAxisAndStayAtMostOne) {
     SpriteScales(1, 0.5, 0.6, 0.8, hx, hy);
     EXPECT_DOUBLE_EQ(hx, 1 - 0.5 * 0.6);
     EXPECT_DOUBLE_EQ(hy, 1 - 0.5 * 0.8);
+}
+
+TEST(LensScheme, SpriteScalesTurnWithTheLensAngleAndHardlyDependOnItsSign) {
+    // The Rose prepares the scheme with its angle input (Direction X + 360) like every lens,
+    // so its sprite scales turn with +θ while its petals turn with −θ. Since one of the two
+    // proportion scales is always 1, a scale is 1 − |(p − 1)·sin| or 1 − |(p − 1)·cos| up to
+    // rounding: the opposite sign could only move the last bit.
+    TLensFrame frame(64, 64);
+    const TFrameBuffers buffers = frame.Buffers();
+    const TLensShape rose{2, 300, true, TLensBand::None};
+    for (double direction : {-350.0, -120.0, 0.0, 35.0, 200.0, 350.0})
+        for (double proportion : {-900.0, 600.0}) {
+            TObjectParams o = DefaultObject(6, 64, 64);
+            o.RotationX = direction + 360, o.Proportion = proportion;
+            TLensRenderState state = DefaultState(0);
+            TRingLensScheme lens(state, buffers, o, rose);
+            ASSERT_TRUE(lens.Prepare(o.RotationX));
+            const double theta = LensRotation(direction + 360);
+            EXPECT_EQ(lens.Theta, theta) << direction;
+            double hx = 0, hy = 0, hxBack = 0, hyBack = 0;
+            SpriteScales(lens.ScaleX, lens.ScaleY, std::sin(theta), std::cos(theta), hx, hy);
+            EXPECT_EQ(lens.HX, hx) << direction << " " << proportion;
+            EXPECT_EQ(lens.HY, hy) << direction << " " << proportion;
+            SpriteScales(lens.ScaleX, lens.ScaleY, std::sin(-theta), std::cos(-theta), hxBack, hyBack);
+            EXPECT_NEAR(hxBack, hx, 1e-15) << direction << " " << proportion;
+            EXPECT_NEAR(hyBack, hy, 1e-15) << direction << " " << proportion;
+        }
 }
 
 TEST(LensScheme, RotationReducesBeyondOneTurnWithTheShortPi) {
