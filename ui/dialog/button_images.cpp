@@ -129,7 +129,8 @@ HBitmap DrawPlayerGlyph(int width, int height, const std::vector<std::vector<TPt
                         const std::vector<TGuiRect>& bars) {
     TPictureBuilder p(width, height);
     for (const auto& t : triangles) p.Shape(Polygon(t), kInk, kInk);
-    for (const TGuiRect& b : bars) p.Box(b.left - 1, b.top - 1, b.right, b.bottom, kInk, kInk);
+    // Bars cover the pixel columns left .. right - 1 and rows top .. bottom - 1.
+    for (const TGuiRect& b : bars) p.Box(b.left, b.top, b.right, b.bottom, kInk, kInk);
     return p.Take();
 }
 
@@ -164,7 +165,7 @@ HBitmap DrawButtonImage(TButtonImage which) {
     case TButtonImage::ColorDrop:
         return DrawColorDrop();
     case TButtonImage::FirstFrame:
-        return DrawPlayerGlyph(15, 14, {{{9, 2}, {9, 12}, {4, 7}}, {{14, 2}, {14, 12}, {9, 7}}}, {{2, 2, 4, 12}});
+        return DrawPlayerGlyph(15, 14, {{{9, 2}, {9, 12}, {4, 7}}, {{14, 2}, {14, 12}, {9, 7}}}, {{1, 2, 3, 12}});
     case TButtonImage::PrevFrame:
         return DrawPlayerGlyph(14, 14, {{{9, 2}, {9, 12}, {3, 7}}}, {{10, 2, 12, 12}});
     case TButtonImage::Play:
@@ -174,7 +175,7 @@ HBitmap DrawButtonImage(TButtonImage which) {
     case TButtonImage::NextFrame:
         return DrawPlayerGlyph(14, 14, {{{5, 2}, {5, 12}, {11, 7}}}, {{2, 2, 4, 12}});
     case TButtonImage::LastFrame:
-        return DrawPlayerGlyph(15, 14, {{{1, 2}, {1, 12}, {6, 7}}, {{6, 2}, {6, 12}, {11, 7}}}, {{11, 2, 13, 12}});
+        return DrawPlayerGlyph(15, 14, {{{1, 2}, {1, 12}, {6, 7}}, {{6, 2}, {6, 12}, {11, 7}}}, {{12, 2, 14, 12}});
     case TButtonImage::ShowSource:
         return DrawShowSource();
     }
