@@ -267,6 +267,7 @@ TEST(SetupDialog, HelpAndAboutOpenTheGuideAndTheSite) {
             HWindow about = FindTopLevel("About Vitrelle");
             aboutShown = about != nullptr;
             ASSERT_TRUE(about);
+            EXPECT_TRUE(SaveWindowPng(about, std::string(VT_SCREENS_DIR) + "/setup-about.png"));
             ClickDialogControl(about, kAboutWebButtonId);
             // Releasing a mouse button anywhere on the picture closes the box.
             HeadlessMouseUp(about, {40, 40}, MOUSE_RIGHT);

@@ -4,6 +4,7 @@
 #include "params/tracks.h"
 #include "params/catalogue.h"
 #include "setup_script.h"
+#include "pipeline/preview_frame.h"
 #include "ui/dialog/setup_state.h"
 
 namespace {
@@ -91,6 +92,31 @@ TEST(SetupOpening, AHostWithoutSettingsGetsDefaultsForTheClipInFrames) {
     // The defaults keep the dialog where it opened (they size the rectangles themselves).
     EXPECT_EQ(s.DialogRect.Left, shown.left);
     EXPECT_EQ(s.DialogRect.Top, shown.top);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupOpening, PreviewFramesUseTheDialogsFrameWhileItIsOpen) {
+    TSetupHost host(100, 10, 4);
+    std::vector<std::int32_t> asked;
+    host.Session.FrameProvider = [&](std::int32_t time, TPixelBuffer&) {
+        asked.push_back(time);
+        return true;
+    };
+    TSetupScript script({[&] {
+        SetupState().CurrentFrame = 7;
+        // A host frame rendered meanwhile must not move the dialog's frame.
+        host.Session.SetFrameTime(55, 100);
+        xFilter(kSelectorExecute, host.Session.Handle());
+        EXPECT_EQ(SetupState().CurrentFrame, 7);
+        TPreviewPlayerLink link;
+        EXPECT_TRUE(RenderPreviewFrame(SetupState().HostRecord, 32, 18, link));
+    }});
+    host.RunSetup();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], 7 * 4); // host units of the dialog's frame
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TBitmap DrawAboutPicture(int width, int height) {
     canvas.SetTextColor(RGBColor(200, 228, 255));
     const int line = canvas.GetTextMetrics().height + 2;
     canvas.TextOut(left, titleBottom + line / 2, "Refractive glass for video");
-    canvas.SetTextColor(RGBColor(170, 200, 230));
+    canvas.SetTextColor(RGBColor(215, 232, 250));
     canvas.TextOut(left, height - 3 * line, "Orvanne Effects");
     canvas.TextOut(left, height - 2 * line, "Lenses, crystals, models and particles");
     canvas.SelectFont(GetDefaultGuiFont());
