@@ -346,6 +346,34 @@ TEST_F(ModelDialog, DamagedFilesShowTheReadersMessageAndKeepTheDialogUsable) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"Error File Read", "Error File Read"}));
 }
 
+TEST_F(ModelDialog, ErrorFileReadIsAMessageBoxOverTheDialog) {
+    TOpen3DSDialog dialog;
+    dialog.InitialDir = Dir.string();
+    std::string text, caption;
+    int step = 0;
+    SetHeadlessDriver([&] {
+        switch (step++) {
+        case 0: SelectInList(GetParent(dialog.Panel()), "damaged.3ds"); break; // the box opens inside
+        case 1: {
+            HWindow box = GetActiveWindow();
+            caption = GetWindowText(box);
+            for (HWindow k : GetChildren(box))
+                if (GetWindowClassName(k) == kStaticClass) text += GetWindowText(k);
+            EXPECT_TRUE(SaveScreenPng(std::string(VT_SCREENS_DIR) + "/model-error.png"));
+            HeadlessKey(VK_RETURN);
+            break;
+        }
+        case 2: Click(GetDlgItem(GetParent(dialog.Panel()), IDCANCEL)); break;
+        default: break;
+        }
+    });
+    EXPECT_FALSE(dialog.Execute());
+    SetHeadlessDriver(nullptr);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(caption, "");
+    EXPECT_EQ(text.rfind("Error File Read", 0), 0u) << text;
+}
+
 TEST_F(ModelDialog, Get3DSFigureGivesTheFigureOfTheFileImportForEachCentring) {
     struct TCase {
         int Centring;
