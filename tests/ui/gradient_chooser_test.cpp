@@ -33,7 +33,7 @@ void Put(TBytes& b, std::uint32_t v, int bytes) {
 /// A bitmap file; `pixel(x, y)` gives 0xRRGGBB (24 bits) or a palette index (8 bits)
 /// for y counted from the top.
 TBytes Bitmap(int width, int height, int depth, const std::function<std::uint32_t(int, int)>& pixel,
-              const std::vector<std::uint32_t>& palette = {}) {
+              const std::vector<std::uint32_t>& palette = {}, bool topDown = false) {
     const int rowBytes = ((depth == 24 ? 3 * width : width) + 3) & ~3;
     const std::uint32_t offset = 54 + (depth == 8 ? 1024 : 0);
     TBytes b{'B', 'M'};
@@ -42,13 +42,14 @@ TBytes Bitmap(int width, int height, int depth, const std::function<std::uint32_
     Put(b, offset, 4);
     Put(b, 40, 4);
     Put(b, static_cast<std::uint32_t>(width), 4);
-    Put(b, static_cast<std::uint32_t>(height), 4);
+    Put(b, static_cast<std::uint32_t>(topDown ? -height : height), 4);
     Put(b, 1, 2);
     Put(b, static_cast<std::uint32_t>(depth), 2);
     for (int i = 0; i < 6; ++i) Put(b, 0, 4);
     if (depth == 8)
         for (int i = 0; i < 256; ++i) Put(b, i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : 0, 4);
-    for (int row = height - 1; row >= 0; --row) { // bottom-up
+    for (int i = 0; i < height; ++i) {
+        const int row = topDown ? i : height - 1 - i;
         const std::size_t start = b.size();
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = pixel(x, row);
@@ -152,6 +153,7 @@ TEST(GradientSample, ReductionFactor) {
     const TCase cases[] = {
         {1000, 100, 200, 125, 5}, {1000, 1000, 200, 125, 8}, {100, 100, 200, 125, 1},
         {399, 124, 200, 125, 1},  {0, 500, 200, 125, 1},     {-4000, 10, 200, 125, 1},
+        {100, -1000, 200, 125, 8}, // top-down
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
@@ -176,6 +178,9 @@ TEST_F(GradientChooser, ReadsEveryKthPixelOf24And8BitBitmapsTopRowFirst) {
     // Rows 0 and 2 from the file's bottom (picture rows 4 and 2), columns 0 and 2, top row first.
     EXPECT_EQ(s.Rgb, (TBytes{0, 100, 7, 80, 100, 7, 0, 200, 7, 80, 200, 7}));
     EXPECT_EQ(s.Levels, 200);
+    // A top-down file shows the same picture.
+    const std::string flipped = Write("flipped.bmp", Bitmap(5, 5, 24, [](int x, int y) { return std::uint32_t(x * 40) << 16 | std::uint32_t(y * 50) << 8 | 7u; }, {}, true));
+    EXPECT_EQ(ReadGradientSample(flipped, 1).Rgb, ReadGradientSample(rgb, 1).Rgb);
 
     // 8 bits: a palette of dark greys reports their largest channel value.
     const std::vector<std::uint32_t> greys = {0x101010, 0x202020, 0x303030, 0xF0F0F0};

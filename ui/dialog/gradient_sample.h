@@ -20,5 +20,6 @@ int GradientReductionFactor(const std::string& path, int containerWidth, int con
 
 /// Reads the bitmap at `path` at factor `factor`: the pixel at column k·i of
 /// file row k·j (file rows are bottom-up) becomes pixel (i, j) counted from the
-/// bottom. Only 24- and 8-bit bitmaps that the renderer can read give pixels.
+/// bottom (from the top in top-down files). Only 24- and 8-bit bitmaps that hold
+/// every pixel their header promises give pixels.
 TGradientSample ReadGradientSample(const std::string& path, int factor);
