@@ -6,7 +6,9 @@
 #include "ui/dialog/controls/rotor.h"
 #include "ui/dialog/controls/slider.h"
 #include "ui/dialog/controls/value_edit.h"
+#include "ui/dialog/my_tree.h"
 #include "ui/dialog/placeholder_window.h"
+#include "ui/timeline/param_row.h"
 
 const std::vector<TSetupClass>& SetupClasses() {
     // Placeholders stand in for the windows whose units do not exist yet.
@@ -19,8 +21,10 @@ const std::vector<TSetupClass>& SetupClasses() {
         {"Scale TrackBar", PlaceholderWindowProc},
         {"My ScrollBar", PlaceholderWindowProc},
         {kChoiceBoxClass, ChoiceBoxWndProc},
-        {"My Player", PlaceholderWindowProc},     {"TimeLine", PlaceholderWindowProc},
-        {"My Tree", PlaceholderWindowProc},       {"TimeLineItems", PlaceholderWindowProc},
+        {"My Player", PlaceholderWindowProc},
+        {"TimeLine", PlaceholderWindowProc},
+        {kMyTreeClass, MyTreeProc},
+        {kParamRowClass, ParamRowProc},
     };
     return classes;
 }

@@ -11,9 +11,9 @@ struct TPlayerState;
 
 struct TSetupViewLinks {
     // Timeline window.
-    /// Creates the timeline window (with its tree, SetupState().TimelineTree) for the dialog.
+    /// Creates the timeline window for the dialog, with its tree; fills SetupState().TimelineTree
+    /// and TimelineWindow.
     TTimelineState* (*CreateTimeline)(HWindow dialog) = nullptr;
-    HWindow (*TimelineWindow)(const TTimelineState& timeline) = nullptr;
     /// First frame shown by the timeline.
     int (*TimelineViewStart)(const TTimelineState& timeline) = nullptr;
     /// Width of the ruler; keyframe-mode rows start their keyframe line at row width minus it.
@@ -24,8 +24,8 @@ struct TSetupViewLinks {
     void (*FinishTimelineLayout)(TTimelineState& timeline) = nullptr;
 
     // Preview player.
+    /// Creates the player window for the dialog; fills SetupState().PlayerWindow.
     TPlayerState* (*CreatePlayer)(HWindow dialog) = nullptr;
-    HWindow (*PlayerWindow)(const TPlayerState& player) = nullptr;
     void (*DropAllFrames)(TPlayerState& player) = nullptr;
     /// Drops the cached frames first .. last (the player orders the ends).
     void (*DropFrames)(TPlayerState& player, int first, int last) = nullptr;
