@@ -17,6 +17,7 @@
 #include "ui/dialog/controls/value_edit.h"
 #include "ui/dialog/draw_resources.h"
 #include "ui/dialog/my_tree.h"
+#include "ui/dialog/setup_classes.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_view_links.h"
 #include "ui/dialog/setup_views.h"
@@ -91,11 +92,7 @@ protected:
 
 inline void SetupTreeTest::SetUp() {
     ASSERT_STREQ(GuiBackendName(), "headless");
-    for (const TWindowClass& cls : {TWindowClass{kMyTreeClass, CS_DBLCLKS, MyTreeProc},
-                                    TWindowClass{kParamRowClass, CS_DBLCLKS, ParamRowProc}, SliderWindowClass(),
-                                    ValueEditWindowClass(), ChoiceBoxWindowClass(), ColorControlWindowClass(),
-                                    RotorWindowClass()})
-        ASSERT_TRUE(RegisterWindowClass(cls)) << cls.name;
+    ASSERT_TRUE(RegisterSetupClasses());
     ASSERT_TRUE(RegisterWindowClass({"Setup Test Dialog", 0, setup_fixture::PlainProc}));
     CreateDrawResources();
     settings_ = std::make_unique<TLensSettings>();
@@ -141,9 +138,8 @@ inline void SetupTreeTest::TearDown() {
     ShutdownGui();
     SetHeadlessDriver(nullptr);
     DeleteDrawResources();
-    for (const char* name : {kMyTreeClass, kParamRowClass, kSliderClass, kValueEditClass, kChoiceBoxClass,
-                             kColorControlClass, kRotorClass, "Setup Test Dialog"})
-        UnregisterWindowClass(name);
+    UnregisterSetupClasses();
+    UnregisterWindowClass("Setup Test Dialog");
 }
 
 inline void SetupTreeTest::OpenRow(int tag) {
