@@ -271,6 +271,23 @@ TEST_F(Frei0rPlugin, KeyframedSettingsFileRendersAsTheEntryPointDoes) {
     F.Destruct(instance);
 }
 
+TEST_F(Frei0rPlugin, PresetRendersOverTheDefaults) {
+    TScratch scratch;
+    THandle look = MakeSettings({{false, "Object Type=Rose"}, {true, "Position/Direction Z@0=0"},
+                                 {true, "Position/Direction Z@9=90"}});
+    const std::string preset = scratch / "look.VT3";
+    SavePresetFile(SettingsIn(look), preset);
+    THostSession::DisposeHandle(look);
+    f0r_instance_t instance = New();
+    Configure(instance, preset);
+    for (int frame : {0, 6}) {
+        THandle expected = NewDefaultSettings(kClip);
+        LoadPresetFile(SettingsIn(expected), preset);
+        EXPECT_TRUE(Render(instance, frame) == Reference(expected, Input, frame)) << "frame " << frame;
+    }
+    F.Destruct(instance);
+}
+
 TEST_F(Frei0rPlugin, HostValuesOverrideTheFileButDefaultsDoNot) {
     TScratch scratch;
     const std::string file = SaveSettings(
