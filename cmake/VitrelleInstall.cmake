@@ -35,15 +35,16 @@ set(CPACK_PACKAGE_NAME vitrelle)
 set(CPACK_PACKAGE_VENDOR "Orvanne")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Refractive glass video effect: command line and frei0r filter")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Vitrelle draws refractive glass lenses, crystals and imported 3D models over video. The package "
-  "holds the vitrelle command-line program and a frei0r filter for ffmpeg, MLT (Kdenlive, Shotcut, "
-  "Flowblade) and GStreamer.")
+set(CPACK_PACKAGE_DESCRIPTION "Vitrelle draws refractive glass lenses, crystals and imported 3D models \
+over video. The package holds the vitrelle command-line program and a frei0r filter for ffmpeg, MLT \
+(Kdenlive, Shotcut, Flowblade) and GStreamer.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vitrelle developers <vitrelle@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Text in the setup dialog and the demo needs a font the libraries do not name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, melt, gstreamer1.0-plugins-bad, kdenlive")
 include(CPack)

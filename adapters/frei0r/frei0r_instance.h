@@ -34,6 +34,8 @@ class TFrei0rInstance {
     /// any failure to render, leaves `out` a copy of `in`.
     void Update(double seconds, const std::uint32_t* in, std::uint32_t* out);
 
+    unsigned FrameWidth() const { return Width; }
+
     /// Frame number of host time `seconds`: round(seconds x frame rate), at least 0.
     std::int32_t FrameAt(double seconds) const;
     /// Clip length in frames the effect is rendered for.

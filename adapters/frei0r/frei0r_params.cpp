@@ -30,7 +30,11 @@ std::string ExplainCatalogue(int index) {
         std::string text = "choice, 0..1 over codes " + Number(info.Min) + ".." + Number(info.Max) + ":";
         for (int code = int(info.Min); code <= int(info.Max); ++code) {
             const char* name = ChoiceName(index, code);
-            text += " " + std::to_string(code) + "=" + (name ? name : "gradient bitmap");
+            // Appended piece by piece: GCC 12 warns falsely on " " + std::string&& here.
+            text += ' ';
+            text += std::to_string(code);
+            text += '=';
+            text += name ? name : "gradient bitmap";
         }
         return text + "; default " + Number(info.Default);
     }

@@ -64,6 +64,30 @@ bool CalledFromFfmpeg(void* caller) {
     return std::strncmp(name, "libavfilter", 11) == 0 || std::strcmp(name, "ffmpeg") == 0;
 }
 
+// Older ffmpeg (libavfilter before 10, as in Debian 12) passes frames whose rows
+// are padded to the CPU's alignment, and frei0r has no row length to say so:
+// frames whose width is not a multiple of 16 pixels come out skewed. Said
+// once, with the remedy.
+void WarnAboutPaddedRows(void* caller, unsigned width) {
+    static std::once_flag once;
+    if (width % 16 == 0) return;
+    std::call_once(once, [&] {
+        Dl_info info{};
+        unsigned version = 0;
+        if (dladdr(caller, &info) != 0 && info.dli_fname) {
+            if (void* avfilter = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
+                if (auto get = reinterpret_cast<unsigned (*)()>(dlsym(avfilter, "avfilter_version"))) version = get();
+                dlclose(avfilter);
+            }
+        }
+        if (version == 0 || (version >> 16) >= 10) return;
+        std::fprintf(stderr,
+                     "vitrelle (frei0r): this ffmpeg pads the rows of frames %u pixels wide, which frei0r "
+                     "filters cannot see; scale to a width divisible by 16 for a correct picture\n",
+                     width);
+    });
+}
+
 } // namespace
 
 F0R_EXPORT int f0r_init() {
@@ -119,6 +143,11 @@ F0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, 
 
 F0R_EXPORT void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe, uint32_t* outframe) {
     if (!instance) return;
-    if (CalledFromFfmpeg(__builtin_return_address(0))) time /= 1000;
-    static_cast<TFrei0rInstance*>(instance)->Update(time, inframe, outframe);
+    auto* self = static_cast<TFrei0rInstance*>(instance);
+    void* caller = __builtin_return_address(0);
+    if (CalledFromFfmpeg(caller)) {
+        time /= 1000;
+        WarnAboutPaddedRows(caller, self->FrameWidth());
+    }
+    self->Update(time, inframe, outframe);
 }
