@@ -199,6 +199,27 @@ TEST_F(VitrelleSetup, RealWindowEscapeCancelsAndEnterConfirms) {
         }
         EXPECT_EQ(ReadText(settings), before);
     }
+
+    // A value typed into a row: open the Position group by its box, click Center X's
+    // value (client coordinates of the dialog: the tree sits at 10,50 with 20-pixel
+    // rows, the value column near x 192), type, confirm the value and then the dialog.
+    const std::string typed = Path("typed.vts");
+    TProcess setup = Start({Bin, "setup", "--settings", settings, "--save-settings", typed, "--size", "320x180",
+                            "--duration", "12"},
+                           env, Folder, "setup");
+    const std::string window =
+        Xdotool(x.Display(), {"search", "--sync", "--onlyvisible", "--name", "^Orvanne Vitrelle$"}, Folder);
+    ASSERT_FALSE(window.empty()) << setup.Err();
+    Xdotool(x.Display(), {"mousemove", "--window", window, "18", "120", "click", "1"}, Folder);
+    Xdotool(x.Display(), {"mousemove", "--window", window, "192", "140", "click", "1"}, Folder);
+    Xdotool(x.Display(), {"type", "--window", window, "250"}, Folder);
+    Xdotool(x.Display(), {"key", "--window", window, "Return"}, Folder);
+    Xdotool(x.Display(), {"key", "--window", window, "Return"}, Folder);
+    ASSERT_EQ(setup.Wait(), 0) << setup.Err();
+    TProcess params = Start({Bin, "params", "--settings", typed, "--json"}, {}, Folder, "params");
+    ASSERT_EQ(params.Wait(), 0) << params.Err();
+    EXPECT_NE(params.Out().find("{\"index\": 7, \"group\": \"Position\", \"name\": \"Center X\", \"kind\": \"number\", \"value\": 250}"), std::string::npos)
+        << params.Out().substr(0, 600);
 }
 
 } // namespace
