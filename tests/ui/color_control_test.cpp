@@ -150,6 +150,8 @@ TEST_F(ColorControl, EscapeWhilePickingPutsTheColourBack) {
     ScreenToClient(color, &desk);
     HeadlessMouseMove(color, desk);
     EXPECT_EQ(s->Color, GetSysColor(COLOR_BACKGROUND));
+    // Escape goes to the eyedropper, not to the dialog's Cancel.
+    EXPECT_NE(SendMessage(s->Eyedropper, WM_GETDLGCODE) & DLGC_WANTALLKEYS, 0u);
     notes.clear();
     HeadlessKey(VK_ESCAPE);
     EXPECT_EQ(s->Picking, 0);
