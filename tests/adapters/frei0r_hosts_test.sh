@@ -71,6 +71,13 @@ ffmpeg)
     -c:v ffv1 "$work/none.mkv" 2>"$work/none.err"
   [ "$(frames_sum "$work/none.mkv")" = "$(frames_sum "$clip")" ] || fail "a missing file changed the frames"
   [ "$(grep -c 'none.vts' "$work/none.err")" = 1 ] || fail "expected one line about none.vts: $(cat "$work/none.err")"
+  # Older ffmpeg pads the rows of frames that are not a multiple of 16 wide: said once.
+  major=$(ffmpeg -version | sed -n 's/^ffmpeg version n\{0,1\}\([0-9]*\).*/\1/p')
+  if [ "${major:-99}" -lt 7 ]; then
+    run_host ffmpeg -v error -framerate 25 -i "$clip" -vf "crop=180:144:0:0,frei0r=$(params "$work/a.vts")" \
+      -f null - 2>"$work/pad.err"
+    [ "$(grep -c 'pads the rows' "$work/pad.err")" = 1 ] || fail "expected one line about padded rows: $(cat "$work/pad.err")"
+  fi
   ;;
 melt)
   cat >"$work/profile" <<PROFILE
