@@ -3,7 +3,9 @@
 // or the particles.
 #include "pipeline/render_frame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "params/catalogue.h"
 #include "params/settings.h"
@@ -26,6 +28,11 @@ void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame,
 
 } // namespace
 
+int RenderThreadCount(int threads) {
+    if (threads > 0) return threads;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
     if (buffer == nullptr || width <= 0 || height <= 0) return;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -43,6 +50,10 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
         return;
     const TLensSettings& s = *request.Settings;
     TLensRenderState& state = context.State;
+    const int threads = RenderThreadCount(context.Threads);
+    if (threads > 1 && (!context.Pool || context.Pool->Threads() != threads))
+        context.Pool = std::make_unique<TWorkerPool>(threads);
+    state.Workers = threads > 1 ? context.Pool.get() : nullptr;
     const double t = request.CurrentFrame;
 
     // 1-2. Quality, object type and cut alpha.

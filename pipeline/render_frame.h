@@ -1,9 +1,11 @@
 #pragma once
 // The frame render driver: one source frame in, one output frame out.
 #include <cstdint>
+#include <memory>
 
 #include "pipeline/random_generator.h"
 #include "render/lens/render_state.h"
+#include "render/lens/worker_pool.h"
 
 struct TLensSettings;
 
@@ -12,7 +14,15 @@ struct TLensSettings;
 struct TRenderContext {
     TLensRenderState State;
     TRandomGenerator Random;
+    /// Threads one frame is rendered on; 0 means one per processor core. Every count
+    /// gives the same pictures.
+    int Threads = 0;
+    /// The render threads, made on the first frame that uses more than one.
+    std::unique_ptr<TWorkerPool> Pool;
 };
+
+/// The thread count a Threads setting stands for (0: the processor cores).
+int RenderThreadCount(int threads);
 
 /// What the driver needs to know about the frame besides its pixels.
 struct TRenderRequest {

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_renderer.h"
 #include "render/crystal/facet_fill.h"
 #include "render/lens/pixel_math.h"
+#include "render/lens/worker_pool.h"
 
 void StartFacetMirrorScale(TLensRenderState& state, double mirrorCurvature) {
     state.MirrorScale = 1;
@@ -163,6 +165,12 @@ bool Finite(const TProjectedVertex& v) {
     return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
 }
 
+// Row bands for the render threads; one for a canvas too small to share.
+int FacetBands(const TLensRenderState& state, int rows) {
+    if (state.Workers == nullptr || state.Workers->Threads() < 2 || state.LiteralKernels) return 1;
+    return std::clamp(rows / 64, 1, 2 * state.Workers->Threads());
+}
+
 } // namespace
 
 void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
@@ -244,45 +252,78 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     paint.ClipX0 = window.X0, paint.ClipY0 = window.Y0, paint.ClipX1 = window.X1, paint.ClipY1 = window.Y1;
 
     const bool allFaces = o.Contour && ob.ShowBackFaces;
-    for (int j = 0; j < mesh.FaceCount; ++j) {
-        if (!FaceIsValid(mesh, j)) continue;
-        const std::int32_t* f = mesh.Faces + 3 * j;
-        const float* p0 = mesh.Vertices + 3 * f[0];
-        const float* p1 = mesh.Vertices + 3 * f[1];
-        const float* p2 = mesh.Vertices + 3 * f[2];
-        const double ux = double(p0[0]) - p1[0], uy = double(p0[1]) - p1[1], uz = double(p0[2]) - p1[2];
-        const double vx = double(p2[0]) - p1[0], vy = double(p2[1]) - p1[1], vz = double(p2[2]) - p1[2];
-        double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-        const bool visible = n[2] > 0;
-        if (!allFaces && visible == backPass) continue;
-        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (length != 0 && length != 1)
-            for (double& c : n)
-                c /= length;
+    // Paints the chosen faces, farthest first, with `faceState` and `facePaint`.
+    const auto paintFaces = [&](TLensRenderState& faceState, TFacetPaint& facePaint) {
+        for (int j = 0; j < mesh.FaceCount; ++j) {
+            if (!FaceIsValid(mesh, j)) continue;
+            const std::int32_t* f = mesh.Faces + 3 * j;
+            const float* p0 = mesh.Vertices + 3 * f[0];
+            const float* p1 = mesh.Vertices + 3 * f[1];
+            const float* p2 = mesh.Vertices + 3 * f[2];
+            const double ux = double(p0[0]) - p1[0], uy = double(p0[1]) - p1[1], uz = double(p0[2]) - p1[2];
+            const double vx = double(p2[0]) - p1[0], vy = double(p2[1]) - p1[1], vz = double(p2[2]) - p1[2];
+            double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+            const bool visible = n[2] > 0;
+            if (!allFaces && visible == backPass) continue;
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length != 0 && length != 1)
+                for (double& c : n)
+                    c /= length;
 
-        TProjectedVertex projected[3];
-        for (int c = 0; c < 3; ++c) {
-            const float* v = mesh.Vertices + 3 * f[c];
-            projected[c] = {static_cast<float>(v[0] + offX), static_cast<float>(v[1] + offY), v[2]};
-        }
-        if (!Finite(projected[0]) || !Finite(projected[1]) || !Finite(projected[2])) continue;
+            TProjectedVertex projected[3];
+            for (int c = 0; c < 3; ++c) {
+                const float* v = mesh.Vertices + 3 * f[c];
+                projected[c] = {static_cast<float>(v[0] + offX), static_cast<float>(v[1] + offY), v[2]};
+            }
+            if (!Finite(projected[0]) || !Finite(projected[1]) || !Finite(projected[2])) continue;
 
-        if (o.Contour) {
-            int colour[3];
+            if (o.Contour) {
+                int colour[3];
+                for (int c = 0; c < 3; ++c)
+                    colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
+                DrawFacetOutline(o.Work, projected, colour);
+                continue;
+            }
+            int light[3];
+            FacetLightColour(o, n, light);
             for (int c = 0; c < 3; ++c)
-                colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
-            DrawFacetOutline(o.Work, projected, colour);
-            continue;
+                facePaint.Refract.Tint[c] = std::min(255, o.Tint[c] + light[c]);
+            facePaint.ShiftX = n[0] * ob.Curvature;
+            facePaint.ShiftY = n[1] * ob.Curvature;
+            StartFacetMirrorScale(faceState, o.MirrorCurvature);
+            FillFacet(facePaint, projected);
         }
-        int light[3];
-        FacetLightColour(o, n, light);
-        for (int c = 0; c < 3; ++c)
-            paint.Refract.Tint[c] = std::min(255, o.Tint[c] + light[c]);
-        paint.ShiftX = n[0] * ob.Curvature;
-        paint.ShiftY = n[1] * ob.Curvature;
-        StartFacetMirrorScale(state, o.MirrorCurvature);
-        FillFacet(paint, projected);
+    };
+
+    const int bands = o.Contour || o.Fill == TFacetFill::Literal || target.Empty()
+                          ? 1
+                          : FacetBands(state, window.Y1 - window.Y0);
+    if (bands <= 1) {
+        paintFaces(state, paint);
+        if (o.HighQuality && !target.Empty())
+            ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
+        return;
     }
-    if (o.HighQuality && !target.Empty())
-        ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
+    // Bands of whole pixel rows: every band walks every facet in order, so the look-up
+    // shifts carried from facet to facet are the same in each, and paints only its rows.
+    const int bandRows = RoundUpTo4((window.Y1 - window.Y0 + bands - 1) / bands);
+    std::vector<TLensRenderState> states(static_cast<std::size_t>(bands), state);
+    RunTasks(state.Workers, bands, [&](int band) {
+        TLensRenderState& bandState = states[static_cast<std::size_t>(band)];
+        const int y0 = std::min(window.Y1, window.Y0 + band * bandRows);
+        const int y1 = std::min(window.Y1, y0 + bandRows);
+        TFacetPaint bandPaint = paint;
+        bandPaint.State = &bandState;
+        bandPaint.ClipY0 = y0, bandPaint.ClipY1 = y1;
+        const int firstRow = y0 - window.Y0;
+        bandPaint.Refract.Output = TImageView{target.Row(firstRow), target.Width, y1 - y0, target.Stride};
+        paintFaces(bandState, bandPaint);
+        if (o.HighQuality && y1 > y0)
+            ReduceCanvas(bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4);
+    });
+    // What the last facet left in the state, as on one thread.
+    const TLensRenderState& last = states.back();
+    state.FacetShiftX = last.FacetShiftX, state.FacetShiftY = last.FacetShiftY;
+    state.FacetMirrorShiftX = last.FacetMirrorShiftX, state.FacetMirrorShiftY = last.FacetMirrorShiftY;
+    state.MirrorScale = last.MirrorScale, state.ThicknessWeight = last.ThicknessWeight;
 }

@@ -48,7 +48,7 @@ double SetFacetShifts(const TFacetPaint& paint, const TPlane& plane, int k, int 
     return depth;
 }
 
-void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
+void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r, TFacetColourMemo& memo) {
     TLensRenderState& state = *paint.State;
     const double depth = SetFacetShifts(paint, plane, k, r);
     if (paint.HighQuality && state.ZBuffer) {
@@ -65,8 +65,8 @@ void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r) 
         sampleX = Trunc(k / 4 + paint.Refract.CenterX + paint.QX);
         sampleY = Trunc(r / 4 + paint.Refract.CenterY + paint.QY);
     }
-    RefractFacetPixel(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY,
-                      paint.ShiftX, paint.ShiftY);
+    RefractFacetPixelShared(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY,
+                            paint.ShiftX, paint.ShiftY, memo);
 }
 
 } // namespace
@@ -100,6 +100,7 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
     const int width = paint.WalkWidth, height = paint.WalkHeight;
     if (width <= 0 || height <= 0) return;
     const int rmin = TruncToInt(std::min({t.P[0].Y, t.P[1].Y, t.P[2].Y}));
+    TFacetColourMemo memo; // one facet: one shift, tint and magnification
 
     int edge = 0;
     int row = TruncToInt(t.Start(0).Y);
@@ -151,7 +152,7 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
                     if (row >= paint.ClipY0 && row < paint.ClipY1) {
                         const int from = std::max(xl, paint.ClipX0), to = std::min(xr, paint.ClipX1 - 1);
                         for (int k = from; k <= to; ++k)
-                            PaintPosition(paint, plane, k, row);
+                            PaintPosition(paint, plane, k, row, memo);
                     }
                 }
                 --row;

@@ -1,6 +1,7 @@
 // Clam (object type 5): a shell of ribs. Every ring is one sector of a circle,
 // bent by Cubature and ZigZag into a rib, and repeated around the centre.
 #include <cmath>
+#include <vector>
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/mask_plotter.h"
@@ -48,6 +49,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1}, 2 * static_cast<std::size_t>(ribs)))
         return;
     lens.Decorate();
+    lens.DeferRefraction(L + 2);
 
     // The renderer receives -180 - Direction X; the ribs turn the other way.
     const double theta = -object.RotationX * kDegreeShort;
@@ -71,6 +73,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
             }
         });
     }
+    lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
     if (!lens.DrawsRim()) return;
@@ -78,9 +81,12 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const int maskY = 4 * L + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     const double start = 4 * M - 13;
-    for (double rho = start; rho >= 0; rho -= 1) {
-        lens.SetRingDepth(start * start - rho * rho);
-        const TMaskPlotter plotter(state, lens.Mask);
+    std::vector<double> rings;
+    for (double rho = start; rho >= 0; rho -= 1)
+        rings.push_back(rho);
+    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+        lens.SetRingDepth(ringState, start * start - rho * rho);
+        const TMaskPlotter plotter(ringState, mask);
         WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
             for (int i = 0; i < ribs; ++i) {
                 const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
@@ -88,7 +94,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                 plotter.Plot(row, col);
             }
         });
-    }
+    });
     const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
     lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_gaps.h"
@@ -18,6 +19,7 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     const int L = shape.Rectangular ? TruncToInt(2 * spread * M + 14) : TruncToInt(M + 1);
     if (!lens.Acquire(TRimLayout{4 * L, 2 * L, L})) return;
     lens.Decorate();
+    lens.DeferRefraction(shape.Rectangular ? L / 2 + 2 : TruncToInt(M / 2) + 3);
 
     // Rings from the rim inward; where rings overlap the inner one drawn later wins.
     const double step = shape.Rectangular ? 0.5 : 1;
@@ -36,7 +38,7 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         if (band ? !(rho > lens.InnerM) : rho < 0) break;
         if (!lens.DrawsRing(rho)) break;
         setRing(rho);
-        shape.DrawRing(lens, kOutlineRefract, object.CenterX, object.CenterY, rho);
+        shape.DrawRing(lens, state, lens.Mask, kOutlineRefract, object.CenterX, object.CenterY, rho);
         rings = i + 1;
     }
     // The pixels no ring reached inside the outline take the ring that should have covered
@@ -53,6 +55,7 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
             setRing(walk.Ring(rings - 1)); // the per-ring state as the walk left it
         }
     }
+    lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
     if (!lens.DrawsRim()) return;
@@ -63,15 +66,19 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     lens.SetMaskCenter(maskX, maskY);
     const double start = shape.Rectangular ? 4 * (M - 2) - 3 : 4 * (M - 4) - 3;
     const double stop = band ? 4 * (inner + 1) : 0;
+    std::vector<double> maskRings;
     for (long i = 0;; ++i) {
         const double rho = start - static_cast<double>(i) * step;
         if (band ? !(rho > stop) : rho < stop) break;
+        maskRings.push_back(rho);
+    }
+    lens.PlotMaskRings(maskRings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         // Depth peaks at the centre, or in the middle of the band.
         const double across = 2 * std::fabs((start + stop) / 2 - rho);
-        lens.SetRingDepth(band ? (start - stop + 1) * (start - stop + 1) - across * across
-                               : start * start - rho * rho);
-        shape.DrawRing(lens, kOutlineMask, maskX, maskY, rho);
-    }
+        lens.SetRingDepth(ringState, band ? (start - stop + 1) * (start - stop + 1) - across * across
+                                          : start * start - rho * rho);
+        shape.DrawRing(lens, ringState, mask, kOutlineMask, maskX, maskY, rho);
+    });
     const int k = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
     lens.ApplyRim(L, L, TruncToInt(object.CenterY - k), TruncToInt(object.CenterX - k), L, L);
 }

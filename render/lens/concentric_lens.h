@@ -9,10 +9,11 @@ struct TConcentricShape {
     /// Rectangles are walked in pixels (rings every half pixel, mask rings every
     /// half sub-pixel); ellipses on the half-pixel grid (rings every grid unit).
     bool Rectangular = false;
-    /// Draws the outline of ring `ring` about (centerX, centerY): refracted
-    /// pixels for kOutlineRefract, mask bits for kOutlineMask (centre and ring
+    /// Draws the outline of ring `ring` about (centerX, centerY) with `state`: refracted
+    /// pixels for kOutlineRefract, bits of `mask` for kOutlineMask (centre and ring
     /// then in mask units).
-    void (*DrawRing)(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) = nullptr;
+    void (*DrawRing)(TRingLensScheme& lens, TLensRenderState& state, const TMaskTarget& mask, int mode,
+                     double centerX, double centerY, double ring) = nullptr;
     /// Refract the pixels inside the outline that no ring reached (rectangles: see ring_gaps.h).
     bool FillGaps = false;
 };

@@ -2,6 +2,7 @@
 // circular arcs that meet on the axis below the head; Height lengthens it and
 // Skew bends it sideways, more the deeper a point lies.
 #include <cmath>
+#include <vector>
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/mask_plotter.h"
@@ -80,6 +81,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const int T = TruncToInt(M * h + 0.5), R = TruncToInt(M);
     if (!lens.Acquire(TRimLayout{(2 * T + 1) * 4, 2 * T + 2, 2 * T + 1})) return;
     lens.Decorate();
+    lens.DeferRefraction(T + 2);
 
     const double skew = object.Skew / 1000;
     const TDropletMapping mapping{lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
@@ -105,6 +107,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                              TruncToInt(TruncToInt(y) + cy));
         });
     }
+    lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
     if (!lens.DrawsRim()) return;
@@ -112,24 +115,30 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const int maskY = 4 * T + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     const double head = 4 * M - 13;
-    for (double rho = head; rho >= 0; rho -= 1) {
-        lens.SetRingDepth((head - rho) * (head - rho));
-        const TMaskPlotter plotter(state, lens.Mask);
+    std::vector<double> rings;
+    for (double rho = head; rho >= 0; rho -= 1)
+        rings.push_back(rho);
+    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+        lens.SetRingDepth(ringState, (head - rho) * (head - rho));
+        const TMaskPlotter plotter(ringState, mask);
         WalkHeadRing(2 * rho + 0.5, [&](double x, double y) {
             mapping.Map(x, y, x, y);
             plotter.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
         });
-    }
+    });
     const double tail = std::trunc(head * h + 0.5);
     const double skipBelow = tail - std::trunc(head);
-    for (double rho = tail; rho >= tail - head; rho -= 0.5) {
-        lens.SetRingDepth((tail - rho) * (tail - rho));
-        const TMaskPlotter plotter(state, lens.Mask);
+    rings.clear();
+    for (double rho = tail; rho >= tail - head; rho -= 0.5)
+        rings.push_back(rho);
+    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+        lens.SetRingDepth(ringState, (tail - rho) * (tail - rho));
+        const TMaskPlotter plotter(ringState, mask);
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
         WalkTailRing(2 * rho, bound, tail, head, skipBelow, skew, [&](double x, double y) {
             mapping.Map(x, y, x, y);
             plotter.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
         });
-    }
+    });
     lens.ApplyRim(2 * T + 1, 2 * T + 1, cyi - T, cxi - T, 2 * T + 1, 2 * T + 2);
 }

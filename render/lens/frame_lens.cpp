@@ -5,8 +5,9 @@
 
 namespace {
 
-void DrawFrameRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
+void DrawFrameRing(TRingLensScheme& lens, TLensRenderState& state, const TMaskTarget& mask, int mode,
+                     double centerX, double centerY, double ring) {
+    DrawRectOutline(state, mode, lens.Refract, mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
                     lens.CosT, centerX, centerY);
 }
 

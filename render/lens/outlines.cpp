@@ -23,6 +23,17 @@ inline void PlotOutlinePoint(TLensRenderState& state, int mode, const TRefractIn
 
 void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
                    const TRefractInput& refract, const TMaskTarget& mask) {
+    if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
+        // Mask bits alone: a point is a bounds test and an OR.
+        if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
+        const unsigned columns = 8u * static_cast<unsigned>(mask.Stride), rows = static_cast<unsigned>(mask.Rows);
+        WalkThickLine(x0, y0, x1, y1, [&](int x, int y) {
+            if (static_cast<unsigned>(x) >= columns || static_cast<unsigned>(y) >= rows) return;
+            mask.Bits[static_cast<std::ptrdiff_t>(y) * mask.Stride + (x >> 3)] |=
+                static_cast<std::uint8_t>(1u << (x & 7));
+        });
+        return;
+    }
     const TMaskPlotter plotter(state, mask);
     WalkThickLine(x0, y0, x1, y1,
                   [&](int x, int y) { PlotOutlinePoint(state, mode, refract, plotter, x, y); });
@@ -120,6 +131,57 @@ void WalkEllipseMaskSymmetric(const TGridPlotter& plot, double A, double B, doub
     }
 }
 
+/// WalkEllipseMaskSymmetric without a depth buffer: plotting a bit is then all a point does,
+/// bits are idempotent, so repeats need no check and each point costs two shifts and an OR.
+void WalkEllipseMaskBits(const TMaskTarget& mask, long long centerX, long long centerY, double A, double B,
+                         double C, double F, double xMax, double yMax) {
+    if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
+    const unsigned long long columns = 8ULL * static_cast<unsigned long long>(mask.Stride);
+    const unsigned long long rows = static_cast<unsigned long long>(mask.Rows);
+    std::uint8_t* bits = mask.Bits;
+    const std::ptrdiff_t stride = mask.Stride;
+    // Grid point (gx, gy) about the doubled centre lands on mask sub-pixel trunc((g + centre) / 2).
+    const auto plot = [&](long long gx, long long gy) {
+        const long long col = (gx + centerX) / 2, row = (gy + centerY) / 2;
+        if (static_cast<unsigned long long>(col) >= columns || static_cast<unsigned long long>(row) >= rows)
+            return;
+        bits[row * stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
+    };
+    const long long x1 = static_cast<long long>(std::floor(xMax));
+    for (long long x = 0; x <= x1; ++x) {
+        const double xd = static_cast<double>(x);
+        const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+        const double yUpper = (-B * xd - root) / (2 * C), yLower = (-B * xd + root) / (2 * C);
+        double gx = 2 * A * xd + B * yUpper, gy = B * xd + 2 * C * yUpper;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) {
+            const long long y = RoundGrid(yUpper);
+            plot(x, y);
+            if (x != 0) plot(-x, RoundGrid(-yUpper));
+        }
+        gx = 2 * A * xd + B * yLower, gy = B * xd + 2 * C * yLower;
+        if (std::fabs(gy) >= kOctantOverlap * std::fabs(gx)) {
+            plot(x, RoundGrid(yLower));
+            if (x != 0) plot(-x, RoundGrid(-yLower));
+        }
+    }
+    const long long y1 = static_cast<long long>(std::floor(yMax));
+    for (long long y = 0; y <= y1; ++y) {
+        const double yd = static_cast<double>(y);
+        const double root = std::sqrt(std::max(0.0, B * B * yd * yd - 4 * A * (C * yd * yd - F)));
+        const double xLeft = (-B * yd - root) / (2 * A), xRight = (-B * yd + root) / (2 * A);
+        double gx = 2 * A * xLeft + B * yd, gy = B * xLeft + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) {
+            plot(RoundGrid(xLeft), y);
+            if (y != 0) plot(RoundGrid(-xLeft), -y);
+        }
+        gx = 2 * A * xRight + B * yd, gy = B * xRight + 2 * C * yd;
+        if (std::fabs(gx) >= kOctantOverlap * std::fabs(gy)) {
+            plot(RoundGrid(xRight), y);
+            if (y != 0) plot(RoundGrid(-xRight), -y);
+        }
+    }
+}
+
 } // namespace
 
 void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
@@ -153,6 +215,10 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     const double B = 2 * (b2 - a2) * s * c;
     const double F = a2 * b2;
     const double xMax = std::sqrt(C), yMax = std::sqrt(A);
+    if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
+        WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
+        return;
+    }
     if (mode < 0 && !state.LiteralKernels) {
         WalkEllipseMaskSymmetric(plot, A, B, C, F, xMax, yMax);
         return;

@@ -8,6 +8,8 @@
 #include "render/lens/image_view.h"
 #include "render/lens/render_state.h"
 
+class TDeferredRefraction;
+
 /// Sprite kinds of PaintHighlightSprite and DrawHighlight.
 enum : int {
     kSpriteHotSpot = 1,
@@ -37,6 +39,9 @@ struct TRefractInput {
     double CenterX = 0;                  ///< lens centre in frame pixels (truncated inside; the
     double CenterY = 0;                  ///< fraction comes from CenterFracX/Y)
     TMirrorInput Mirror;
+    /// While set, RefractLensPixel only notes the pixels of its box for one refraction
+    /// per pixel later (see deferred_refraction.h).
+    TDeferredRefraction* Deferred = nullptr;
 };
 
 /// A 1-bit supersampled mask: Rows rows of Stride bytes, least significant bit first.
@@ -91,6 +96,23 @@ void RefractLensPixel(const TLensRenderState& state, const TRefractInput& refrac
 /// position (sampleX, sampleY) with the facet's source shift (shiftX, shiftY). Runs with FacetMode set.
 void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
                        double sampleX, double sampleY, double shiftX, double shiftY);
+
+/// The refracted colour and alpha of one facet position, kept for the next positions that
+/// sample the same frame position: a high-quality canvas pixel's 16 positions all do.
+struct TFacetColourMemo {
+    bool Valid = false;
+    double SampleX = 0, SampleY = 0;
+    std::uint8_t Colour[3] = {0, 0, 0};
+    std::uint8_t Alpha = 0;
+};
+
+/// RefractFacetPixel for the positions of one facet (one shift, tint and magnification): the
+/// refraction is taken from the memo when the sample position repeats; only the mirror and the
+/// windows, which follow the facet look-up shifts of every position, are worked out anew. Reset
+/// the memo for every facet. Gives the same bits as RefractFacetPixel.
+void RefractFacetPixelShared(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                             double sampleX, double sampleY, double shiftX, double shiftY,
+                             TFacetColourMemo& memo);
 
 /// Antialiases the edge of a lens box whose top-left is (col0, row0) in output: rows × cols pixels,
 /// coverage nibbles in `coverage` (coverageStride bytes per row), background the picture before the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/lens/deferred_refraction.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 
@@ -227,24 +228,12 @@ struct TChannelSources {
 
 constexpr int kChannelOf[3] = {kBlue, kRed, kGreen};
 
-void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
-                   double sampleX, double sampleY, const TChannelSources& sources) {
-    const TImageView& output = refract.Output;
+/// The refracted colour of a pixel (channels 1..3 written into out) and its final alpha: everything
+/// of the kernel but the mirror and the windows. False when there is no input to refract.
+bool RefractColour(const TLensRenderState& state, const TRefractInput& refract, double sampleX, double sampleY,
+                   const TChannelSources& sources, std::uint8_t* out, int& alphaOut) {
     const TImageView& input = refract.Input;
-    if (!output.Contains(outX, outY)) return;
-    std::uint8_t* out = output.Pixel(outX, outY);
-
-    if (state.QualityMode == -1) { // contour: the raw colour, nothing else
-        const int r = ClampByte(refract.Tint[0]), g = ClampByte(refract.Tint[1]),
-                  b = ClampByte(refract.Tint[2]);
-        out[1] = static_cast<std::uint8_t>(r), out[2] = static_cast<std::uint8_t>(g),
-        out[3] = static_cast<std::uint8_t>(b);
-        out[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(out[0]), r, g, b}));
-        return;
-    }
-    if (input.Empty()) return;
-    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
-
+    if (input.Empty()) return false;
     const bool acc = AccumulateActive(state, input, refract.Accumulate);
     std::ptrdiff_t offsets[3];
     if (state.QualityMode == 1 && state.LiteralKernels) {
@@ -280,8 +269,7 @@ void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, 
         }
     }
 
-    ApplyMirrorAndWindows(state, outX, outY, output, sampleX - cxi, sampleY - cyi, cxi, cyi, refract.Mirror);
-
+    // The alpha replaces whatever the mirror and windows leave.
     const int a1 = input.Pixels[offsets[0]], a2 = input.Pixels[offsets[1]], a3 = input.Pixels[offsets[2]];
     int alpha;
     if (!acc) {
@@ -293,12 +281,35 @@ void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, 
             static_cast<int>(std::max({original[offsets[0]], original[offsets[1]], original[offsets[2]]})));
     }
     alpha += std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
-    out[0] = static_cast<std::uint8_t>(ClampByte(alpha));
+    alphaOut = ClampByte(alpha);
+    return true;
+}
+
+void RefractKernel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                   double sampleX, double sampleY, const TChannelSources& sources) {
+    const TImageView& output = refract.Output;
+    if (!output.Contains(outX, outY)) return;
+    std::uint8_t* out = output.Pixel(outX, outY);
+
+    if (state.QualityMode == -1) { // contour: the raw colour, nothing else
+        const int r = ClampByte(refract.Tint[0]), g = ClampByte(refract.Tint[1]),
+                  b = ClampByte(refract.Tint[2]);
+        out[1] = static_cast<std::uint8_t>(r), out[2] = static_cast<std::uint8_t>(g),
+        out[3] = static_cast<std::uint8_t>(b);
+        out[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(out[0]), r, g, b}));
+        return;
+    }
+    int alpha = 0;
+    if (!RefractColour(state, refract, sampleX, sampleY, sources, out, alpha)) return;
+    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
+    ApplyMirrorAndWindows(state, outX, outY, output, sampleX - cxi, sampleY - cyi, cxi, cyi, refract.Mirror);
+    out[0] = static_cast<std::uint8_t>(alpha);
 }
 
 } // namespace
 
 void RefractLensPixel(const TLensRenderState& state, const TRefractInput& refract, int x, int y) {
+    if (refract.Deferred != nullptr && refract.Deferred->Note(x, y)) return;
     const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
     const double fx = state.CenterFracX, fy = state.CenterFracY;
     TChannelSources sources;
@@ -312,8 +323,10 @@ void RefractLensPixel(const TLensRenderState& state, const TRefractInput& refrac
     RefractKernel(state, refract, x, y, x, y, sources);
 }
 
-void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
-                       double sampleX, double sampleY, double shiftX, double shiftY) {
+namespace {
+
+TChannelSources FacetSources(const TLensRenderState& state, const TRefractInput& refract, double sampleX,
+                             double sampleY, double shiftX, double shiftY) {
     const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
     const double fx = state.CenterFracX, fy = state.CenterFracY;
     TChannelSources sources;
@@ -329,5 +342,38 @@ void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refra
         sources.DX[k] = sources.X[k];
         sources.DY[k] = sources.Y[k];
     }
-    RefractKernel(state, refract, outX, outY, sampleX, sampleY, sources);
+    return sources;
+}
+
+} // namespace
+
+void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                       double sampleX, double sampleY, double shiftX, double shiftY) {
+    RefractKernel(state, refract, outX, outY, sampleX, sampleY,
+                  FacetSources(state, refract, sampleX, sampleY, shiftX, shiftY));
+}
+
+void RefractFacetPixelShared(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
+                             double sampleX, double sampleY, double shiftX, double shiftY,
+                             TFacetColourMemo& memo) {
+    const TImageView& output = refract.Output;
+    if (!output.Contains(outX, outY) || state.QualityMode == -1 || state.LiteralKernels) {
+        RefractFacetPixel(state, refract, outX, outY, sampleX, sampleY, shiftX, shiftY);
+        return;
+    }
+    std::uint8_t* out = output.Pixel(outX, outY);
+    if (!(memo.Valid && memo.SampleX == sampleX && memo.SampleY == sampleY)) {
+        int alpha = 0;
+        memo.Valid = RefractColour(state, refract, sampleX, sampleY,
+                                   FacetSources(state, refract, sampleX, sampleY, shiftX, shiftY), out, alpha);
+        if (!memo.Valid) return;
+        memo.SampleX = sampleX, memo.SampleY = sampleY;
+        memo.Colour[0] = out[1], memo.Colour[1] = out[2], memo.Colour[2] = out[3];
+        memo.Alpha = static_cast<std::uint8_t>(alpha);
+    } else {
+        out[1] = memo.Colour[0], out[2] = memo.Colour[1], out[3] = memo.Colour[2];
+    }
+    const double cxi = std::trunc(refract.CenterX), cyi = std::trunc(refract.CenterY);
+    ApplyMirrorAndWindows(state, outX, outY, output, sampleX - cxi, sampleY - cyi, cxi, cyi, refract.Mirror);
+    out[0] = memo.Alpha;
 }

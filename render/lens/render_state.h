@@ -30,6 +30,8 @@ struct TClipRect {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
 };
 
+class TWorkerPool;
+
 struct TLensRenderState {
     // --- frame-wide, written by the frame driver ---------------------------
     /// 1 High Quality, 0 Draft Quality, -1 Lens Contour, -2 No Refraction.
@@ -75,6 +77,9 @@ struct TLensRenderState {
     /// supersampled canvas asks for the same source positions many times in a row.
     /// A cache only; the results never depend on it.
     mutable TBilinearMemo KernelTaps[3];
+    /// Threads that may share the work of one object; nullptr renders on the caller alone.
+    /// The optimised paths split work so that every split gives the same bits.
+    TWorkerPool* Workers = nullptr;
 
     // --- per object, written by the renderers ------------------------------
     /// Fractional parts of the lens centre; reset to 0 when a renderer returns.

@@ -244,6 +244,70 @@ void TRingLensScheme::SetRingFactors(double n, double q, double dispersionRadius
     Refract.Magnification[0] = blue;
     Refract.Magnification[1] = k * blue;
     Refract.Magnification[2] = k * k * blue;
+    if (Refract.Deferred != nullptr) {
+        // What the kernel reads of this ring, as the state holds it now.
+        TRingFactors factors;
+        for (int i = 0; i < 3; ++i)
+            factors.Magnification[i] = Refract.Magnification[i];
+        factors.HighlightScale = State.HighlightScale;
+        factors.MirrorScale = State.MirrorScale;
+        factors.ThicknessWeight = State.ThicknessWeight;
+        Deferred.AddRing(factors);
+    }
+}
+
+void TRingLensScheme::DeferRefraction(int reach) {
+    // Contour pixels keep the largest alpha they were given, so their order matters.
+    if (Contour || State.LiteralKernels || Refract.Input.Pixels == Refract.Output.Pixels) return;
+    const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
+    const long long x0 = static_cast<long long>(cxi) - reach, y0 = static_cast<long long>(cyi) - reach;
+    const long long x1 = static_cast<long long>(cxi) + reach + 1, y1 = static_cast<long long>(cyi) + reach + 1;
+    const auto clip = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
+    const TImageView& output = Refract.Output;
+    if (Deferred.Begin(output, clip(x0, output.Width), clip(y0, output.Height), clip(x1, output.Width),
+                       clip(y1, output.Height)))
+        Refract.Deferred = &Deferred;
+}
+
+void TRingLensScheme::FinishRings() {
+    if (Refract.Deferred == nullptr) return;
+    Refract.Deferred = nullptr;
+    Deferred.Resolve(State, Refract);
+}
+
+int TRingLensScheme::MaskThreads(std::size_t rings) const {
+    // With a depth buffer every plot tests and writes depths: the order of the rings matters.
+    if (State.ZBuffer != nullptr || State.LiteralKernels || State.Workers == nullptr || rings < 64) return 1;
+    return State.Workers->Threads();
+}
+
+std::vector<std::size_t> TRingLensScheme::SplitRings(const std::vector<double>& rings, int parts) {
+    double total = 0;
+    for (double rho : rings)
+        total += std::fabs(rho) + 1;
+    std::vector<std::size_t> bounds{0};
+    double sum = 0;
+    for (std::size_t i = 0; i < rings.size() && static_cast<int>(bounds.size()) < parts; ++i) {
+        sum += std::fabs(rings[i]) + 1;
+        if (sum >= total * static_cast<double>(bounds.size()) / parts) bounds.push_back(i + 1);
+    }
+    while (static_cast<int>(bounds.size()) <= parts)
+        bounds.push_back(rings.size());
+    return bounds;
+}
+
+void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks) {
+    const int rowsPerBand = 64;
+    const int bands = (Mask.Rows + rowsPerBand - 1) / rowsPerBand;
+    RunTasks(State.Workers, bands, [&](int band) {
+        const std::size_t from = static_cast<std::size_t>(band) * rowsPerBand * Mask.Stride;
+        const std::size_t to = std::min(static_cast<std::size_t>(band + 1) * rowsPerBand,
+                                        static_cast<std::size_t>(Mask.Rows)) *
+                               Mask.Stride;
+        for (const TPageBuffer<std::uint8_t>& extra : masks)
+            for (std::size_t i = from; i < to; ++i)
+                Mask.Bits[i] |= extra[i];
+    });
 }
 
 void TRingLensScheme::DrawHighlightTypeSprites() {
@@ -278,8 +342,8 @@ void TRingLensScheme::DrawHighlightTypeSprites() {
     State.HighlightClip = false;
 }
 
-void TRingLensScheme::SetRingDepth(double depth) {
-    State.CurrentDepth = State.ZBuffer != nullptr ? depth + State.ObjectDepth : 0;
+void TRingLensScheme::SetRingDepth(TLensRenderState& state, double depth) const {
+    state.CurrentDepth = state.ZBuffer != nullptr ? depth + state.ObjectDepth : 0;
 }
 
 void TRingLensScheme::SetMaskCenter(int maskX, int maskY) {

@@ -9,18 +9,23 @@
 //     TRingLensScheme lens(state, frame, object, kShape);
 //     if (!lens.Prepare(angle) || !lens.Acquire(rim)) return;
 //     lens.Decorate();
+//     lens.DeferRefraction(reach);
 //     ... ring walk with SetRingFactors() and lens.Refract ...
+//     lens.FinishRings();
 //     lens.DrawHighlightTypeSprites();
-//     if (lens.DrawsRim()) { ... mask walk with SetRingDepth() and lens.Mask ...; lens.ApplyRim(...); }
+//     if (lens.DrawsRim()) { ... lens.PlotMaskRings(rings, plot) ...; lens.ApplyRim(...); }
 //
 // The destructor restores the input and OriginalFrame bit for bit, releases
 // every buffer and resets the per-object render state, on every path.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/sys/page_alloc.h"
+#include "render/lens/deferred_refraction.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
+#include "render/lens/worker_pool.h"
 #include "render/object_params.h"
 
 /// Flat lenses with a hole: the sprites sit in the middle of the band between
@@ -92,6 +97,11 @@ class TRingLensScheme {
     /// triple (into Refract): ring position n, profile position q and the radius
     /// the dispersion divides by.
     void SetRingFactors(double n, double q, double dispersionRadius);
+    /// Lets the ring walk note its pixels within `reach` pixels of the centre and refract
+    /// each once in FinishRings (optimised path only; contour and literal walks refract at once).
+    void DeferRefraction(int reach);
+    /// Refracts the pixels the ring walk noted; call after the last ring.
+    void FinishRings();
     /// Whether the ring at ring position rho is drawn in this quality mode.
     bool DrawsRing(double rho) const { return !Contour || rho >= M - 2; }
 
@@ -101,7 +111,13 @@ class TRingLensScheme {
     /// True in High Quality: the rim is antialiased through the mask.
     bool DrawsRim() const { return HighQualityRim; }
     /// Depth of the next mask ring (ObjectDepth added; 0 without a depth buffer).
-    void SetRingDepth(double depth);
+    void SetRingDepth(double depth) { SetRingDepth(State, depth); }
+    void SetRingDepth(TLensRenderState& state, double depth) const;
+    /// Plots the mask rings in this order: plot(rho, state, mask) draws ring rho with the
+    /// render state and mask it is given (set its depth on that state). Without a depth buffer
+    /// the bits of all rings are simply united, so on several threads each takes a share of
+    /// the rings into a mask of its own and the masks are merged.
+    template <class Plot> void PlotMaskRings(const std::vector<double>& rings, Plot&& plot);
     /// Points the depth mapping at the mask centre (sub-pixels).
     void SetMaskCenter(int maskX, int maskY);
     /// Reduces the mask and antialiases the box (rows × cols pixels from (col0, row0)).
@@ -127,6 +143,13 @@ class TRingLensScheme {
 
   private:
     void DrawPrimarySprites(const TImageView& image) const;
+    /// Threads that plot the mask rings (1: in order on this thread).
+    int MaskThreads(std::size_t rings) const;
+    /// Ring ranges of roughly equal work (rings cost about their radius), parts + 1 bounds.
+    static std::vector<std::size_t> SplitRings(const std::vector<double>& rings, int parts);
+    /// ORs the extra masks into Mask.
+    void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks);
+    TDeferredRefraction Deferred;
 
     double Refraction = 1, CurvatureExp = 0, Aberration = 0, LightSize = 0;
     double WindowHalf = 0;
@@ -136,3 +159,26 @@ class TRingLensScheme {
     TPageBuffer<std::uint8_t> Background, OriginalBackup, Window, MaskBits, Coverage;
     TPageBuffer<double> Scratch;
 };
+
+template <class Plot> void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot) {
+    const int parts = MaskThreads(rings.size());
+    std::vector<TPageBuffer<std::uint8_t>> masks;
+    const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
+    for (int p = 1; p < parts; ++p) {
+        masks.emplace_back(bytes);
+        if (!masks.back()) break;
+    }
+    if (parts < 2 || masks.size() != static_cast<std::size_t>(parts - 1) || !masks.back()) {
+        for (double rho : rings)
+            plot(rho, State, Mask);
+        return;
+    }
+    const std::vector<std::size_t> bounds = SplitRings(rings, parts);
+    RunTasks(State.Workers, parts, [&](int part) {
+        TLensRenderState local = State;
+        const TMaskTarget mask = part == 0 ? Mask : TMaskTarget{masks[part - 1].get(), Mask.Stride, Mask.Rows};
+        for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
+            plot(rings[i], local, mask);
+    });
+    MergeMasks(masks);
+}

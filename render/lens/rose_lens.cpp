@@ -2,6 +2,7 @@
 // Every ring is a circle whose points are pulled toward the centre between petals.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/mask_plotter.h"
@@ -97,6 +98,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const int L = TruncToInt(M);
     if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1})) return;
     lens.Decorate();
+    lens.DeferRefraction(L + 2);
 
     // The scheme, its sprite scales included, turns with the angle input (Direction X + 360)
     // like every lens; only the petals turn the other way.
@@ -112,6 +114,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                                             cyi + TruncToInt(py * f * sY));
                        });
     }
+    lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
     if (!lens.DrawsRim()) return;
@@ -119,13 +122,16 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const int maskY = 4 * L + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     const double start = 4 * M - 13;
-    for (double rho = start; rho >= 0; rho -= 1) {
-        lens.SetRingDepth(start * start - rho * rho);
-        const TMaskPlotter plotter(state, lens.Mask);
-        WalkRoseRingBy(state.LiteralKernels, TruncToInt(2 * rho + 0.5), petals,
+    std::vector<double> rings;
+    for (double rho = start; rho >= 0; rho -= 1)
+        rings.push_back(rho);
+    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+        lens.SetRingDepth(ringState, start * start - rho * rho);
+        const TMaskPlotter plotter(ringState, mask);
+        WalkRoseRingBy(ringState.LiteralKernels, TruncToInt(2 * rho + 0.5), petals,
                        [&](double px, double py, double f) {
                            plotter.Plot(maskY + TruncToInt(py * f * sY), maskX + TruncToInt(px * f * sX));
                        });
-    }
+    });
     lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
 }

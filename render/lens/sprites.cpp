@@ -4,6 +4,7 @@
 
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
+#include "render/lens/worker_pool.h"
 
 void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta) {
     if (image.Empty()) return;
@@ -114,27 +115,51 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
         return;
     const long long j0 = top < -1 ? static_cast<long long>(std::floor(-top)) - 1 : 0;
     const long long i0 = left < -1 ? static_cast<long long>(std::floor(-left)) - 1 : 0;
-    for (long long j = std::max(0LL, j0); j < side; ++j) {
-        const int row = TruncToInt(top + static_cast<double>(j));
-        if (row < 0) continue;
-        if (row >= image.Height) break;
-        if (state.HighlightClip && !(row > state.ClipRect.Y0 && row < state.ClipRect.Y1)) continue;
-        const double v = -1 - fracY / r + static_cast<double>(j) / r;
-        for (long long i = std::max(0LL, i0); i < side; ++i) {
-            const int column = TruncToInt(left + static_cast<double>(i));
-            if (column < 0) continue;
-            if (column >= image.Width) break;
-            if (state.HighlightClip && !(column > state.ClipRect.X0 && column < state.ClipRect.X1)) continue;
-            const double u = -1 - fracX / r + static_cast<double>(i) / r;
-            const double w = std::clamp(SpriteWeight(kind, u, v, cosR, sinR, soft) * gain, 0.0, 1.0);
-            std::uint8_t* p = image.Pixel(column, row);
-            const int nr = ClampByte(red * w + p[1]);
-            const int ng = ClampByte(green * w + p[2]);
-            const int nb = ClampByte(blue * w + p[3]);
-            p[1] = static_cast<std::uint8_t>(nr);
-            p[2] = static_cast<std::uint8_t>(ng);
-            p[3] = static_cast<std::uint8_t>(nb);
-            p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+    // Outside the hot spot's disc (u² + v² clearly above 1) the weight is 0 without the power:
+    // such a pixel only takes the largest of its channels into its alpha.
+    const bool skipDark = kind == kSpriteHotSpot && std::isfinite(gain) && !state.LiteralKernels;
+    const auto paintRows = [&](long long jFrom, long long jTo) {
+        for (long long j = jFrom; j < jTo; ++j) {
+            const int row = TruncToInt(top + static_cast<double>(j));
+            if (row < 0) continue;
+            if (row >= image.Height) break;
+            if (state.HighlightClip && !(row > state.ClipRect.Y0 && row < state.ClipRect.Y1)) continue;
+            const double v = -1 - fracY / r + static_cast<double>(j) / r;
+            for (long long i = std::max(0LL, i0); i < side; ++i) {
+                const int column = TruncToInt(left + static_cast<double>(i));
+                if (column < 0) continue;
+                if (column >= image.Width) break;
+                if (state.HighlightClip && !(column > state.ClipRect.X0 && column < state.ClipRect.X1))
+                    continue;
+                const double u = -1 - fracX / r + static_cast<double>(i) / r;
+                std::uint8_t* p = image.Pixel(column, row);
+                if (skipDark && u * u + v * v > 1.0001) {
+                    p[0] = std::max({p[0], p[1], p[2], p[3]});
+                    continue;
+                }
+                const double w = std::clamp(SpriteWeight(kind, u, v, cosR, sinR, soft) * gain, 0.0, 1.0);
+                const int nr = ClampByte(red * w + p[1]);
+                const int ng = ClampByte(green * w + p[2]);
+                const int nb = ClampByte(blue * w + p[3]);
+                p[1] = static_cast<std::uint8_t>(nr);
+                p[2] = static_cast<std::uint8_t>(ng);
+                p[3] = static_cast<std::uint8_t>(nb);
+                p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+            }
         }
+    };
+    // Every pixel is painted on its own, so bands of rows may share the threads.
+    const long long jStart = std::max(0LL, j0);
+    const long long rows = static_cast<long long>(std::ceil(side)) - jStart;
+    constexpr long long kBandRows = 32;
+    if (state.LiteralKernels || state.Workers == nullptr || rows < 2 * kBandRows) {
+        paintRows(jStart, static_cast<long long>(std::ceil(side)));
+        return;
     }
+    const long long end = std::min(rows, static_cast<long long>(image.Height) + 2) + jStart;
+    const int bands = static_cast<int>((end - jStart + kBandRows - 1) / kBandRows);
+    RunTasks(state.Workers, bands, [&](int band) {
+        const long long from = jStart + band * kBandRows;
+        paintRows(from, std::min(end, from + kBandRows));
+    });
 }

@@ -4,8 +4,9 @@
 
 namespace {
 
-void DrawSquareRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
+void DrawSquareRing(TRingLensScheme& lens, TLensRenderState& state, const TMaskTarget& mask, int mode,
+                     double centerX, double centerY, double ring) {
+    DrawRectOutline(state, mode, lens.Refract, mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
                     lens.CosT, centerX, centerY);
 }
 

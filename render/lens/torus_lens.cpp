@@ -4,8 +4,9 @@
 
 namespace {
 
-void DrawTorusRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawEllipseOutline(lens.State, mode, lens.Refract, lens.Mask, centerX, centerY, ring * lens.ScaleX,
+void DrawTorusRing(TRingLensScheme& lens, TLensRenderState& state, const TMaskTarget& mask, int mode,
+                     double centerX, double centerY, double ring) {
+    DrawEllipseOutline(state, mode, lens.Refract, mask, centerX, centerY, ring * lens.ScaleX,
                        ring * lens.ScaleY, lens.SinT, lens.CosT);
 }
 

@@ -15,9 +15,10 @@
 
 namespace {
 
-void DrawRectRing(TRingLensScheme& lens, int mode, double centerX, double centerY, double ring) {
-    DrawRectOutline(lens.State, mode, lens.Refract, lens.Mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT,
-                    lens.CosT, centerX, centerY);
+void DrawRectRing(TRingLensScheme& lens, TLensRenderState& state, const TMaskTarget& mask, int mode,
+                  double centerX, double centerY, double ring) {
+    DrawRectOutline(state, mode, lens.Refract, mask, ring, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                    centerX, centerY);
 }
 
 struct TRectCase {

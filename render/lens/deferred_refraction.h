@@ -1,0 +1,53 @@
+#pragma once
+// Refraction of a ring walk, one kernel call per pixel. The rings of a flat lens
+// overlap (every half pixel, two-pixel-thick outlines), so the walk visits most
+// pixels several times and the last ring to visit a pixel decides it: the lens
+// kernel's result depends only on the input, the position and the ring's
+// factors, never on what the pixel held before. The walk therefore only notes
+// the last ring of every pixel of a box; Resolve then refracts each noted pixel
+// once, in rows spread over the render threads. Pixels outside the box are
+// refracted at once, in walk order, as the literal walk does.
+#include <cstdint>
+#include <vector>
+
+#include "platform/sys/page_alloc.h"
+#include "render/lens/image_view.h"
+#include "render/lens/render_state.h"
+
+struct TRefractInput;
+
+/// What a ring hands the lens kernel besides the position.
+struct TRingFactors {
+    double Magnification[3] = {1, 1, 1};
+    double HighlightScale = 1, MirrorScale = 1, ThicknessWeight = 1;
+};
+
+class TDeferredRefraction {
+  public:
+    /// Notes pixels of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of output (clipped to it).
+    /// False when there is nothing to note or no memory: the walk then refracts at once.
+    bool Begin(const TImageView& output, int x0, int y0, int x1, int y1);
+    bool Active() const { return Map.get() != nullptr; }
+
+    /// The factors of the next ring; the pixels noted from now on belong to it.
+    void AddRing(const TRingFactors& factors);
+    /// Notes pixel (x, y) for the current ring. False when the pixel lies in the output
+    /// outside the box: the caller refracts it now.
+    bool Note(int x, int y) {
+        if (x < 0 || y < 0 || x >= OutputWidth || y >= OutputHeight) return true; // nothing to draw
+        if (x < X0 || y < Y0 || x >= X1 || y >= Y1) return false;
+        Map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)] = Ring;
+        return true;
+    }
+
+    /// Refracts every noted pixel with its last ring's factors (state supplies everything
+    /// else, as during the walk) and forgets them.
+    void Resolve(const TLensRenderState& state, const TRefractInput& refract);
+
+  private:
+    TPageBuffer<std::int32_t> Map; ///< ring + 1 per box pixel, 0 where no ring came
+    std::vector<TRingFactors> Rings;
+    std::int32_t Ring = 0;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    int OutputWidth = 0, OutputHeight = 0;
+};
