@@ -43,7 +43,8 @@ void ParseRate(const std::string& text, TOptions& o) {
 const std::set<std::string>& OptionsOf(const std::string& command) {
     static const std::set<std::string> render = {
         "-o",         "--output", "--settings", "--save-settings", "--preset", "--set",  "--key",   "--model",
-        "--gradient", "--frames", "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q"};
+        "--gradient", "--frames", "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q",
+        "--threads",  "--null"};
     static const std::set<std::string> params = {"--settings", "--preset",       "--set",   "--key",
                                                  "--at",       "--json",         "--model", "--gradient",
                                                  "--duration", "--save-settings"};
@@ -63,7 +64,7 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
 }
 
 bool TakesValue(const std::string& option) {
-    return option != "--quiet" && option != "-q" && option != "--json";
+    return option != "--quiet" && option != "-q" && option != "--json" && option != "--null";
 }
 
 } // namespace
@@ -140,6 +141,10 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Quiet = true;
         else if (arg == "--json")
             o.Json = true;
+        else if (arg == "--null")
+            o.Null = true;
+        else if (arg == "--threads")
+            o.Threads = int(ParseLong(arg, value, 1, 256));
         else if (arg == "--frames") {
             const auto colon = value.find(':');
             if (colon == std::string::npos)
@@ -164,7 +169,8 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
         if (!positional.empty()) o.Input = positional[0];
     } else if (o.Command == "render") {
         if (!positional.empty()) o.Input = positional[0];
-        if (o.Output.empty()) UsageError("render needs an output: -o OUTPUT");
+        if (o.Null && !o.Output.empty()) UsageError("--null writes nothing: leave out -o " + o.Output);
+        if (o.Output.empty() && !o.Null) UsageError("render needs an output: -o OUTPUT (or --null)");
     } else if (o.Command == "preset") {
         if (positional.empty()) UsageError("preset needs the file to write: vitrelle preset OUT.vt3");
         o.Output = positional[0];
@@ -183,6 +189,7 @@ const char* UsageText() {
 commands:
   render [INPUT] -o OUTPUT   apply the effect to a video, a PNG, a PNG sequence (name_%04d.png)
                              or, without INPUT, the built-in sample clip
+  render [INPUT] --null      decode and render, discard the frames, print frames per second
   params                     list every parameter evaluated at a frame
   preset OUT.vt3             write a preset
   setup [INPUT]              the plug-in's setup dialog over INPUT or the sample clip; OK writes
@@ -209,6 +216,9 @@ render:
   --duration N               clip length of a still or the sample clip, in frames
   --fps RATE                 frame rate of stills, sequences and the sample clip
   --size WxH                 size of the sample clip (default 1280x720)
+  --threads N                threads per frame (default: one per processor core); the
+                             pictures are the same for every N
+  --null                     write nothing; print the frames per second at the end
   -q, --quiet                no progress or summary
 
 setup:

@@ -28,6 +28,8 @@ struct TOptions {
     std::string ScreenshotDir; ///< setup: pictures of the windows, then Cancel
     bool Quiet = false;
     bool Json = false;
+    int Threads = 0;   ///< render: --threads, threads per frame; 0: one per processor core
+    bool Null = false; ///< render: --null, discard the frames and report the speed
 };
 
 /// Parses argv; throws a usage error (exit 2) naming the offending argument.

@@ -36,7 +36,9 @@ struct TRenderJob {
     std::function<void(long frame)> BeforeFrame;
     std::function<void(long frame, const THostImage& result)> AfterFrame;
 };
-void RunRenderJob(const TRenderJob& job);
+/// Returns the frames rendered. The next frames decode and the last ones are written
+/// while one renders; the plug-in sees one execute call at a time, in frame order.
+long RunRenderJob(const TRenderJob& job);
 
 /// Asks the plug-in for its pixel format as a host does; throws unless it is BGRA.
 void CheckPixelFormat(const TPlugin& plugin, THostSession& session);

@@ -67,7 +67,18 @@ class TPngSequenceSink : public TFrameSink {
     std::vector<std::unique_ptr<TTemporaryFile>> Files;
 };
 
+class TNullSink : public TFrameSink {
+  public:
+    void Write(long, const THostImage&) override {}
+    void Commit() override {}
+    std::string Describe() const override { return "discarded"; }
+};
+
 } // namespace
+
+std::unique_ptr<TFrameSink> OpenNullSink() {
+    return std::make_unique<TNullSink>();
+}
 
 TSinkKind SinkKindOf(const std::string& path) {
     TNumberPattern pattern;

@@ -23,5 +23,8 @@ class TFrameSink {
     virtual std::string Describe() const = 0;
 };
 
+/// A sink that discards every frame (render --null).
+std::unique_ptr<TFrameSink> OpenNullSink();
+
 std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
                                           int rateDen);

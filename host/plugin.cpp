@@ -34,6 +34,7 @@ TPlugin::TPlugin(const std::string& path)
         FreeDynamicLibrary(Library);
         Failure("the plug-in '" + LibraryPath + "' has no entry point xFilter");
     }
+    ThreadsEntry = reinterpret_cast<TRenderThreadsEntry>(LookupSymbol(Library, kRenderThreadsSymbol));
     ListBytes = static_cast<const std::uint8_t*>(LookupSymbol(Library, kPropertyListSymbol));
     const auto* size = static_cast<const std::int32_t*>(LookupSymbol(Library, kPropertyListSizeSymbol));
     ListSize = ListBytes && size && *size > 0 ? std::size_t(*size) : 0;

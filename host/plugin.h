@@ -24,6 +24,10 @@ class TPlugin {
 
     const std::string& Path() const { return LibraryPath; }
     std::int32_t Call(std::int16_t selector, TVideoHandle record) const { return Entry(selector, record); }
+    /// Threads per frame (0: one per processor core), when the plug-in lets its host choose.
+    void SetRenderThreads(int threads) const {
+        if (ThreadsEntry) ThreadsEntry(threads);
+    }
     /// The exported property list bytes (nullptr when the symbol is missing).
     const std::uint8_t* PropertyList() const { return ListBytes; }
     std::size_t PropertyListSize() const { return ListSize; }
@@ -35,6 +39,7 @@ class TPlugin {
     std::string LibraryPath;
     void* Library = nullptr;
     TFilterEntry Entry = nullptr;
+    TRenderThreadsEntry ThreadsEntry = nullptr;
     const std::uint8_t* ListBytes = nullptr;
     std::size_t ListSize = 0;
     const std::int32_t* Outcome = nullptr;

@@ -1,7 +1,12 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "host/commands.h"
+#include "host/frame_queue.h"
 #include "host/host_error.h"
 #include "host/progress.h"
 #include "host/settings_io.h"
@@ -28,32 +33,109 @@ void CheckPixelFormat(const TPlugin& plugin, THostSession& session) {
         Failure("the plug-in '" + plugin.Path() + "' does not take blue-green-red-alpha frames");
 }
 
-void RunRenderJob(const TRenderJob& job) {
+namespace {
+
+/// A decoded frame on its way to the renderer, or the end of the source.
+struct TDecodedFrame {
+    long Index = 0;
+    bool Ended = false; ///< the video ended before this frame
+    THostImage Image;
+};
+
+/// A rendered frame on its way to the sink.
+struct TRenderedFrame {
+    long Index = 0;
+    THostImage Image;
+};
+
+/// Joins a thread on every path out of the job.
+struct TJoinOnExit {
+    std::thread& Thread;
+    ~TJoinOnExit() {
+        if (Thread.joinable()) Thread.join();
+    }
+};
+
+} // namespace
+
+long RunRenderJob(const TRenderJob& job) {
     TFrameSource& source = *job.Source;
     THostSession& session = *job.Session;
-    THostImage input, output(source.Width, source.Height);
     TProgress progress(job.Last - job.First + 1, job.Progress);
-    for (long frame = job.First; frame <= job.Last; ++frame) {
+    // Three frames in flight: the next ones decode and the last ones encode while one renders.
+    // The plug-in sees one execute call per frame, in frame order, as from any host.
+    TFrameQueue<TDecodedFrame> decoded(1);
+    TFrameQueue<TRenderedFrame> rendered(1);
+    std::exception_ptr readFailure, writeFailure;
+    std::atomic<bool> writeFailed{false};
+    std::thread reader([&] {
+        try {
+            for (long frame = job.First; frame <= job.Last; ++frame) {
+                TDecodedFrame item;
+                item.Index = frame;
+                item.Ended = !source.ReadFrame(frame, item.Image);
+                const bool ended = item.Ended;
+                if (!decoded.Push(std::move(item)) || ended) break;
+            }
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+        decoded.Close();
+    });
+    TJoinOnExit joinReader{reader};
+    std::thread writer([&] {
+        TRenderedFrame item;
+        while (rendered.Pop(item)) {
+            if (writeFailed) continue; // drain: the renderer learns of the failure and stops
+            try {
+                job.Sink->Write(item.Index, item.Image);
+            } catch (...) {
+                writeFailure = std::current_exception();
+                writeFailed = true;
+            }
+        }
+    });
+    TJoinOnExit joinWriter{writer};
+    // Whatever ends the loop, the other threads are told to finish.
+    struct TCloseQueues {
+        TFrameQueue<TDecodedFrame>& Decoded;
+        TFrameQueue<TRenderedFrame>& Rendered;
+        ~TCloseQueues() { Decoded.Close(), Rendered.Close(); }
+    } closeQueues{decoded, rendered};
+
+    long done = 0;
+    TDecodedFrame input;
+    while (decoded.Pop(input)) {
         if (InterruptRequested()) Failure("interrupted; nothing was written");
-        if (!source.ReadFrame(frame, input)) {
+        if (input.Ended) {
             // Containers sometimes announce more frames than they decode to; keep what there is.
             progress.Finish();
             std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n",
-                         source.Description.c_str(), frame, source.FrameCount);
+                         source.Description.c_str(), input.Index, source.FrameCount);
             break;
         }
+        const long frame = input.Index;
         // The host's destination starts as the source frame.
-        output.Pixels = input.Pixels;
+        TRenderedFrame output{frame, input.Image};
         if (job.BeforeFrame) job.BeforeFrame(frame);
-        session.SetFrames(input.Pixels.data(), output.Pixels.data(), input.Width, input.Height,
-                          input.Stride());
+        session.SetFrames(input.Image.Pixels.data(), output.Image.Pixels.data(), input.Image.Width,
+                          input.Image.Height, input.Image.Stride());
         session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
         job.Plugin->Call(kSelectorExecute, session.Handle());
-        job.Sink->Write(frame, output);
-        if (job.AfterFrame) job.AfterFrame(frame, output);
+        if (job.AfterFrame) job.AfterFrame(frame, output.Image);
+        if (!rendered.Push(std::move(output))) break;
+        ++done;
         progress.Update(frame - job.First + 1);
+        if (writeFailed) break;
     }
+    decoded.Close();
+    rendered.Close();
+    if (reader.joinable()) reader.join();
+    if (writer.joinable()) writer.join();
     progress.Finish();
+    if (readFailure) std::rethrow_exception(readFailure);
+    if (writeFailure) std::rethrow_exception(writeFailure);
+    return done;
 }
 
 int RunRenderCommand(const TOptions& options) {
@@ -65,7 +147,7 @@ int RunRenderCommand(const TOptions& options) {
     sourceOptions.SampleWidth = options.Width;
     sourceOptions.SampleHeight = options.Height;
     if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
-    const TSinkKind kind = SinkKindOf(options.Output);
+    const TSinkKind kind = options.Null ? TSinkKind::Video : SinkKindOf(options.Output);
     auto source = OpenFrameSource(sourceOptions);
     if (source->IsVideo && options.Duration > 0)
         UsageError("--duration applies to stills and the sample clip, not '" + options.Input + "'");
@@ -96,9 +178,11 @@ int RunRenderCommand(const TOptions& options) {
     session.SetTimebase(source->RateNum, source->RateDen);
     BuildSettings(session, options, int(clipLength), options.HasAt ? options.At : first);
     CheckPixelFormat(plugin, session);
+    plugin.SetRenderThreads(options.Threads);
 
-    auto sink =
-        OpenFrameSink(options.Output, source->Width, source->Height, source->RateNum, source->RateDen);
+    auto sink = options.Null ? OpenNullSink()
+                             : OpenFrameSink(options.Output, source->Width, source->Height, source->RateNum,
+                                             source->RateDen);
     TRenderJob job;
     job.Source = source.get();
     job.Plugin = &plugin;
@@ -108,8 +192,16 @@ int RunRenderCommand(const TOptions& options) {
     job.Last = last;
     job.ClipLength = clipLength;
     job.Progress = !options.Quiet;
-    RunRenderJob(job);
+    const auto start = std::chrono::steady_clock::now();
+    const long frames = RunRenderJob(job);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sink->Commit();
+    if (options.Null) {
+        std::printf("%ld frame%s of %dx%d in %.3f s: %.2f fps, %.1f ms per frame\n", frames,
+                    frames == 1 ? "" : "s", source->Width, source->Height, seconds,
+                    seconds > 0 ? frames / seconds : 0.0, frames > 0 ? 1000 * seconds / frames : 0.0);
+        return 0;
+    }
     if (!options.SaveSettings.empty()) SaveSettingsFile(options.SaveSettings, session.Settings());
     if (!options.Quiet)
         std::fprintf(stderr, "wrote %s: %ld frame%s, %dx%d, %d/%d fps (%s)\n", options.Output.c_str(),

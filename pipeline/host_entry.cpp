@@ -183,6 +183,12 @@ extern "C" {
 __attribute__((visibility("default"))) std::int32_t VitrelleSetupOutcome = -1;
 }
 
+extern "C" void VitrelleSetRenderThreads(std::int32_t threads) {
+    THostEntryState& state = HostEntryState();
+    std::lock_guard lock(state.RenderLock);
+    state.Render.Threads = threads > 0 ? threads : 0;
+}
+
 extern "C" std::int32_t xFilter(std::int16_t selector, TVideoHandle record) {
     switch (selector) {
     case kSelectorExecute:

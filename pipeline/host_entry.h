@@ -31,6 +31,8 @@ THostEntryState& HostEntryState();
 extern "C" {
 /// The entry point: selector and the host's video record handle; see platform/host/selectors.h.
 __attribute__((visibility("default"))) std::int32_t xFilter(std::int16_t selector, TVideoHandle record);
+/// Threads every later frame is rendered on (kRenderThreadsSymbol); 0: one per processor core.
+__attribute__((visibility("default"))) void VitrelleSetRenderThreads(std::int32_t threads);
 }
 
 /// Selector 0: renders the host's frame. Returns 0.

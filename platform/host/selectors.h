@@ -24,3 +24,8 @@ inline constexpr const char kSetupOutcomeSymbol[] = "VitrelleSetupOutcome";
 
 /// The filter's entry point: `xFilter(selector, record)`.
 using TFilterEntry = std::int32_t (*)(std::int16_t selector, TVideoHandle record);
+
+/// Optional export beside xFilter: the threads the plug-in renders one frame on
+/// (0: one per processor core). Hosts that do not know it leave the default.
+inline constexpr const char kRenderThreadsSymbol[] = "VitrelleSetRenderThreads";
+using TRenderThreadsEntry = void (*)(std::int32_t threads);

@@ -308,6 +308,8 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
         {{"preset", Path("x.vt3"), "--set", "Flare=2"}, 2, "Flare"},
         {{"render", clip, "-o", Path("o.mp4"), "--gradient", Path("junk.vt3")}, 1, "junk.vt3"},
         {{"render", clip, "-o", Path("o.mp4"), "--model", Path("junk.vt3")}, 1, "junk.vt3"},
+        {{"render", clip, "--null", "-o", Path("o.mp4")}, 2, "--null"},
+        {{"render", clip, "--null", "--threads", "0"}, 2, "--threads"},
     };
     const std::set<std::string> before = FilesIn(Folder);
     for (const auto& c : cases) {
@@ -335,6 +337,37 @@ TEST_F(VitrelleCli, AFailureMidwayRemovesEveryPartialOutput) {
         EXPECT_NE(r.Err.find("s_3.png"), std::string::npos) << r.Err;
         EXPECT_EQ(FilesIn(Folder), before) << out;
     }
+}
+
+TEST_F(VitrelleCli, EveryThreadCountWritesTheSameFramesAndNullWritesNone) {
+    const std::string clip = MakeClip("in.mp4", 3);
+    // A lens large enough for the threads to share its rings and rows, and a particle scene.
+    const std::vector<std::vector<std::string>> looks = {{"--set", "Geometry/Size=900"},
+                                                         {"--set", "Particles=1", "--set", "Geometry/Size=200"}};
+    for (std::size_t look = 0; look < looks.size(); ++look) {
+        std::map<std::string, std::string> first;
+        for (const char* threads : {"1", "2", "3"}) {
+            std::vector<std::string> args = {"render", clip, "-o", Path("f_%d.png"), "--threads", threads, "-q"};
+            args.insert(args.end(), looks[look].begin(), looks[look].end());
+            const TRun r = Vitrelle(args);
+            ASSERT_EQ(r.Status, 0) << r.Err;
+            for (const char* name : {"f_0.png", "f_1.png", "f_2.png"}) {
+                const std::string bytes = ReadText(Path(name));
+                ASSERT_FALSE(bytes.empty()) << name;
+                if (first.count(name) == 0)
+                    first[name] = bytes;
+                else
+                    EXPECT_TRUE(bytes == first[name]) << "look " << look << ", " << threads << " threads, " << name;
+                std::remove(Path(name).c_str());
+            }
+        }
+    }
+    const std::set<std::string> before = FilesIn(Folder);
+    const TRun r = Vitrelle({"render", clip, "--null", "--threads", "2"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("3 frames of 64x48"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(" fps, "), std::string::npos) << r.Out;
+    EXPECT_EQ(FilesIn(Folder), before);
 }
 
 TEST_F(VitrelleCli, InfoDecodesThePropertyList) {
