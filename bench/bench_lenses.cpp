@@ -1,5 +1,6 @@
 // Each flat lens renderer alone on a 1920 × 1080 frame in High Quality with the
-// default parameters (no mirror): the cost of one object.
+// default parameters (no mirror): the cost of one object, on one render thread
+// per processor core as a frame is rendered.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "params/settings.h"
 #include "pipeline/frame_params.h"
 #include "pipeline/render_dispatch.h"
+#include "pipeline/render_frame.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ void FlatLens(benchmark::State& bench) {
     const TObjectParams single = EvaluateObjectParams(*settings, 10, kWidth, kHeight, kWidth, kHeight, 1);
     TLensRenderState state;
     SetFrameRenderState(state, *settings, 10, 1, single);
+    TWorkerPool pool(RenderThreadCount(0));
+    state.Workers = &pool;
     const TObjectParams object = ApplyShapeTransform(single);
     const TObjectRenderer render = ObjectRenderers[object.ObjectType];
     for (auto _ : bench) {

@@ -230,6 +230,20 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         }
     }
 
+    if (o.HighQuality) {
+        if (!target.Empty()) o.MarkDirty(ox + window.X0 / 4, oy + window.Y0 / 4, ox + window.X1 / 4, oy + window.Y1 / 4);
+    } else {
+        // Rows of the placed vertices; a row's ends can be extrapolated past them, so whole rows.
+        double low = HUGE_VAL, high = -HUGE_VAL;
+        for (int i = 0; i < mesh.VertexCount; ++i) {
+            const double y = static_cast<float>(mesh.Vertices[3 * i + 1] + offY);
+            if (std::isfinite(y)) low = std::min(low, y), high = std::max(high, y);
+        }
+        if (low <= high)
+            o.MarkDirty(0, static_cast<long long>(std::max(-1e9, std::floor(low))) - 2, o.Work.Width,
+                        static_cast<long long>(std::min(1e9, std::ceil(high))) + 3);
+    }
+
     TFacetPaint paint;
     paint.State = &state;
     paint.Refract.Output = target;

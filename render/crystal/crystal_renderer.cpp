@@ -31,12 +31,14 @@ void FacetLightVector(double direction, double declination, double (&light)[3]) 
             c /= length;
 }
 
-void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
-    const int columns = destination.Stride / 4;
-    for (int y = 0; y < destination.Height; ++y) {
-        const std::uint8_t* p = pass.Row(y);
-        std::uint8_t* d = destination.Row(y);
-        for (int x = 0; x < columns; ++x, p += 4, d += 4) {
+void MergePassBufferBox(const TImageView& pass, const TImageView& destination, int x0, int y0, int x1,
+                        int y1) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, destination.Stride / 4), y1 = std::min(y1, destination.Height);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* p = pass.Row(y) + 4 * static_cast<std::ptrdiff_t>(x0);
+        std::uint8_t* d = destination.Row(y) + 4 * static_cast<std::ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, p += 4, d += 4) {
             const int c = p[0];
             if (c == 0) continue;
             if (c == 255) {
@@ -53,6 +55,39 @@ void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
         }
     }
 }
+
+void MergePassBuffer(const TImageView& pass, const TImageView& destination) {
+    MergePassBufferBox(pass, destination, 0, 0, destination.Stride / 4, destination.Height);
+}
+
+void TCrystalObject::MarkDirty(long long x0, long long y0, long long x1, long long y1) {
+    x0 = std::max<long long>(x0, 0), y0 = std::max<long long>(y0, 0);
+    x1 = std::min<long long>(x1, Work.Width), y1 = std::min<long long>(y1, Work.Height);
+    if (x1 <= x0 || y1 <= y0) return;
+    if (DirtyX1 <= DirtyX0 || DirtyY1 <= DirtyY0) {
+        DirtyX0 = static_cast<int>(x0), DirtyY0 = static_cast<int>(y0);
+        DirtyX1 = static_cast<int>(x1), DirtyY1 = static_cast<int>(y1);
+        return;
+    }
+    DirtyX0 = std::min(DirtyX0, static_cast<int>(x0)), DirtyY0 = std::min(DirtyY0, static_cast<int>(y0));
+    DirtyX1 = std::max(DirtyX1, static_cast<int>(x1)), DirtyY1 = std::max(DirtyY1, static_cast<int>(y1));
+}
+
+bool TCrystalObject::BoxedWork() const {
+    return Fill == TFacetFill::Fast && !State->LiteralKernels;
+}
+
+namespace {
+
+/// Merges the work buffer into the destination: the dirty box, or the whole frame.
+void MergeWork(const TCrystalObject& o, const TImageView& destination) {
+    if (o.BoxedWork())
+        MergePassBufferBox(o.Work, destination, o.DirtyX0, o.DirtyY0, o.DirtyX1, o.DirtyY1);
+    else
+        MergePassBuffer(o.Work, destination);
+}
+
+} // namespace
 
 namespace {
 
@@ -187,20 +222,28 @@ void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame
                 std::memcpy(saved.get(), mesh.Vertices, bytes);
                 DrawCrystalPass(o, mesh, true, true);
                 std::memcpy(mesh.Vertices, saved.get(), bytes);
-                if (!o.WorkIsDestination) MergePassBuffer(o.Work, destination);
+                if (!o.WorkIsDestination) MergeWork(o, destination);
                 // The destination already holds the back faces: the front pass draws over them.
                 clearWork = !o.WorkIsDestination;
             }
         }
         DrawCrystalPass(o, mesh, false, clearWork);
     }
-    if (!o.WorkIsDestination) MergePassBuffer(o.Work, destination);
+    if (!o.WorkIsDestination) MergeWork(o, destination);
 }
 
 void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool clearWork) {
     TLensRenderState& state = *o.State;
     const TObjectParams& ob = *o.Object;
-    if (clearWork) std::memset(o.Work.Pixels, 0, o.Work.Bytes());
+    if (clearWork && o.BoxedWork()) {
+        // Only the dirty box was written since the buffer was made (zero) or last cleared.
+        for (int y = o.DirtyY0; y < o.DirtyY1; ++y)
+            std::memset(o.Work.Row(y) + 4 * static_cast<std::ptrdiff_t>(o.DirtyX0), 0,
+                        4 * static_cast<std::size_t>(o.DirtyX1 - o.DirtyX0));
+        o.DirtyX0 = o.DirtyY0 = o.DirtyX1 = o.DirtyY1 = 0;
+    } else if (clearWork) {
+        std::memset(o.Work.Pixels, 0, o.Work.Bytes());
+    }
     state.WindowImage = TImageView{};
     state.WindowSize = 0;
     TPageBuffer<std::uint8_t> window;

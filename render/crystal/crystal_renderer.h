@@ -38,6 +38,14 @@ struct TCrystalObject {
     double Light[3] = {};          ///< facet light vector
     double HighlightCurvature = 0; ///< h
     double MirrorCurvature = 0;    ///< s of the mirror look-ups
+    /// Pixels of Work the passes may have written since it was last cleared: columns
+    /// DirtyX0 .. DirtyX1 - 1, rows DirtyY0 .. DirtyY1 - 1. The rest of Work is zero, so
+    /// the fast fill clears and merges only this box.
+    int DirtyX0 = 0, DirtyY0 = 0, DirtyX1 = 0, DirtyY1 = 0;
+    /// Grows the dirty box by columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (clipped to Work).
+    void MarkDirty(long long x0, long long y0, long long x1, long long y1);
+    /// Whether the passes keep to the dirty box (the fast fill) or clear and merge whole frames.
+    bool BoxedWork() const;
 };
 
 /// Magnification of a Refraction value: (50 - R)/50 up to 0, (110 - R)/110 above.
@@ -57,6 +65,8 @@ void DrawCrystalFacets(TCrystalObject& object, TCrystalMesh& mesh, bool backPass
 
 /// Merges a pass buffer into the destination by the coverage in byte 0.
 void MergePassBuffer(const TImageView& pass, const TImageView& destination);
+/// MergePassBuffer over columns x0 .. x1 - 1 and rows y0 .. y1 - 1 only.
+void MergePassBufferBox(const TImageView& pass, const TImageView& destination, int x0, int y0, int x1, int y1);
 
 /// Reduces a high-quality canvas (4 × 4 elements per pixel) into target at pixel
 /// (originX, originY): full blocks take the average, partly covered ones the
