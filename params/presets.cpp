@@ -27,7 +27,7 @@ int ReadPresetImage(TLensSettings& s, const unsigned char* data, std::size_t siz
     for (std::size_t i = 0; i < whole; ++i) {
         TParamTrack& t = TrackAt(s, int(i));
         std::memcpy(&t, data + i * sizeof(TParamTrack), sizeof(TParamTrack));
-        SanitizeTrack(t);
+        SanitizeTrack(t, int(i));
     }
     return int(whole);
 }

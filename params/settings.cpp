@@ -1,5 +1,6 @@
 #include "params/settings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "params/catalogue.h"
@@ -73,14 +74,24 @@ bool ModelTrailerFits(const TLensSettings& s, std::size_t handleSize) {
     return need != 0 && need <= handleSize;
 }
 
-void SanitizeTrack(TParamTrack& t) {
+void SanitizeTrack(TParamTrack& t, int index) {
     t.KeyCount = ValidKeyCount(t);
     t.Name[sizeof t.Name - 1] = '\0';
+    // Evaluation clamps to the stored range, so a damaged kind or range would
+    // let any value through to the renderers. Only angle ranges ever move.
+    const TParamInfo& info = ParamInfo(index);
+    t.Kind = info.Kind;
+    t.Animatable = info.Animatable;
+    if (t.Kind != kKindAngle || !std::isfinite(t.MinValue) || !std::isfinite(t.MaxValue) ||
+        !(t.MinValue <= t.MaxValue)) {
+        t.MinValue = info.Min;
+        t.MaxValue = info.Max;
+    }
 }
 
 void SanitizeSettings(TLensSettings& s, std::size_t handleSize) {
     for (int i = 0; i < kParamCount; ++i)
-        SanitizeTrack(TrackAt(s, i));
+        SanitizeTrack(TrackAt(s, i), i);
     s.GradientPath[sizeof s.GradientPath - 1] = '\0';
     if (s.ModelLoaded != 0 && !ModelTrailerFits(s, handleSize)) {
         s.ModelLoaded = 0;

@@ -214,13 +214,15 @@ void DefaultSettings(TLensSettings& s, int32_t clipLength);
 void RescaleKeyTimes(double factor, TLensSettings& s);
 
 // Makes a record read from outside safe to use: every KeyCount into 0..255,
-// every track name and the gradient path NUL-terminated, and ModelLoaded and
+// every track name and the gradient path NUL-terminated, every track's kind,
+// keyframe flag and range those of its catalogue entry (an angle track keeps
+// a finite, ordered range of its own), and ModelLoaded and
 // the model counts cleared when the trailer they describe does not fit in
 // `handleSize` bytes. A record written by this system passes unchanged.
 void SanitizeSettings(TLensSettings& s, std::size_t handleSize);
 
-// The per-track part of SanitizeSettings.
-void SanitizeTrack(TParamTrack& t);
+// The per-track part of SanitizeSettings, for the track of catalogue index `index`.
+void SanitizeTrack(TParamTrack& t, int index);
 
 // Double to int32 with saturation; NaN gives 0. Keeps time arithmetic on
 // untrusted records free of undefined conversions.

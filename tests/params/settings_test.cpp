@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -367,6 +368,39 @@ TEST(Settings, SanitizeKeepsOwnRecordsAndRepairsDamagedOnes) {
     EXPECT_EQ(std::strlen(t.Name), 31u);
     EXPECT_EQ(t.KeyCount, 255);
     EXPECT_EQ(TrackAt(*s, 3).KeyCount, 0);
+}
+
+TEST(Settings, SanitizeRestoresKindsAndRangesSoEvaluationClamps) {
+    auto s = FilledRecord(0);
+    DefaultSettings(*s, 100);
+    // A damaged range or kind would let a choice evaluate to any number.
+    TParamTrack& light = TrackAt(*s, kLightType);
+    light.MaxValue = 1e300;
+    light.Value = 1e300;
+    TParamTrack& size = TrackAt(*s, kSize);
+    size.Kind = kKindAngle;
+    size.MinValue = -1e308;
+    size.Value = -5e9;
+    TrackAt(*s, kCutAlphaChannel).Animatable = 1;
+    // Angle ranges widen with their values and stay; broken ones do not.
+    TParamTrack& turned = TrackAt(*s, kDirectionX);
+    turned.MinValue = -720;
+    turned.MaxValue = 1080;
+    TrackAt(*s, kDirectionY).MinValue = std::nan("");
+    TrackAt(*s, kDirectionZ).MinValue = 360;
+    TrackAt(*s, kDirectionZ).MaxValue = -360;
+
+    SanitizeSettings(*s, kSettingsSize);
+    EXPECT_EQ(EvaluateTrack(light, 0), ParamInfo(kLightType).Max);
+    EXPECT_EQ(size.Kind, kKindNumber);
+    EXPECT_EQ(EvaluateTrack(size, 0), ParamInfo(kSize).Min);
+    EXPECT_EQ(TrackAt(*s, kCutAlphaChannel).Animatable, ParamInfo(kCutAlphaChannel).Animatable);
+    EXPECT_EQ(turned.MinValue, -720);
+    EXPECT_EQ(turned.MaxValue, 1080);
+    for (int index : {kDirectionY, kDirectionZ}) {
+        EXPECT_EQ(TrackAt(*s, index).MinValue, ParamInfo(index).Min);
+        EXPECT_EQ(TrackAt(*s, index).MaxValue, ParamInfo(index).Max);
+    }
 }
 
 } // namespace
