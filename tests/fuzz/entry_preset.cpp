@@ -35,7 +35,9 @@ void FuzzLoadPreset(const std::uint8_t* data, std::size_t size) {
     if (filled < 0 || filled > kParamCount || std::size_t(filled) * sizeof(TParamTrack) > size)
         __builtin_trap();
     EvaluateEveryTrack(s);
-    // The program accepts only a whole preset of our own tracks.
+    // The dialog refuses a damaged file whole; the program accepts only a
+    // whole preset of our own tracks.
+    (void)PresetImageIsWhole(data, size);
     DefaultSettings(s, 100);
     try {
         PresetFromBytes(s, std::vector<unsigned char>(data, data + size), "fuzz.vt3");
