@@ -315,6 +315,32 @@ TEST(SetupDialog, ClassesResourcesAndTooltipsLiveForOneSetupCall) {
     EXPECT_FALSE(SetupState().CancelCopy);
 }
 
+TEST(SetupDialog, DroppedNearThePlayerItSnaps) {
+    TSetupHost host;
+    TSetupScript script({[&] {
+        // A stand-in player window; the window manager's moves arrive as they do on a display.
+        HWindow player = CreateWindowEx(0, kStaticClass, "player", WS_POPUP | WS_VISIBLE, 400, 100, 300, 300, nullptr);
+        SetupState().PlayerWindow = player;
+        TGuiRect d;
+        GetWindowRect(Dialog(), &d);
+        const int w = d.Width(), h = d.Height();
+        struct {
+            int Left, Top;
+            TPoint Expected;
+        } const drops[] = {{709, 250, {700, 250}}, {710, 250, {710, 250}}, {5, 100 + 300 + 4, {0, 400}}};
+        for (const auto& drop : drops) {
+            NotifyNativeWindowRect(Dialog(), {drop.Left, drop.Top, drop.Left + w, drop.Top + h});
+            GetWindowRect(Dialog(), &d);
+            EXPECT_EQ((TPoint{d.left, d.top}), drop.Expected) << "dropped at " << drop.Left << "," << drop.Top;
+            EXPECT_EQ(d.Width(), w);
+        }
+        SetupState().PlayerWindow = nullptr;
+        DestroyWindow(player);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
 TEST(SetupDialog, SystemColourChangeRemakesPensAndBrushes) {
     TSetupHost host;
     const TColor face = GetSysColor(COLOR_BTNFACE);
