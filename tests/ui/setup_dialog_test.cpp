@@ -96,7 +96,7 @@ TEST(SetupDialog, ResetKeepsTheModelTheZoomAndThePlayRange) {
     s.ModelLoaded = 1;
     s.ModelPointCount = 3;
     s.ModelFaceCount = 1;
-    s.TimelineScale = 3.5;
+    s.TimelineScale = 12.5; // within the zoom bar's range, which the timeline keeps it in
     s.PlayStart = 5;
     s.PlayEnd = 20;
     SetTrackValue(TrackAt(s, kSize), 42, 0);
@@ -112,7 +112,7 @@ TEST(SetupDialog, ResetKeepsTheModelTheZoomAndThePlayRange) {
     EXPECT_EQ(after.ModelLoaded, 1);
     EXPECT_EQ(after.ModelPointCount, 3);
     EXPECT_EQ(after.ModelFaceCount, 1);
-    EXPECT_EQ(after.TimelineScale, 3.5);
+    EXPECT_EQ(after.TimelineScale, 12.5);
     EXPECT_EQ(after.PlayStart, 5);
     EXPECT_EQ(after.PlayEnd, 20);
 }

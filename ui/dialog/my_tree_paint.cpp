@@ -148,7 +148,7 @@ void TMyTree::Paint(TCanvas& target) {
         // The timeline's tree: the time cursor over the keyframe lines.
         const TSetupState& state = SetupState();
         const TSetupViewLinks& links = SetupViewLinks();
-        const int viewStart = state.Timeline && links.TimelineViewStart ? links.TimelineViewStart(*state.Timeline) : 0;
+        const double viewStart = state.Timeline && links.TimelineViewStart ? links.TimelineViewStart(*state.Timeline) : 0;
         const double scale = state.Settings ? state.Settings->TimelineScale : 0.0;
         const double xd = RoundValue((state.CurrentFrame - viewStart) * scale + 299);
         if (xd > kParamTreeWidth - 1 && xd <= Width) {

@@ -8,21 +8,25 @@
 #include "ui/dialog/controls/value_edit.h"
 #include "ui/dialog/my_tree.h"
 #include "ui/dialog/placeholder_window.h"
+#include "ui/timeline/frame_ruler.h"
 #include "ui/timeline/param_row.h"
+#include "ui/timeline/range_scroll_bar.h"
+#include "ui/timeline/timeline_state.h"
+#include "ui/timeline/zoom_bar.h"
 
 const std::vector<TSetupClass>& SetupClasses() {
     // Placeholders stand in for the windows whose units do not exist yet.
     static const std::vector<TSetupClass> classes = {
-        {"Frame Ruler", PlaceholderWindowProc},
+        {kFrameRulerClass, FrameRulerProc},
         {kColorControlClass, ColorControlWndProc},
         {kSliderClass, SliderWndProc},
         {kValueEditClass, ValueEditWndProc},
         {kRotorClass, RotorWndProc},
-        {"Scale TrackBar", PlaceholderWindowProc},
-        {"My ScrollBar", PlaceholderWindowProc},
+        {kZoomBarClass, ZoomBarProc},
+        {kRangeScrollBarClass, RangeScrollProc},
         {kChoiceBoxClass, ChoiceBoxWndProc},
         {"My Player", PlaceholderWindowProc},
-        {"TimeLine", PlaceholderWindowProc},
+        {kTimelineClass, TimelineProc},
         {kMyTreeClass, MyTreeProc},
         {kParamRowClass, ParamRowProc},
     };

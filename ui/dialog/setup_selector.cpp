@@ -6,6 +6,7 @@
 #include "ui/dialog/setup_commands.h"
 #include "ui/dialog/setup_dialog.h"
 #include "ui/dialog/setup_state.h"
+#include "ui/timeline/timeline_state.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::int32_t RunSetupSelector(TVideoHandle record) {
     if (!record || !*record) return -1;
     RegisterStandardControls();
     RegisterSetupClasses();
+    InstallTimelineLinks();
     CreateDrawResources();
     SetupState().HostRecord = nullptr;
     const LResult result = RunSetupDialog(record, HostMainWindow(**record));

@@ -15,7 +15,7 @@ struct TSetupViewLinks {
     /// and TimelineWindow.
     TTimelineState* (*CreateTimeline)(HWindow dialog) = nullptr;
     /// First frame shown by the timeline.
-    int (*TimelineViewStart)(const TTimelineState& timeline) = nullptr;
+    double (*TimelineViewStart)(const TTimelineState& timeline) = nullptr;
     /// Width of the ruler; keyframe-mode rows start their keyframe line at row width minus it.
     int (*TimelineRulerWidth)(const TTimelineState& timeline) = nullptr;
     /// Mode 0: ruler and view; mode 1: everything.

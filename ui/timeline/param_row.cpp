@@ -2,6 +2,7 @@
 // layout, RefreshRow and SetRowEnabled. Painting is in param_row_paint.cpp,
 // the value gestures in param_row_edit.cpp.
 #include "ui/timeline/param_row.h"
+#include "ui/timeline/keyframe_line.h"
 
 #include <cmath>
 #include <new>
@@ -236,14 +237,22 @@ LResult ParamRowProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_COMMAND:
         OnRowCommand(*row, LoWord(wp), HiWord(wp), reinterpret_cast<HWindow>(lp));
         return 0;
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+    case WM_CAPTURECHANGED:
+        KeyframeLineMouse(*row, msg, wp, LParamToPoint(lp));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE: {
         // The tree's resize edge lies mostly under the row: hand the mouse over there.
         HWindow parent = GetParent(hwnd);
         TPoint p = LParamToPoint(lp);
         MapWindowPoints(hwnd, parent, &p, 1);
-        if (TMyTree* tree = TreeOf(parent); tree && tree->OverResizeEdge(p.x, p.y))
-            return SendMessage(parent, msg, wp, PointToLParam(p));
+        if (GetCapture() != hwnd)
+            if (TMyTree* tree = TreeOf(parent); tree && tree->OverResizeEdge(p.x, p.y))
+                return SendMessage(parent, msg, wp, PointToLParam(p));
+        if (KeyframeLineMouse(*row, msg, wp, LParamToPoint(lp))) return 0;
         // A click on the name gives the keyboard to the tree, so the wheel scrolls it.
         if (msg == WM_LBUTTONDOWN && parent) SetFocus(parent);
         return 0;

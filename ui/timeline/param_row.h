@@ -78,5 +78,10 @@ void LayoutRowControls(TParamRow& row);
 void RefreshRow(TParamRow& row);
 void SetRowEnabled(TParamRow& row, bool enabled);
 
+/// Opens and closes one edit gesture of the history for the row's parameter
+/// (an end without a beginning does nothing).
+void BeginRowGesture(TParamRow& row);
+void EndRowGesture(TParamRow& row);
+
 /// The bound track, or null.
 TParamTrack* RowTrack(const TParamRow& row);

@@ -22,20 +22,24 @@ constexpr int kRefreshValue = 63;
 constexpr int kRefreshKeyframing = 127;
 constexpr int kRefreshMovedToKey = 129;
 
-void BeginGesture(TParamRow& row) {
+} // namespace
+
+void BeginRowGesture(TParamRow& row) {
     TSetupState& state = SetupState();
     if (row.GestureOpen || !state.History || !state.Settings) return;
     RecordBefore(*state.History, *state.Settings, row.ParamIndex);
     row.GestureOpen = 1;
 }
 
-void EndGesture(TParamRow& row) {
+void EndRowGesture(TParamRow& row) {
     TSetupState& state = SetupState();
     // An end without a beginning would overwrite the previous edit's "after" image.
     if (!row.GestureOpen) return;
     row.GestureOpen = 0;
     if (state.History && state.Settings) RecordAfter(*state.History, *state.Settings, row.ParamIndex);
 }
+
+namespace {
 
 void WriteValue(TParamRow& row, double v) {
     if (TParamTrack* track = RowTrack(row)) SetTrackValue(*track, v, SetupState().CurrentFrame);
@@ -60,9 +64,9 @@ double ControlValue(const TParamRow& row, HWindow control) {
 // A whole gesture at once: before image, change, after image, refresh.
 template <typename TChange>
 void Edit(TParamRow& row, int refresh, TChange change) {
-    BeginGesture(row);
+    BeginRowGesture(row);
     change();
-    EndGesture(row);
+    EndRowGesture(row);
     RefreshViews(row.ParamIndex, refresh);
 }
 
@@ -79,14 +83,14 @@ void OnRowScroll(TParamRow& row, HWindow control, unsigned code) {
     if (control != row.Slider && control != row.Rotor && control != row.ValueEdit && control != row.RevolutionsEdit)
         return;
     switch (code) {
-    case SB_THUMBPOSITION: BeginGesture(row); break;
+    case SB_THUMBPOSITION: BeginRowGesture(row); break;
     case SB_THUMBTRACK:
         WriteValue(row, ControlValue(row, control));
         RefreshViews(row.ParamIndex, kRefreshValue);
         break;
     case SB_ENDSCROLL:
         WriteValue(row, ControlValue(row, control));
-        EndGesture(row);
+        EndRowGesture(row);
         RefreshViews(row.ParamIndex, kRefreshValue);
         break;
     default: break;
@@ -115,13 +119,13 @@ void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
         const TColorControlState* color = GetColorControlState(control);
         if (!color) break;
         if (code == kColorStarted) {
-            BeginGesture(row);
+            BeginRowGesture(row);
         } else if (code == kColorChanging) {
             WriteValue(row, color->Color);
             RefreshViews(row.ParamIndex, kRefreshValue);
         } else if (code == kColorFinished) {
             WriteValue(row, color->Color);
-            EndGesture(row);
+            EndRowGesture(row);
             RefreshViews(row.ParamIndex, kRefreshValue);
         }
         break;

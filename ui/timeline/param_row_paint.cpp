@@ -10,6 +10,7 @@
 #include "platform/gui/syscolors.h"
 #include "ui/dialog/draw_resources.h"
 #include "ui/dialog/setup_state.h"
+#include "ui/timeline/keyframe_line.h"
 #include "ui/timeline/param_row.h"
 
 namespace {
@@ -60,6 +61,7 @@ void PaintParamRow(TParamRow& row, TCanvas& target) {
             canvas.DrawText(RangeLabel(*track, track->MaxValue), {a - 64, 20, a - 2, 40}, DT_RIGHT | line);
             canvas.DrawText(RangeLabel(*track, track->MinValue), {a - 64, h - 20, a - 2, h}, DT_RIGHT | line);
         }
+        if (row.KeyframeMode) PaintKeyframeLine(row, canvas, h);
     }
     target.DrawBitmap(0, 0, buffer);
 }
