@@ -26,7 +26,7 @@ protected:
         TSetupViewLinks& links = SetupViewLinks();
         links.CreateTimeline = CreateStandInTimeline;
         links.TimelineRulerWidth = [](const TTimelineState&) { return kRulerWidth; };
-        links.TimelineViewStart = [](const TTimelineState&) { return kViewStart; };
+        links.TimelineViewStart = [](const TTimelineState&) -> double { return kViewStart; };
     }
     void TearDown() override {
         SetupState().TimelineWindow = nullptr;
