@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,11 +21,14 @@ constexpr int kWidth = 24, kHeight = 16, kClipLength = 50;
 
 // A chosen gradient is read from disk by the driver. The path in the input
 // would make the result depend on this machine's files, so a loaded gradient
-// is always this small bitmap (the decoder has a target of its own).
+// is always this small bitmap (the decoder has a target of its own). One
+// shared file: libFuzzer ends without running exit handlers, so a file per
+// process would pile up.
 const std::string& GradientFile() {
     static const std::string path = [] {
-        std::string name = "/tmp/vitrelle-fuzz-gradient-XXXXXX";
-        const int fd = ::mkstemp(name.data());
+        const std::string name = "/tmp/vitrelle-fuzz-gradient.bmp";
+        std::string temp = name + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
         if (fd < 0) return std::string();
         // 3 x 2 pixels, 24 bits, rows padded to 12 bytes.
         std::vector<std::uint8_t> bmp(54 + 24, 0);
@@ -44,8 +46,12 @@ const std::string& GradientFile() {
         for (std::size_t i = 54; i < bmp.size(); ++i) bmp[i] = std::uint8_t(i * 37);
         const bool written = ::write(fd, bmp.data(), bmp.size()) == ssize_t(bmp.size());
         ::close(fd);
-        if (!written) return std::string();
-        std::atexit([] { ::unlink(GradientFile().c_str()); });
+        // Renamed into place, so a process starting beside this one never
+        // reads a half-written file.
+        if (!written || std::rename(temp.c_str(), name.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            return std::string();
+        }
         return name;
     }();
     return path;
