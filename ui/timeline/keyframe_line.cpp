@@ -162,7 +162,8 @@ double LineValueToY(const TParamRow& row, const TParamTrack& track, double v, in
 double LineYToValue(const TParamRow& row, const TParamTrack& track, double y, int h) {
     const double m = row.ValueMargin;
     const double area = std::max(1.0, h - kMarkerStrip - 2 * m);
-    const double v = track.MinValue + (1 - (y - kMarkerStrip) / area) * (track.MaxValue - track.MinValue);
+    // The exact inverse of LineValueToY, so a value drag does not jump by the margin.
+    const double v = track.MinValue + (1 - (y - kMarkerStrip - m) / area) * (track.MaxValue - track.MinValue);
     if (track.Kind == kKindAngle) return v;
     return std::clamp(v, std::min(track.MinValue, track.MaxValue), std::max(track.MinValue, track.MaxValue));
 }
