@@ -45,6 +45,12 @@ TEST_F(TimelineTest, ZoomButtonsStopAtTheLimits) {
     for (int i = 0; i < 8; ++i) HeadlessClick(tl.ZoomBar, {r.right - 3, r.Height() / 2});
     PumpMessages();
     EXPECT_DOUBLE_EQ(Settings().TimelineScale, 60.0);
+    {
+        const TParamTrack& t = Track(kSize);
+        Animate(kSize, {{1, Part(t, 0.2)}, {4, Part(t, 0.9)}, {8, Part(t, 0.4)}}, kInterpSpline);
+        ShowKeyRow(kSize);
+        SaveWindowPng(tl.Window, VT_SCREENS_DIR "/timeline-zoomed-in-spline.png");
+    }
     for (int i = 0; i < 8; ++i) HeadlessClick(tl.ZoomBar, {3, r.Height() / 2});
     PumpMessages();
     EXPECT_DOUBLE_EQ(Settings().TimelineScale, bar.ScaleMin);
