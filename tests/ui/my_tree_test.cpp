@@ -200,7 +200,7 @@ TEST_F(MyTreeTest, DraggingRowEdgeResizesWithGhostAndMinimumHeight) {
     EXPECT_EQ(tree_->Items[2].OwnHeight, 20);
 }
 
-TEST_F(MyTreeTest, EscapeCancelsResizeAndIsSwallowed) {
+TEST_F(MyTreeTest, EscapeOrLostCaptureCancelsResize) {
     BuildSample();
     tree_->SetRowFlags(tree_->Items[1].Flags | kRowOpen, 1);
     tree_->SetRowFlags(0x27, 2);
@@ -212,6 +212,17 @@ TEST_F(MyTreeTest, EscapeCancelsResizeAndIsSwallowed) {
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(tree_->Items[2].OwnHeight, 80);
     EXPECT_EQ(SendMessage(tree_->Window, WM_CHAR, 27, 1), 0);
+
+    // Losing the mouse to another window ends the resize the same way and leaves no ghost.
+    const TBitmap clean = CaptureScreenImage();
+    HeadlessMouseDown(tree_->Window, {30, 118});
+    ASSERT_EQ(tree_->Resizing, 1);
+    SetCapture(host_);
+    EXPECT_EQ(tree_->Resizing, 0);
+    EXPECT_EQ(tree_->Items[2].OwnHeight, 80);
+    ReleaseCapture();
+    const TBitmap after = CaptureScreenImage();
+    EXPECT_EQ(after.pixels, clean.pixels);
 }
 
 TEST_F(MyTreeTest, ScrollBarAndWheelMoveTheRows) {

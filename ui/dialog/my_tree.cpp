@@ -155,7 +155,7 @@ void TMyTree::MouseMove(int x, int y) {
 }
 
 void TMyTree::ButtonUp(int /*x*/, int y) {
-    if (GetCapture() == Window) ReleaseCapture();
+    // The resize ends before the capture goes, so losing the capture cannot cancel it.
     if (Resizing) {
         DrawGhost();
         Resizing = 0;
@@ -164,18 +164,24 @@ void TMyTree::ButtonUp(int /*x*/, int y) {
             row.OwnHeight = std::max(RowHeight, y + 1 - ScrollOffset - row.Top);
         }
         resizeRow_ = -1;
+        if (GetCapture() == Window) ReleaseCapture();
         LayoutRows();
+    } else if (GetCapture() == Window) {
+        ReleaseCapture();
     }
     SetFocus(Window);
 }
 
 void TMyTree::CancelResize() {
-    if (GetCapture() == Window) ReleaseCapture();
-    if (!Resizing) return;
-    DrawGhost();
-    Resizing = 0;
-    resizeRow_ = -1;
-    LayoutRows();
+    if (Resizing) {
+        DrawGhost();
+        Resizing = 0;
+        resizeRow_ = -1;
+        if (GetCapture() == Window) ReleaseCapture();
+        LayoutRows();
+    } else if (GetCapture() == Window) {
+        ReleaseCapture();
+    }
 }
 
 void TMyTree::ScrollTo(int position) {
@@ -280,6 +286,8 @@ LResult MyTreeProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return DefWindowProc(hwnd, msg, wp, lp);
     }
     case WM_CAPTURECHANGED:
+        // Another window took the mouse in the middle of a resize: drop the ghost.
+        if (reinterpret_cast<HWindow>(lp) != hwnd) tree->CancelResize();
         return 0;
     case WM_KEYDOWN:
         if (wp == VK_ESCAPE) {
