@@ -29,6 +29,7 @@ std::int32_t RunSetupSelector(TVideoHandle record) {
     const LResult result = RunSetupDialog(record, HostMainWindow(**record));
     ClearSetupState();
     UnregisterSetupClasses();
+    RemoveTimelineLinks();
     DeleteDrawResources();
     return std::int32_t(result);
 }

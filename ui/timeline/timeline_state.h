@@ -64,3 +64,5 @@ LResult TimelineProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
 
 /// Lets the setup dialog create and reach the timeline (SetupViewLinks).
 void InstallTimelineLinks();
+/// Empties them again when the dialog's classes go.
+void RemoveTimelineLinks();

@@ -375,3 +375,12 @@ void InstallTimelineLinks() {
     };
     links.FinishTimelineLayout = FinishLayout;
 }
+
+void RemoveTimelineLinks() {
+    TSetupViewLinks& links = SetupViewLinks();
+    links.CreateTimeline = nullptr;
+    links.TimelineViewStart = nullptr;
+    links.TimelineRulerWidth = nullptr;
+    links.RefreshTimeline = nullptr;
+    links.FinishTimelineLayout = nullptr;
+}
