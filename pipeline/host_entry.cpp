@@ -83,7 +83,8 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     }
 
     // 2. Time in host units.
-    std::int32_t t = state.DialogOpen ? state.CurrentFrame : record.CurrentTime;
+    const std::int32_t dialogFrame = state.PreviewFrame >= 0 ? state.PreviewFrame : state.CurrentFrame;
+    std::int32_t t = state.DialogOpen ? dialogFrame : record.CurrentTime;
     std::int32_t d = state.DialogOpen ? state.ClipLength : record.Duration;
 
     // 3. Frame geometry.
@@ -107,8 +108,9 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     // 5. Time base; frames from host units.
     std::int32_t scale = 0, sampleSize = 0;
     suites->Time->GetTimebase(record.TimeData, &scale, &sampleSize);
-    state.RateScale = scale;
-    state.RateSampleSize = sampleSize;
+    // Written only when they change: the window thread reads them while the player's worker renders.
+    if (state.RateScale != scale) state.RateScale = scale;
+    if (state.RateSampleSize != sampleSize) state.RateSampleSize = sampleSize;
     if (!state.DialogOpen) {
         // A zero sample size would divide by zero; treat the host's times as frames then.
         const std::int32_t unit = sampleSize > 0 ? sampleSize : 1;
@@ -156,7 +158,7 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     if (settings) {
         TRenderRequest request;
         request.Settings = settings;
-        request.CurrentFrame = state.CurrentFrame;
+        request.CurrentFrame = state.DialogOpen ? dialogFrame : state.CurrentFrame;
         request.ClipLength = state.ClipLength;
         request.Preview = state.DialogOpen;
         request.HostRecord = handle;

@@ -20,6 +20,9 @@ struct THostEntryState {
     std::int32_t RateSampleSize = 0;          ///< host time units per frame
     TVideoHandle DialogVideoRecord = nullptr; ///< record of the open setup dialog
     std::uint16_t FieldToggle = 0;            ///< counts execute calls modulo 2
+    /// Frame the preview path renders instead of CurrentFrame (-1: none). The
+    /// player's worker renders ahead this way without moving the dialog's frame.
+    std::int32_t PreviewFrame = -1;
     TRenderContext Render;                    ///< render state and random generator of every host frame
     /// Serializes renders: the preview player's worker and host calls never overlap.
     std::recursive_mutex RenderLock;

@@ -25,7 +25,8 @@ bool RenderPreviewFrame(TVideoHandle handle, int width, int height, const TPrevi
 
     // 2. The host fills the source with the clip frame at t.
     if (record.GetFrame)
-        record.GetFrame(std::int32_t(std::int64_t(state.CurrentFrame) * state.RateSampleSize), record.Source,
+        record.GetFrame(std::int32_t(std::int64_t(state.PreviewFrame >= 0 ? state.PreviewFrame : state.CurrentFrame) *
+                                    state.RateSampleSize), record.Source,
                         &bounds, record.CallbackData);
 
     // 3.
@@ -49,4 +50,15 @@ bool RenderPreviewFrame(TVideoHandle handle, int width, int height, const TPrevi
     // 5.
     if (player.Notify) player.Notify(player.Player, kPlayerPrepareMessage);
     return true;
+}
+
+bool RenderPreviewFrameAt(TVideoHandle record, std::int32_t frame, int width, int height,
+                          const TPreviewPlayerLink& player) {
+    THostEntryState& state = HostEntryState();
+    std::lock_guard lock(state.RenderLock);
+    const std::int32_t before = state.PreviewFrame;
+    state.PreviewFrame = frame;
+    const bool rendered = RenderPreviewFrame(record, width, height, player);
+    state.PreviewFrame = before;
+    return rendered;
 }

@@ -25,3 +25,8 @@ struct TPreviewPlayerLink {
 /// width x height through `record` (the dialog's video record). Returns false
 /// when the host could not supply pixel buffers; the player is then not told.
 bool RenderPreviewFrame(TVideoHandle record, int width, int height, const TPreviewPlayerLink& player);
+
+/// As RenderPreviewFrame for `frame` instead of the dialog's current frame,
+/// which stays as it is (the player's worker renders ahead this way).
+bool RenderPreviewFrameAt(TVideoHandle record, std::int32_t frame, int width, int height,
+                          const TPreviewPlayerLink& player);

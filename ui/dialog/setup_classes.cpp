@@ -7,7 +7,9 @@
 #include "ui/dialog/controls/slider.h"
 #include "ui/dialog/controls/value_edit.h"
 #include "ui/dialog/my_tree.h"
+#include "ui/dialog/player.h"
 #include "ui/dialog/placeholder_window.h"
+#include "ui/dialog/setup_view_links.h"
 #include "ui/timeline/frame_ruler.h"
 #include "ui/timeline/param_row.h"
 #include "ui/timeline/range_scroll_bar.h"
@@ -25,7 +27,7 @@ const std::vector<TSetupClass>& SetupClasses() {
         {kZoomBarClass, ZoomBarProc},
         {kRangeScrollBarClass, RangeScrollProc},
         {kChoiceBoxClass, ChoiceBoxWndProc},
-        {"My Player", PlaceholderWindowProc},
+        {kPlayerClass, PlayerWndProc},
         {kTimelineClass, TimelineProc},
         {kMyTreeClass, MyTreeProc},
         {kParamRowClass, ParamRowProc},
@@ -34,6 +36,8 @@ const std::vector<TSetupClass>& SetupClasses() {
 }
 
 bool RegisterSetupClasses() {
+    // The player is part of this library: the dialog builds it unless a test put a stand-in there.
+    if (!SetupViewLinks().CreatePlayer) InstallPlayerLinks();
     bool all = true;
     for (const TSetupClass& c : SetupClasses()) {
         TWindowClass cls;

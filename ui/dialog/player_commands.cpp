@@ -1,0 +1,124 @@
+// The player's commands: frame steps, play and stop, display style, source
+// frame, Auto Update and Update, and the frame edit and slider.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "params/settings.h"
+#include "platform/gui/controls.h"
+#include "ui/dialog/controls/choice_box.h"
+#include "ui/dialog/controls/slider.h"
+#include "ui/dialog/controls/value_edit.h"
+#include "ui/dialog/player.h"
+#include "ui/dialog/setup_state.h"
+#include "ui/dialog/setup_views.h"
+
+namespace {
+
+// The play worker renders beside the window thread: the dialog's frame changes under the render lock.
+void SetCurrentFrame(std::int32_t frame) {
+    std::lock_guard lock(HostEntryState().RenderLock);
+    SetupState().CurrentFrame = frame;
+}
+
+void StepTo(TPlayerState& p, int id) {
+    const TSetupState& setup = SetupState();
+    SetCurrentFrame(SteppedFrame(id, setup.CurrentFrame, setup.ClipLength));
+    LayoutPlayer(p);
+    RefreshViews(-1, 0x80);
+    ShowCurrentFrame(p);
+    RefreshViews(-1, 0x02);
+}
+
+void ChooseDisplayStyle(TPlayerState& p) {
+    TSetupState& setup = SetupState();
+    const TChoiceBoxState* box = GetChoiceBoxState(p.StyleBox);
+    const bool frames = box && box->Selection == 1;
+    if (setup.Settings) setup.Settings->FramesDisplay = frames ? 1 : 0;
+    SetWindowText(p.DurationLabel, FormatDuration(setup.ClipLength, frames));
+    SetEditMode(p.FrameEdit, frames ? kEditModeInteger : kEditModeTimeCode);
+    RefreshViews(-1, 0x02);
+    ShowCurrentFrame(p);
+}
+
+bool Checked(HWindow box) { return SendMessage(box, BM_GETCHECK) == BST_CHECKED; }
+
+} // namespace
+
+std::int32_t SteppedFrame(int id, std::int32_t current, std::int32_t clipLength) {
+    switch (id) {
+    case kPlayerFirstId: return 0;
+    case kPlayerPreviousId: return current <= 0 ? clipLength : current - 1;
+    case kPlayerNextId: return current >= clipLength ? 0 : current + 1;
+    case kPlayerLastId: return clipLength;
+    default: return current;
+    }
+}
+
+void OnPlayerCommand(TPlayerState& p, int id, unsigned code) {
+    TSetupState& setup = SetupState();
+    switch (id) {
+    case kPlayerFirstId:
+    case kPlayerPreviousId:
+    case kPlayerNextId:
+    case kPlayerLastId:
+        if (code == BN_CLICKED) StepTo(p, id);
+        break;
+    case kPlayerPlayId:
+        if (code == BN_CLICKED && !p.Playing) StartPlaying(p);
+        break;
+    case kPlayerStopId:
+        if (code == BN_CLICKED && p.Playing) {
+            StopPlaying(p);
+            DisplayFrame(p);
+            SetFocus(p.Window);
+        }
+        break;
+    case kPlayerStyleId:
+        if (code == CBN_SELENDOK) ChooseDisplayStyle(p);
+        break;
+    case kPlayerSourceId:
+        if (code == BN_CLICKED) {
+            p.Mode = Checked(p.SourceButton) ? kPlayerSource : kPlayerRendered;
+            DisplayFrame(p);
+        }
+        break;
+    case kPlayerAutoUpdateId:
+        if (code == BN_CLICKED) {
+            const bool on = Checked(p.AutoUpdateBox);
+            if (setup.Settings) setup.Settings->AutoUpdate = on ? 1 : 0;
+            if (on) {
+                DisplayFrame(p);
+                RefreshViews(-1, 0x02);
+            }
+        }
+        break;
+    case kPlayerUpdateId:
+        if (code == BN_CLICKED) {
+            DisplayFrame(p);
+            RefreshViews(-1, 0x02);
+        }
+        break;
+    default: break;
+    }
+}
+
+void OnPlayerScroll(TPlayerState& p, HWindow control) {
+    double value = 0;
+    if (control == p.FrameSlider) {
+        const TSliderState* s = GetSliderState(control);
+        if (!s) return;
+        value = s->Value;
+    } else if (control == p.FrameEdit) {
+        const TValueEditState* e = GetValueEditState(control);
+        if (!e) return;
+        value = e->Value;
+    } else {
+        return;
+    }
+    const std::int32_t length = SetupState().ClipLength;
+    value = std::clamp(value, 0.0, double(std::max(0, length)));
+    SetCurrentFrame(std::int32_t(std::trunc(value)));
+    RefreshViews(-1, 0x80);
+    ShowCurrentFrame(p);
+}
