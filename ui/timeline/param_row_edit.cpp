@@ -1,6 +1,7 @@
 // "TimeLineItems": what the row's controls do to the parameter. Every change
 // is one edit gesture of the history, followed by a refresh of the views.
 #include <cmath>
+#include <mutex>
 
 #include "params/catalogue.h"
 #include "params/history.h"
@@ -41,7 +42,9 @@ void EndRowGesture(TParamRow& row) {
 
 namespace {
 
+// The player's worker may be rendering from the record: writes wait for the render lock.
 void WriteValue(TParamRow& row, double v) {
+    std::lock_guard lock(HostEntryState().RenderLock);
     if (TParamTrack* track = RowTrack(row)) SetTrackValue(*track, v, SetupState().CurrentFrame);
 }
 
@@ -65,7 +68,10 @@ double ControlValue(const TParamRow& row, HWindow control) {
 template <typename TChange>
 void Edit(TParamRow& row, int refresh, TChange change) {
     BeginRowGesture(row);
-    change();
+    {
+        std::lock_guard lock(HostEntryState().RenderLock);
+        change();
+    }
     EndRowGesture(row);
     RefreshViews(row.ParamIndex, refresh);
 }

@@ -1,0 +1,264 @@
+// The preview player: frame steps, playing a range, texts, the cache under
+// resizing and memory pressure, and frames equal to a plain render.
+#include <chrono>
+#include <thread>
+
+#include "platform/gui/controls.h"
+#include "player_fixture.h"
+#include "ui/dialog/player.h"
+#include "ui/dialog/setup_state.h"
+
+namespace {
+
+TPlayerState& Player() {
+    TPlayerState* p = SetupState().Player;
+    if (!p) throw std::runtime_error("no player");
+    return *p;
+}
+
+// Client size of the player: its window grows by the frame around it.
+void SizePlayerClient(int width, int height) {
+    HWindow w = SetupState().PlayerWindow;
+    const TGuiRect in = GetNonClientInsets(w);
+    TGuiRect r;
+    GetWindowRect(w, &r);
+    MoveWindow(w, r.left, r.top, width + in.left + in.right, height + in.top + in.bottom);
+}
+
+std::string StatusText(int part) {
+    std::string text;
+    SendMessage(Player().StatusBar, SB_GETTEXT, WParam(part), reinterpret_cast<LParam>(&text));
+    return text;
+}
+
+void Click(int id) { ClickDialogControl(SetupState().PlayerWindow, id); }
+
+TEST(PlayerSteps, FrameCommandsWrapAtBothEnds) {
+    const struct {
+        int Id;
+        int From;
+        int To;
+    } cases[] = {
+        {kPlayerPreviousId, 0, 100}, {kPlayerPreviousId, 37, 36}, {kPlayerNextId, 100, 0},
+        {kPlayerNextId, 37, 38},     {kPlayerFirstId, 37, 0},     {kPlayerLastId, 37, 100},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SteppedFrame(c.Id, c.From, 100), c.To) << c.Id << " from " << c.From;
+}
+
+TEST(PlayerSteps, PreviousAtFrameZeroShowsTheLastFrame) {
+    TPlayerHost host(100, 0);
+    TSetupScript script({[&] {
+        Click(kPlayerPreviousId);
+        EXPECT_EQ(SetupState().CurrentFrame, 100);
+        EXPECT_TRUE(Player().Cache.Has(100)); // Auto Update rendered it
+        Click(kPlayerNextId);
+        EXPECT_EQ(SetupState().CurrentFrame, 0);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
+TEST(PlayerPlay, NextFrameOfARange) {
+    // Range 10 .. 20: from outside it jumps to the start, at the end it loops.
+    const struct {
+        int Current, Next;
+    } cases[] = {{50, 10}, {0, 10}, {9, 10}, {10, 11}, {19, 20}, {20, 10}};
+    for (const auto& c : cases) EXPECT_EQ(NextPlayFrame(c.Current, 10, 20), c.Next) << c.Current;
+    EXPECT_DOUBLE_EQ(PlayFrameInterval(25, 1), 40.0);
+    EXPECT_NEAR(PlayFrameInterval(2997, 100), 33.367, 0.001);
+}
+
+TEST(PlayerPlay, PlayingARangeFromOutsideItLoopsInsideIt) {
+    TPlayerHost host(100, 50);
+    host.Settings().PlayStart = 10;
+    host.Settings().PlayEnd = 20;
+    std::vector<int> shown;
+    TSetupScript script({[&] {
+        Click(kPlayerPlayId);
+        ASSERT_TRUE(Player().Playing);
+        EXPECT_TRUE(IsWindowVisible(Player().StopButton));
+        EXPECT_FALSE(IsWindowVisible(Player().PlayButton));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (shown.size() < 14 && std::chrono::steady_clock::now() < until) {
+            PumpMessages();
+            if (shown.empty() || shown.back() != SetupState().CurrentFrame) shown.push_back(SetupState().CurrentFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        HeadlessKey(VK_SPACE); // the space bar stops
+        PumpMessages();
+        EXPECT_FALSE(Player().Playing);
+        EXPECT_TRUE(IsWindowVisible(Player().PlayButton));
+        EXPECT_FALSE(GetCapture());
+    }});
+    host.RunSetup();
+    ASSERT_TRUE(script.Finished());
+    ASSERT_GE(shown.size(), 14u);
+    EXPECT_EQ(shown[0], 50);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i], NextPlayFrame(shown[i - 1], 10, 20)) << "step " << i;
+}
+
+TEST(PlayerTexts, RateLabelAndZoom) {
+    EXPECT_EQ(FormatRateLabel(2997, 100), "29.97 fps");
+    EXPECT_EQ(FormatRateLabel(25, 1), "25 fps");
+    EXPECT_EQ(FormatRateLabel(30000, 1001), "29.97 fps");
+    EXPECT_EQ(FormatZoomPercent(1.0), "100 %");
+    EXPECT_EQ(FormatZoomPercent(0.625), "62.5 %");
+    EXPECT_EQ(FormatZoomPercent(0.5), "50.0 %");
+}
+
+TEST(PlayerTexts, TheWindowShowsRateSizeAndZoom) {
+    const struct {
+        int Scale, SampleSize;
+        const char* Rate;
+    } rates[] = {{2997, 100, "29.97 fps"}, {25, 1, "25 fps"}};
+    for (const auto& rate : rates) {
+        TPlayerHost host(100, 10, rate.Scale, rate.SampleSize);
+        TSetupScript script({[&] {
+            EXPECT_EQ(GetWindowText(Player().RateLabel), rate.Rate);
+            // The smallest window shows the 320 x 180 frame scaled down.
+            EXPECT_EQ(Player().ClientWidth, kPlayerMinWidth);
+            EXPECT_EQ(Player().ClientHeight, kPlayerMinHeight);
+            EXPECT_LT(Player().Zoom, 1.0);
+            EXPECT_EQ(StatusText(2), FormatZoomPercent(Player().Zoom));
+            EXPECT_EQ(StatusText(1), std::to_string(Player().DisplayWidth) + " x " +
+                                         std::to_string(Player().DisplayHeight));
+            // A large one never enlarges it.
+            SizePlayerClient(900, 700);
+            EXPECT_EQ(Player().Zoom, 1.0);
+            EXPECT_EQ(Player().DisplayWidth, TPlayerHost::kWidth);
+            EXPECT_EQ(StatusText(2), "100 %");
+            // And it cannot become smaller than its minimum.
+            SizePlayerClient(100, 50);
+            EXPECT_EQ(Player().ClientWidth, kPlayerMinWidth);
+            EXPECT_EQ(Player().ClientHeight, kPlayerMinHeight);
+        }});
+        host.RunSetup();
+        EXPECT_TRUE(script.Finished());
+    }
+}
+
+TEST(PlayerCache, ResizingDropsEveryFrame) {
+    TPlayerHost host(100, 10);
+    TSetupScript script({[&] {
+        TPlayerState& p = Player();
+        ASSERT_TRUE(p.Cache.Has(10));
+        Click(kPlayerNextId);
+        Click(kPlayerNextId);
+        EXPECT_EQ(p.Cache.FilledCount(), 3);
+        SizePlayerClient(400, 300);
+        // Only the frame displayed after the resize is there again, at the new size.
+        EXPECT_EQ(p.Cache.FilledCount(), 1);
+        EXPECT_TRUE(p.Cache.Has(12));
+        EXPECT_EQ(p.Cache.Slot(12).Width, p.DisplayWidth);
+        // A move or size loop drops them at its start.
+        SendMessage(p.Window, WM_ENTERSIZEMOVE);
+        EXPECT_EQ(p.Cache.FilledCount(), 0);
+        EXPECT_EQ(p.Mode, kPlayerNoPicture);
+        SendMessage(p.Window, WM_EXITSIZEMOVE);
+        EXPECT_EQ(p.Mode, kPlayerRendered);
+        EXPECT_TRUE(p.Cache.Has(12));
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
+int gMemoryLoad = 50;
+
+TEST(PlayerCache, UnderMemoryPressureOnlyTheCurrentFrameStays) {
+    TPlayerHost host(100, 10);
+    gMemoryLoad = 50;
+    TSetupScript script({[&] {
+        TPlayerState& p = Player();
+        p.MemoryLoad = [] { return gMemoryLoad; };
+        for (int i = 0; i < 4; ++i) Click(kPlayerNextId);
+        EXPECT_EQ(p.Cache.FilledCount(), 5);
+        gMemoryLoad = 91;
+        Click(kPlayerPreviousId); // frame 13 is cached: shown, then memory is relieved
+        EXPECT_EQ(p.Cache.FilledCount(), 1);
+        EXPECT_TRUE(p.Cache.Has(13));
+        // The memory-load timer rewrites its part when the load changes.
+        SendMessage(p.Window, WM_TIMER, kPlayerTimerId);
+        EXPECT_EQ(StatusText(0), "Mem Load: 91 %");
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
+TEST(PlayerCache, DroppingARangeClampsAndOrdersItsEnds) {
+    TPlayerFrameCache cache;
+    cache.SetDisplaySize(2, 1);
+    const std::uint8_t pixels[8] = {1, 2, 3, 255, 4, 5, 6, 255};
+    for (int f : {0, 5, 19, 20, 25}) ASSERT_TRUE(cache.StoreRendered(f, pixels, 2, 1, 8, 100 + f));
+    EXPECT_FALSE(cache.StoreRendered(7, pixels, 1, 1, 8, 1)); // rendered before a resize
+    EXPECT_FALSE(cache.StoreRendered(kPlayerCacheSlots, pixels, 2, 1, 8, 1) && cache.Has(kPlayerCacheSlots));
+    cache.DropRange(30, 5, 20); // 5 .. 20
+    EXPECT_TRUE(cache.Has(0));
+    EXPECT_FALSE(cache.Has(5));
+    EXPECT_FALSE(cache.Has(19));
+    EXPECT_FALSE(cache.Has(20));
+    EXPECT_TRUE(cache.Has(25));
+    EXPECT_EQ(cache.Slot(0).Pixels[1], 0x00060504u); // blue, green, red, zero
+    EXPECT_TRUE(cache.DropOldest(25));
+    EXPECT_FALSE(cache.Has(0));
+    EXPECT_FALSE(cache.DropOldest(25));
+}
+
+// The player's frame at 100 % is the frame a render of the same settings gives.
+TEST(PlayerFrames, EqualARenderOfTheSameSettings) {
+    for (int objectType : {4, 17}) {
+        SCOPED_TRACE(objectType);
+        TPlayerHost host(100, 10);
+        SetTrackValue(TrackAt(host.Settings(), kObjectType), objectType, 0);
+        host.Settings().PlayerRect = TIntRect{40, 40, 40 + 460, 40 + 380};
+        TPlayerPicture shown;
+        TSetupScript script({[&] {
+            TPlayerState& p = Player();
+            ASSERT_EQ(p.Zoom, 1.0);
+            shown = p.Cache.Slot(10);
+        }});
+        host.RunSetup();
+        ASSERT_TRUE(script.Finished());
+        ASSERT_EQ(shown.Width, TPlayerHost::kWidth);
+        ASSERT_EQ(shown.Height, TPlayerHost::kHeight);
+
+        // A plain execute of frame 10 with the record the dialog left behind.
+        TPlayerHost render(100, 10);
+        std::memcpy(&render.Settings(), &host.Settings(), kSettingsSize);
+        render.FillFrame(10, render.Source.data(), TPlayerHost::kWidth, TPlayerHost::kHeight, TPlayerHost::kWidth * 4);
+        ASSERT_EQ(xFilter(kSelectorExecute, render.Session.Handle()), 0);
+        int differing = 0;
+        for (int i = 0; i < TPlayerHost::kWidth * TPlayerHost::kHeight; ++i) {
+            const std::uint8_t* d = &render.Destination[std::size_t(i) * 4];
+            const std::uint32_t expected = std::uint32_t(d[0]) | std::uint32_t(d[1]) << 8 | std::uint32_t(d[2]) << 16;
+            differing += shown.Pixels[std::size_t(i)] != expected;
+        }
+        EXPECT_EQ(differing, 0);
+        // The effect did something: the frame is not the source.
+        int changed = 0;
+        for (std::size_t i = 0; i < render.Source.size(); ++i) changed += render.Source[i] != render.Destination[i];
+        EXPECT_GT(changed, 1000);
+    }
+}
+
+TEST(PlayerScreens, LensCrystalAndZoomed) {
+    const struct {
+        const char* Name;
+        int ObjectType;
+        bool Large;
+    } looks[] = {{"lens", 4, true}, {"crystal", 17, true}, {"zoomed", 4, false}};
+    for (const auto& look : looks) {
+        TPlayerHost host(100, 10);
+        SetTrackValue(TrackAt(host.Settings(), kObjectType), look.ObjectType, 0);
+        if (look.Large) host.Settings().PlayerRect = TIntRect{40, 40, 40 + 460, 40 + 380};
+        TSetupScript script({[&] {
+            PumpMessages();
+            EXPECT_TRUE(SaveWindowPng(SetupState().PlayerWindow,
+                                      std::string(VT_SCREENS_DIR) + "/player-" + look.Name + ".png"));
+        }});
+        host.RunSetup();
+        EXPECT_TRUE(script.Finished());
+    }
+}
+
+} // namespace
