@@ -92,6 +92,8 @@ protected:
 
 inline void SetupTreeTest::SetUp() {
     ASSERT_STREQ(GuiBackendName(), "headless");
+    // The tree tests stand in for the player themselves: no real player window over the dialog.
+    SetupViewLinks().CreatePlayer = [](HWindow) -> TPlayerState* { return nullptr; };
     ASSERT_TRUE(RegisterSetupClasses());
     ASSERT_TRUE(RegisterWindowClass({"Setup Test Dialog", 0, setup_fixture::PlainProc}));
     CreateDrawResources();
