@@ -74,25 +74,34 @@ bool ModelTrailerFits(const TLensSettings& s, std::size_t handleSize) {
     return need != 0 && need <= handleSize;
 }
 
+namespace {
+// The record is sanitized on every host frame while the setup dialog may be
+// reading it on another thread: a field that already holds the right value is
+// left unwritten, so a sound record is only ever read.
+template <class T, class U> void StoreIfDifferent(T& field, U value) {
+    if (!(field == static_cast<T>(value))) field = static_cast<T>(value);
+}
+} // namespace
+
 void SanitizeTrack(TParamTrack& t, int index) {
-    t.KeyCount = ValidKeyCount(t);
-    t.Name[sizeof t.Name - 1] = '\0';
+    StoreIfDifferent(t.KeyCount, ValidKeyCount(t));
+    StoreIfDifferent(t.Name[sizeof t.Name - 1], '\0');
     // Evaluation clamps to the stored range, so a damaged kind or range would
     // let any value through to the renderers. Only angle ranges ever move.
     const TParamInfo& info = ParamInfo(index);
-    t.Kind = info.Kind;
-    t.Animatable = info.Animatable;
+    StoreIfDifferent(t.Kind, info.Kind);
+    StoreIfDifferent(t.Animatable, info.Animatable);
     if (t.Kind != kKindAngle || !std::isfinite(t.MinValue) || !std::isfinite(t.MaxValue) ||
         !(t.MinValue <= t.MaxValue)) {
-        t.MinValue = info.Min;
-        t.MaxValue = info.Max;
+        StoreIfDifferent(t.MinValue, info.Min);
+        StoreIfDifferent(t.MaxValue, info.Max);
     }
 }
 
 void SanitizeSettings(TLensSettings& s, std::size_t handleSize) {
     for (int i = 0; i < kParamCount; ++i)
         SanitizeTrack(TrackAt(s, i), i);
-    s.GradientPath[sizeof s.GradientPath - 1] = '\0';
+    StoreIfDifferent(s.GradientPath[sizeof s.GradientPath - 1], '\0');
     if (s.ModelLoaded != 0 && !ModelTrailerFits(s, handleSize)) {
         s.ModelLoaded = 0;
         s.ModelPointCount = 0;
