@@ -24,9 +24,16 @@ TEST(PlayerStress, PlayWhileEditingAndResizingThenStop) {
         for (int round = 0; round < 3; ++round) {
             SendMessage(p->Window, WM_COMMAND, MakeWParam(kPlayerPlayId, BN_CLICKED));
             ASSERT_TRUE(p->Playing);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+            // At least 600 ms, five edits and two shown steps a round, however
+            // slow the machine; the hard stop only guards against a hang.
+            const auto start = std::chrono::steady_clock::now();
+            const auto until = start + std::chrono::milliseconds(600);
+            const auto hardStop = start + std::chrono::seconds(20);
             int last = SetupState().CurrentFrame;
-            for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+            const int stepsBefore = steps;
+            for (int i = 0;; ++i) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= hardStop || (now >= until && i >= 5 && steps - stepsBefore >= 2)) break;
                 // An edit as the Size row makes it: value, then the row's own notification.
                 SetEditValue(row->ValueEdit, 20 + (i % 50), 0, 1000, 1, kEditModeReal);
                 SendMessage(rowWindow, WM_HSCROLL, MakeWParam(SB_THUMBTRACK, 0), reinterpret_cast<LParam>(row->ValueEdit));
