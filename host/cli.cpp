@@ -237,3 +237,15 @@ display: setup opens its windows on DISPLAY; VITRELLE_GUI=headless runs it witho
 exit status: 0 success, 1 failure, 2 wrong command line, 3 setup cancelled
 )";
 }
+
+TSourceOptions SourceOptionsFrom(const TOptions& options) {
+    if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
+    TSourceOptions source;
+    source.Input = options.Input;
+    source.Duration = options.Duration;
+    source.RateNum = options.RateNum;
+    source.RateDen = options.RateDen;
+    source.SampleWidth = options.Width;
+    source.SampleHeight = options.Height;
+    return source;
+}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_source.h"
 #include "host/param_edit.h"
 
 struct TOptions {
@@ -40,3 +41,7 @@ const char* UsageText();
 
 /// "vitrelle" and the version, as `vitrelle --version` and the first line of `vitrelle info` print it.
 std::string VersionLine();
+
+/// The input side of a command's options (render and setup read frames the same
+/// way); --size on a real input is a usage error.
+TSourceOptions SourceOptionsFrom(const TOptions& options);

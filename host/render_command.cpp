@@ -139,14 +139,7 @@ long RunRenderJob(const TRenderJob& job) {
 }
 
 int RunRenderCommand(const TOptions& options) {
-    TSourceOptions sourceOptions;
-    sourceOptions.Input = options.Input;
-    sourceOptions.Duration = options.Duration;
-    sourceOptions.RateNum = options.RateNum;
-    sourceOptions.RateDen = options.RateDen;
-    sourceOptions.SampleWidth = options.Width;
-    sourceOptions.SampleHeight = options.Height;
-    if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
+    const TSourceOptions sourceOptions = SourceOptionsFrom(options);
     const TSinkKind kind = options.Null ? TSinkKind::Video : SinkKindOf(options.Output);
     auto source = OpenFrameSource(sourceOptions);
     if (source->IsVideo && options.Duration > 0)

@@ -58,14 +58,7 @@ void ScreenshotThenCancel(const std::string& folder, bool& done, std::string& fa
 } // namespace
 
 int RunSetupCommand(const TOptions& options) {
-    TSourceOptions sourceOptions;
-    sourceOptions.Input = options.Input;
-    sourceOptions.Duration = options.Duration;
-    sourceOptions.RateNum = options.RateNum;
-    sourceOptions.RateDen = options.RateDen;
-    sourceOptions.SampleWidth = options.Width;
-    sourceOptions.SampleHeight = options.Height;
-    if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
+    const TSourceOptions sourceOptions = SourceOptionsFrom(options);
     const std::string target = !options.SaveSettings.empty() ? options.SaveSettings : options.SettingsFile;
 
     TSetupFrames frames(sourceOptions);
