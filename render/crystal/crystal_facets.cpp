@@ -8,6 +8,7 @@
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_renderer.h"
 #include "render/crystal/facet_fill.h"
+#include "render/crystal/facet_span.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/worker_pool.h"
 
@@ -217,7 +218,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
 
         walkWidth = wc;
         walkHeight = hc;
-        window = o.Fill == TFacetFill::Fast ? VisibleCanvasWindow(state, o.Work, wc, hc, ox, oy)
+        window = o.Fill != TFacetFill::Literal ? VisibleCanvasWindow(state, o.Work, wc, hc, ox, oy)
                                             : TCanvasWindow{0, 0, wc, hc};
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         if (columns > 0 && rows > 0) {
@@ -309,10 +310,18 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         }
     };
 
+    // High quality with the optimised kernels paints row spans with a colour per canvas pixel.
+    const bool spans = o.HighQuality && !o.Contour && !state.LiteralKernels;
+    paint.Vector = o.Fill != TFacetFill::FastNoVector;
     const int bands = o.Contour || o.Fill == TFacetFill::Literal || target.Empty()
                           ? 1
                           : FacetBands(state, window.Y1 - window.Y0);
     if (bands <= 1) {
+        TFacetBlockColours blocks;
+        if (spans) {
+            blocks.Prepare(window.X1 - window.X0, state);
+            paint.Blocks = &blocks;
+        }
         paintFaces(state, paint);
         if (o.HighQuality && !target.Empty())
             ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
@@ -328,6 +337,11 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         const int y1 = std::min(window.Y1, y0 + bandRows);
         TFacetPaint bandPaint = paint;
         bandPaint.State = &bandState;
+        TFacetBlockColours blocks;
+        if (spans) {
+            blocks.Prepare(window.X1 - window.X0, bandState);
+            bandPaint.Blocks = &blocks;
+        }
         bandPaint.ClipY0 = y0, bandPaint.ClipY1 = y1;
         const int firstRow = y0 - window.Y0;
         bandPaint.Refract.Output = TImageView{target.Row(firstRow), target.Width, y1 - y0, target.Stride};

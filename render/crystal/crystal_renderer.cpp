@@ -74,7 +74,7 @@ void TCrystalObject::MarkDirty(long long x0, long long y0, long long x1, long lo
 }
 
 bool TCrystalObject::BoxedWork() const {
-    return Fill == TFacetFill::Fast && !State->LiteralKernels;
+    return Fill != TFacetFill::Literal && !State->LiteralKernels;
 }
 
 namespace {

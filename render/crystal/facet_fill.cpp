@@ -3,34 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
+#include "render/crystal/facet_span.h"
 #include "render/lens/pixel_math.h"
 
-namespace {
-
-double Trunc(double v) {
-    return std::trunc(v);
-}
-
-// The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.
-struct TPlane {
-    double A = 0, B = 0, C = 0, D = 0;
-};
-
-TPlane FacetPlane(const TOrientedTriangle& t) {
-    const TProjectedVertex &p0 = t.P[0], &p1 = t.P[1], &p2 = t.P[2];
-    const double ux = double(p0.X) - p1.X, uy = double(p0.Y) - p1.Y, uz = double(p0.Z) - p1.Z;
-    const double vx = double(p2.X) - p1.X, vy = double(p2.Y) - p1.Y, vz = double(p2.Z) - p1.Z;
-    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const double d = -(nx * p0.X + ny * p0.Y + nz * p0.Z);
-    double scale = std::fabs(nx + ny + nz + d);
-    if (scale == 0) scale = 1;
-    return {nx / scale, ny / scale, nz / scale, d / scale};
-}
-
-// The window and mirror look-up shifts of position (k, r); returns the plane depth term.
-double SetFacetShifts(const TFacetPaint& paint, const TPlane& plane, int k, int r) {
+double SetFacetShifts(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r) {
     TLensRenderState& state = *paint.State;
     const double depth = plane.A * k + plane.B * r + plane.D;
     if (std::fabs(plane.C) > 0.0001) {
@@ -48,24 +27,46 @@ double SetFacetShifts(const TFacetPaint& paint, const TPlane& plane, int k, int 
     return depth;
 }
 
-void PaintPosition(const TFacetPaint& paint, const TPlane& plane, int k, int r, TFacetColourMemo& memo) {
+bool PassFacetDepth(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r) {
     TLensRenderState& state = *paint.State;
-    const double depth = SetFacetShifts(paint, plane, k, r);
-    if (paint.HighQuality && state.ZBuffer) {
-        const long long column = static_cast<long long>(k) + 4LL * paint.OriginX;
-        const long long row = static_cast<long long>(r) + 4LL * paint.OriginY;
-        if (column < 0 || row < 0 || column >= state.ZColumns || row >= state.ZRows || plane.C == 0) return;
-        double& stored = state.ZBuffer[row * state.ZColumns + column];
-        const double dz = state.ObjectDepth - depth / plane.C;
-        if (dz < stored) return;
-        stored = dz;
-    }
+    if (!paint.HighQuality || !state.ZBuffer) return true;
+    const double depth = plane.A * k + plane.B * r + plane.D;
+    const long long column = static_cast<long long>(k) + 4LL * paint.OriginX;
+    const long long row = static_cast<long long>(r) + 4LL * paint.OriginY;
+    if (column < 0 || row < 0 || column >= state.ZColumns || row >= state.ZRows || plane.C == 0) return false;
+    double& stored = state.ZBuffer[row * state.ZColumns + column];
+    const double dz = state.ObjectDepth - depth / plane.C;
+    if (dz < stored) return false;
+    stored = dz;
+    return true;
+}
+
+namespace {
+
+double Trunc(double v) {
+    return std::trunc(v);
+}
+
+TFacetPlane FacetPlane(const TOrientedTriangle& t) {
+    const TProjectedVertex &p0 = t.P[0], &p1 = t.P[1], &p2 = t.P[2];
+    const double ux = double(p0.X) - p1.X, uy = double(p0.Y) - p1.Y, uz = double(p0.Z) - p1.Z;
+    const double vx = double(p2.X) - p1.X, vy = double(p2.Y) - p1.Y, vz = double(p2.Z) - p1.Z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double d = -(nx * p0.X + ny * p0.Y + nz * p0.Z);
+    double scale = std::fabs(nx + ny + nz + d);
+    if (scale == 0) scale = 1;
+    return {nx / scale, ny / scale, nz / scale, d / scale};
+}
+
+void PaintPosition(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r, TFacetColourMemo& memo) {
+    SetFacetShifts(paint, plane, k, r);
+    if (!PassFacetDepth(paint, plane, k, r)) return;
     double sampleX = k, sampleY = r;
     if (paint.HighQuality) {
         sampleX = Trunc(k / 4 + paint.Refract.CenterX + paint.QX);
         sampleY = Trunc(r / 4 + paint.Refract.CenterY + paint.QY);
     }
-    RefractFacetPixelShared(state, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY,
+    RefractFacetPixelShared(*paint.State, paint.Refract, k - paint.ClipX0, r - paint.ClipY0, sampleX, sampleY,
                             paint.ShiftX, paint.ShiftY, memo);
 }
 
@@ -96,11 +97,13 @@ struct TWalkEnd {
     int K = 0, Row = 0;
 };
 
-void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane& plane, TWalkEnd& end) {
+void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TFacetPlane& plane, TWalkEnd& end) {
     const int width = paint.WalkWidth, height = paint.WalkHeight;
     if (width <= 0 || height <= 0) return;
     const int rmin = TruncToInt(std::min({t.P[0].Y, t.P[1].Y, t.P[2].Y}));
     TFacetColourMemo memo; // one facet: one shift, tint and magnification
+    std::optional<TFacetSpanPainter> span;
+    if (paint.Blocks != nullptr) span.emplace(paint, plane);
 
     int edge = 0;
     int row = TruncToInt(t.Start(0).Y);
@@ -151,8 +154,11 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
                     end = TWalkEnd{true, xr, row};
                     if (row >= paint.ClipY0 && row < paint.ClipY1) {
                         const int from = std::max(xl, paint.ClipX0), to = std::min(xr, paint.ClipX1 - 1);
-                        for (int k = from; k <= to; ++k)
-                            PaintPosition(paint, plane, k, row, memo);
+                        if (span && from <= to)
+                            span->PaintRow(row, from, to);
+                        else
+                            for (int k = from; k <= to; ++k)
+                                PaintPosition(paint, plane, k, row, memo);
                     }
                 }
                 --row;
@@ -170,7 +176,7 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TPlane
 
 void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
     const TOrientedTriangle t = OrientTriangle(p);
-    const TPlane plane = FacetPlane(t);
+    const TFacetPlane plane = FacetPlane(t);
     TWalkEnd end;
     WalkRows(paint, t, plane, end);
     // A clipped walk leaves the look-up shifts of its last position, as the full walk does.

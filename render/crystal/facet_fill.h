@@ -26,6 +26,8 @@ struct TOrientedTriangle {
 /// two vertices when needed so that the walk climbs the left side first.
 TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]);
 
+struct TFacetBlockColours;
+
 /// What painting a facet position needs besides the triangle.
 struct TFacetPaint {
     TLensRenderState* State = nullptr;
@@ -47,7 +49,27 @@ struct TFacetPaint {
     /// The whole walk for the literal fill; the part a frame pixel or depth cell can see
     /// for the fast fill (the rest of the canvas is never reduced into the frame).
     int ClipX0 = 0, ClipY0 = 0, ClipX1 = 0, ClipY1 = 0;
+    /// High quality with the optimised kernels: the refracted colour of each canvas pixel is
+    /// kept here for its 16 positions and the rows are painted by the span painter. nullptr
+    /// paints position by position.
+    TFacetBlockColours* Blocks = nullptr;
+    /// Let the span painter take four positions at a time where the processor can.
+    bool Vector = true;
 };
+
+/// The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.
+struct TFacetPlane {
+    double A = 0, B = 0, C = 0, D = 0;
+};
+
+/// Sets the window and mirror look-up shifts of position (k, r) in the render state;
+/// returns the plane depth term a·k + b·r + d.
+double SetFacetShifts(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r);
+
+/// The depth test of position (k, r) in high quality with a depth buffer: false when the
+/// position is hidden or outside the buffer; otherwise the buffer takes its depth. Always
+/// true without a depth buffer or at normal quality.
+bool PassFacetDepth(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r);
 
 /// Fills the facet row by row, from its lowest row upward; row 0 of the walk is never painted.
 /// Positions outside the clip are walked but not painted; the facet look-up shifts left in

@@ -114,6 +114,12 @@ void RefractFacetPixelShared(const TLensRenderState& state, const TRefractInput&
                              double sampleX, double sampleY, double shiftX, double shiftY,
                              TFacetColourMemo& memo);
 
+/// The refracted colour (red, green, blue) and final alpha that RefractFacetPixel gives a position
+/// sampling (sampleX, sampleY), before the mirror and the windows. False when there is no input.
+bool RefractFacetColour(const TLensRenderState& state, const TRefractInput& refract, double sampleX,
+                        double sampleY, double shiftX, double shiftY, std::uint8_t (&colour)[3],
+                        std::uint8_t& alpha);
+
 /// Antialiases the edge of a lens box whose top-left is (col0, row0) in output: rows × cols pixels,
 /// coverage nibbles in `coverage` (coverageStride bytes per row), background the picture before the
 /// lens. alphaOnly: only alpha takes the coverage. The last output column is never written.

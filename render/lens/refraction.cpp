@@ -353,6 +353,19 @@ void RefractFacetPixel(const TLensRenderState& state, const TRefractInput& refra
                   FacetSources(state, refract, sampleX, sampleY, shiftX, shiftY));
 }
 
+bool RefractFacetColour(const TLensRenderState& state, const TRefractInput& refract, double sampleX,
+                        double sampleY, double shiftX, double shiftY, std::uint8_t (&colour)[3],
+                        std::uint8_t& alpha) {
+    std::uint8_t pixel[4] = {0, 0, 0, 0};
+    int a = 0;
+    if (!RefractColour(state, refract, sampleX, sampleY,
+                       FacetSources(state, refract, sampleX, sampleY, shiftX, shiftY), pixel, a))
+        return false;
+    colour[0] = pixel[1], colour[1] = pixel[2], colour[2] = pixel[3];
+    alpha = static_cast<std::uint8_t>(a);
+    return true;
+}
+
 void RefractFacetPixelShared(const TLensRenderState& state, const TRefractInput& refract, int outX, int outY,
                              double sampleX, double sampleY, double shiftX, double shiftY,
                              TFacetColourMemo& memo) {

@@ -1,5 +1,7 @@
-// Crystals drawn through the optimised kernels give the same frames as through
-// their literal references (LiteralKernels), over randomised crystals.
+// Crystals drawn through the optimised kernels (the span painter with and without
+// its four-lane kernel, on one to three threads) give the same frames, depth
+// buffers and carried render state as through their literal references
+// (LiteralKernels), over randomised crystals, mirrors and windows.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,42 +9,112 @@
 #include <vector>
 
 #include "render/crystal/crystal_renderer.h"
+#include "render/lens/worker_pool.h"
 #include "render/object_renderer.h"
 #include "tests/render/crystal/crystal_scene.h"
+
+namespace {
+
+/// Everything one render leaves behind.
+struct TCrystalResult {
+    std::vector<std::uint8_t> Output, Input, Original;
+    std::vector<double> Depth;
+    double Shifts[4] = {};
+    double MirrorScale = 0, ThicknessWeight = 0;
+    bool operator==(const TCrystalResult&) const = default;
+};
+
+} // namespace
 
 TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
     std::mt19937 random(31);
     const auto next = [&](double lo, double hi) {
         return std::uniform_real_distribution<double>(lo, hi)(random);
     };
-    for (int round = 0; round < 30; ++round) {
+    const auto chance = [&](double p) { return next(0, 1) < p; };
+    TWorkerPool two(2), three(3);
+    for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        TCrystalScene scene(96, 72);
-        scene.Object.ObjectType = 7 + static_cast<int>(next(0, 15));
-        scene.Object.CenterX = next(10, 86), scene.Object.CenterY = next(10, 62);
-        scene.Object.Size = next(80, 500), scene.Object.Aberration = next(0, 150) / 255;
-        scene.Object.Refraction = next(-100, 100), scene.Object.Curvature = next(-100, 100) / 1000;
-        scene.Object.Blend = next(0, 1), scene.Object.OffsetX = next(-30, 30);
+        TCrystalScene scene(static_cast<int>(next(40, 120)), static_cast<int>(next(30, 90)));
+        TObjectParams& o = scene.Object;
+        o.ObjectType = 7 + round % 15;
+        o.CenterX = next(-20, scene.Width() + 20), o.CenterY = next(-20, scene.Height() + 20);
+        o.Size = next(80, 700), o.Aberration = next(0, 150) / 255;
+        o.Refraction = next(-100, 100), o.Curvature = next(-100, 100) / 1000;
+        o.HeightFactor = next(-0.6, 0.8), o.Base = next(0, 0.8), o.Bevel = next(-0.3, 0.6);
+        o.VertexCount = static_cast<int>(next(3, 12));
+        o.Blend = next(0, 1), o.OffsetX = next(-30, 30), o.OffsetY = next(-30, 30);
+        o.SourceCurvature = next(-1000, 1000) / 150;
+        o.ShowBackFaces = chance(0.5);
+        o.FacetLightType = static_cast<int>(next(0, 4));
+        o.LightDeclination = next(0, 1.5), o.LightDirection = next(0, 6.3);
+        o.RotationX = next(-7, 7);
         scene.Tilt(next(-90, 90), next(-90, 90));
-        scene.State.QualityMode = next(0, 1) < 0.75 ? 1 : 0;
-        scene.State.CoverageAntialias = scene.State.QualityMode == 1;
-        scene.State.MirrorModel = static_cast<int>(next(0, 4));
-        scene.State.CutAlpha = next(0, 1) < 0.3;
-        const bool mirror = next(0, 1) < 0.5;
-        std::vector<std::uint8_t> mirrorPicture(scene.Source.Pixels);
-        for (std::size_t i = 0; i < mirrorPicture.size(); i += 4)
-            mirrorPicture[i] = static_cast<std::uint8_t>(i / 4 % 251);
+        TLensRenderState& state = scene.State;
+        state.QualityMode = chance(0.8) ? 1 : 0;
+        state.CoverageAntialias = state.QualityMode == 1;
+        state.MirrorModel = static_cast<int>(next(0, 4));
+        state.ScreenExponent = next(1, 11), state.ThicknessExponent = next(1, 11);
+        state.Tessellate = chance(0.3);
+        state.HighlightCurvature = next(250, 1000) / 150;
+        state.HighlightDeclination = next(0, 3), state.HighlightSize = next(0.1, 3);
+        state.HighlightIntensity = next(0, 200);
+        state.Transposition = chance(0.2);
+        state.PerspectiveFactor = chance(0.3) ? next(-1, 1) : 0;
+        state.CutAlpha = chance(0.3);
+        state.ObjectDepth = next(-300, 300);
+        const bool first = !chance(0.3), depth = chance(0.3), original = chance(0.4);
+        const bool mirror = chance(0.8);
 
-        std::vector<std::uint8_t> outputs[2];
-        for (int literal = 0; literal < 2; ++literal) {
-            scene.State.LiteralKernels = literal != 0;
-            TFrameBuffers frame = scene.Frame();
+        // Transparent input pixels, so accumulate mode has something to decide.
+        for (std::size_t i = 0; i < scene.Source.Pixels.size(); i += 4 * 7)
+            scene.Source.Pixels[i] = 0;
+        // The mirror: smaller than the frame so its border and outside are hit, with
+        // transparent pixels that end a position's mirror and window.
+        const int mirrorWidth = static_cast<int>(next(8, 60)), mirrorHeight = static_cast<int>(next(8, 60));
+        std::vector<std::uint8_t> mirrorPicture(std::size_t(mirrorWidth) * mirrorHeight * 4);
+        for (std::size_t i = 0; i < mirrorPicture.size(); ++i)
+            mirrorPicture[i] = static_cast<std::uint8_t>(i % 4 == 0 ? (i / 4) * 37 % 256 : (i * 91) % 253);
+
+        std::vector<TCrystalResult> results;
+        const auto render = [&](bool literal, TFacetFill fill, TWorkerPool* workers) {
+            TCrystalScene run = scene;
+            run.State.LiteralKernels = literal;
+            run.State.Workers = workers;
+            TFrameBuffers frame = run.Frame();
+            if (!first) {
+                // A later object: the destination already holds earlier ones.
+                frame.FirstObject = 0;
+                for (std::size_t i = 0; i < run.Output.size(); ++i)
+                    run.Output[i] = static_cast<std::uint8_t>(i * 13 % 256);
+            }
             if (mirror)
-                frame.Mirror = mirrorPicture.data(), frame.MirrorWidth = scene.Width(),
-                frame.MirrorHeight = scene.Height(), frame.MirrorStride = scene.Width() * 4;
-            RenderCrystalObject(scene.State, frame, scene.Object);
-            outputs[literal] = scene.Output;
-        }
-        EXPECT_TRUE(outputs[0] == outputs[1]);
+                frame.Mirror = mirrorPicture.data(), frame.MirrorWidth = mirrorWidth,
+                frame.MirrorHeight = mirrorHeight, frame.MirrorStride = mirrorWidth * 4;
+            TCrystalResult result;
+            result.Original = run.Source.Pixels;
+            for (std::size_t i = 0; i < result.Original.size(); i += 4)
+                result.Original[i] = 255;
+            if (original) run.State.OriginalFrame = MakeImageView(result.Original.data(), run.Width(), run.Height());
+            result.Depth.assign(std::size_t(16) * run.Width() * run.Height(), -1e38);
+            if (depth) {
+                run.State.ZBuffer = result.Depth.data();
+                run.State.ZColumns = 4 * run.Width(), run.State.ZRows = 4 * run.Height();
+            }
+            RenderCrystalObjectWith(run.State, frame, run.Object, fill);
+            result.Output = run.Output;
+            result.Input = run.Input;
+            const TLensRenderState& s = run.State;
+            result.Shifts[0] = s.FacetShiftX, result.Shifts[1] = s.FacetShiftY;
+            result.Shifts[2] = s.FacetMirrorShiftX, result.Shifts[3] = s.FacetMirrorShiftY;
+            result.MirrorScale = s.MirrorScale, result.ThicknessWeight = s.ThicknessWeight;
+            return result;
+        };
+        const TCrystalResult literal = render(true, TFacetFill::Literal, nullptr);
+        for (TFacetFill fill : {TFacetFill::Fast, TFacetFill::FastNoVector})
+            for (TWorkerPool* workers : {static_cast<TWorkerPool*>(nullptr), &two, &three})
+                EXPECT_TRUE(render(false, fill, workers) == literal)
+                    << (fill == TFacetFill::Fast ? "fast" : "fast without lanes") << " on "
+                    << (workers ? workers->Threads() : 1) << " threads";
     }
 }

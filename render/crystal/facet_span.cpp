@@ -1,0 +1,336 @@
+#include "render/crystal/facet_span.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VT_FACET_AVX2 1
+#endif
+
+void TFacetBlockColours::Prepare(int columns, const TLensRenderState& state) {
+    Entries.assign(static_cast<std::size_t>(std::max(columns, 0)) / 4 + 1, TEntry{});
+    Stamp = 0;
+    for (int m = 0; m < 256; ++m)
+        ScreenWeight[m] = std::pow(m / 255.0, state.ScreenExponent);
+}
+
+namespace {
+
+#ifdef VT_FACET_AVX2
+
+using TSetup = TFacetSpanPainter::TSetup;
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Lane masks: bit l of an int stands for lane l (position k0 + l).
+[[gnu::target("avx2")]] inline __m256d LanesPd(int bits) {
+    const __m256i bit = _mm256_setr_epi64x(1, 2, 4, 8);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_set1_epi64x(bits), bit), bit));
+}
+[[gnu::target("avx2")]] inline __m128i LanesEpi32(int bits) {
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), bit), bit);
+}
+[[gnu::target("avx2")]] inline int BitsEpi32(__m128i mask) {
+    return _mm_movemask_ps(_mm_castsi128_ps(mask));
+}
+
+/// ClampByte of four doubles: NaN and anything not above 0 give 0, 255 and above 255.
+[[gnu::target("avx2")]] inline __m128i ClampBytes(__m256d v) {
+    v = _mm256_max_pd(v, _mm256_setzero_pd()); // a NaN lane takes the second operand, 0
+    v = _mm256_min_pd(v, _mm256_set1_pd(255));
+    return _mm256_cvttpd_epi32(v);
+}
+
+[[gnu::target("avx2")]] inline __m256d ChannelPd(__m128i pixels, int channel) {
+    return _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 8 * channel), _mm_set1_epi32(0xFF)));
+}
+
+/// Four pixels at byte offsets row·stride + 4·column.
+[[gnu::target("avx2")]] inline __m128i Gather(const std::uint8_t* pixels, int stride, __m128i column, __m128i row) {
+    const __m256i offset =
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row), _mm256_set1_epi64x(stride)),
+                         _mm256_slli_epi64(_mm256_cvtepi32_epi64(column), 2));
+    return _mm256_i64gather_epi32(reinterpret_cast<const int*>(pixels), offset, 1);
+}
+
+/// The bilinear neighbourhood of four positions (in range: the top-left neighbour is the
+/// truncated position) and its weighted value per channel, as BilinearTaps and TapValue.
+struct TTaps4 {
+    __m256d W00, W10, W01, W11;
+    __m128i P00, P10, P01, P11;
+};
+
+[[gnu::target("avx2")]] inline TTaps4 Taps(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
+                                            __m256d x, __m256d y, __m128i column, __m128i row, __m128i p00) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d tx = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d ty = _mm256_round_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d fx = _mm256_andnot_pd(sign, _mm256_sub_pd(x, tx));
+    const __m256d fy = _mm256_andnot_pd(sign, _mm256_sub_pd(y, ty));
+    const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2);
+    const __m256d s00 = _mm256_sub_pd(_mm256_sub_pd(two, fx), fy);
+    const __m256d s10 = _mm256_sub_pd(_mm256_add_pd(one, fx), fy);
+    const __m256d s01 = _mm256_add_pd(_mm256_sub_pd(one, fx), fy);
+    const __m256d s11 = _mm256_add_pd(fx, fy);
+    TTaps4 t;
+    t.W00 = _mm256_mul_pd(s00, s00);
+    t.W10 = _mm256_mul_pd(s10, s10);
+    t.W01 = _mm256_mul_pd(s01, s01);
+    t.W11 = _mm256_mul_pd(s11, s11);
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(t.W00, t.W10), t.W01), t.W11);
+    const __m256d scale = _mm256_and_pd(_mm256_cmp_pd(sum, _mm256_setzero_pd(), _CMP_NEQ_UQ),
+                                        _mm256_cmp_pd(sum, one, _CMP_NEQ_UQ));
+    t.W00 = _mm256_blendv_pd(t.W00, _mm256_div_pd(t.W00, sum), scale);
+    t.W10 = _mm256_blendv_pd(t.W10, _mm256_div_pd(t.W10, sum), scale);
+    t.W01 = _mm256_blendv_pd(t.W01, _mm256_div_pd(t.W01, sum), scale);
+    t.W11 = _mm256_blendv_pd(t.W11, _mm256_div_pd(t.W11, sum), scale);
+    const __m128i column1 = _mm_min_epi32(_mm_add_epi32(column, _mm_set1_epi32(1)), _mm_set1_epi32(lastColumn));
+    const __m128i row1 = _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(lastRow));
+    t.P00 = p00;
+    t.P10 = Gather(pixels, stride, column1, row);
+    t.P01 = Gather(pixels, stride, column, row1);
+    t.P11 = Gather(pixels, stride, column1, row1);
+    return t;
+}
+
+[[gnu::target("avx2")]] inline __m128i TapBytes(const TTaps4& t, int channel) {
+    const __m256d v = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, ChannelPd(t.P00, channel)),
+                                    _mm256_mul_pd(t.W10, ChannelPd(t.P10, channel))),
+                      _mm256_mul_pd(t.W01, ChannelPd(t.P01, channel))),
+        _mm256_mul_pd(t.W11, ChannelPd(t.P11, channel)));
+    return ClampBytes(v);
+}
+
+/// Positions k0 … k0 + 3 of row r (the lanes set in `lanes`), all of one canvas pixel: the
+/// refracted colour, the mirror, the window and the alpha written to out (lane 0's pixel).
+/// False, with nothing written, when a lane needs the scalar walk (a mirror look-up on the
+/// border of the mirror source).
+[[gnu::target("avx2")]] bool PaintGroup(const TSetup& c, int k0, double rowTerm, double dx, double dy,
+                                        const TFacetBlockColours::TEntry& colour, int lanes,
+                                        std::uint8_t* out) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d k = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(c.A), k),
+                                                      _mm256_set1_pd(rowTerm)),
+                                        _mm256_set1_pd(c.D));
+    __m256d shiftX = zero, shiftY = zero;
+    __m256d mirrorX = _mm256_set1_pd(c.CarriedMirrorX), mirrorY = _mm256_set1_pd(c.CarriedMirrorY);
+    if (c.Steep) {
+        const __m256d z = _mm256_div_pd(_mm256_xor_pd(depth, _mm256_set1_pd(-0.0)), _mm256_set1_pd(c.C));
+        shiftX = _mm256_mul_pd(_mm256_set1_pd(c.Ah), z);
+        shiftY = _mm256_mul_pd(_mm256_set1_pd(c.Bh), z);
+        if (c.Mirror) {
+            mirrorX = _mm256_mul_pd(_mm256_set1_pd(c.As), z);
+            mirrorY = _mm256_mul_pd(_mm256_set1_pd(c.Bs), z);
+        }
+    }
+
+    __m128i channel[3];
+    for (int ch = 0; ch < 3; ++ch)
+        channel[ch] = _mm_set1_epi32(colour.Colour[ch]);
+    int stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
+
+    if (c.Mirror) {
+        const __m256d mx = _mm256_sub_pd(
+            _mm256_add_pd(_mm256_set1_pd(c.HalfWidth), _mm256_add_pd(_mm256_set1_pd(dx), mirrorX)),
+            _mm256_set1_pd(c.OffsetX));
+        const __m256d my = _mm256_sub_pd(
+            _mm256_add_pd(_mm256_set1_pd(c.HalfHeight), _mm256_add_pd(_mm256_set1_pd(dy), mirrorY)),
+            _mm256_set1_pd(c.OffsetY));
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(mx, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(mx, _mm256_set1_pd(c.MirrorWidth), _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(my, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(my, _mm256_set1_pd(c.MirrorHeight), _CMP_LT_OQ)));
+        const int hit = lanes & _mm256_movemask_pd(inside);
+        if (hit) {
+            const __m256d hitPd = LanesPd(hit);
+            const __m256d x = _mm256_blendv_pd(zero, mx, hitPd), y = _mm256_blendv_pd(zero, my, hitPd);
+            const __m128i column = _mm256_cvttpd_epi32(x), row = _mm256_cvttpd_epi32(y);
+            const __m128i border = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi32(column, _mm_setzero_si128()),
+                             _mm_cmpeq_epi32(row, _mm_setzero_si128())),
+                _mm_or_si128(_mm_cmpeq_epi32(column, _mm_set1_epi32(c.LastColumn)),
+                             _mm_cmpeq_epi32(row, _mm_set1_epi32(c.LastRow))));
+            if (BitsEpi32(border) & hit) return false;
+
+            const __m128i p00 = Gather(c.MirrorPixels, c.MirrorStride, column, row);
+            const __m128i j = ClampBytes(_mm256_mul_pd(ChannelPd(p00, 0), _mm256_set1_pd(c.Blend)));
+            const __m128i blank = _mm_cmpeq_epi32(j, _mm_setzero_si128());
+            stopped = hit & BitsEpi32(blank);
+            const int blended = hit & ~stopped;
+            if (blended) {
+                __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(255.0));
+                if (c.Screen) {
+                    const __m128i brightest =
+                        _mm_max_epi32(_mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), _mm_set1_epi32(0xFF)),
+                                                    _mm_and_si128(_mm_srli_epi32(p00, 16), _mm_set1_epi32(0xFF))),
+                                      _mm_srli_epi32(p00, 24));
+                    weight = _mm256_mul_pd(weight, _mm256_mask_i32gather_pd(zero, c.ScreenWeight, brightest, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8));
+                }
+                if (c.Thickness) weight = _mm256_mul_pd(weight, _mm256_set1_pd(c.ThicknessWeight));
+                const __m256d rest = _mm256_sub_pd(_mm256_set1_pd(1), weight);
+                const TTaps4 taps = Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
+                const __m128i use = LanesEpi32(blended);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m128i src = TapBytes(taps, ch + 1);
+                    const __m128i mixed =
+                        ClampBytes(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(src), weight),
+                                                 _mm256_mul_pd(_mm256_set1_pd(colour.Colour[ch]), rest)));
+                    channel[ch] = _mm_blendv_epi8(channel[ch], mixed, use);
+                }
+            }
+        }
+    }
+
+    if (c.Window) {
+        const __m256d wx = _mm256_add_pd(_mm256_set1_pd(c.CenterX + dx), shiftX);
+        const __m256d wy = _mm256_add_pd(_mm256_set1_pd(c.CenterY + dy), shiftY);
+        const __m256d x0 = _mm256_set1_pd(c.X0), y0 = _mm256_set1_pd(c.Y0);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x0, wx, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(wx, _mm256_set1_pd(c.X1), _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(y0, wy, _CMP_LE_OQ),
+                                        _mm256_cmp_pd(wy, _mm256_set1_pd(c.Y1), _CMP_LT_OQ)));
+        const int hit = lanes & ~stopped & _mm256_movemask_pd(inside);
+        if (hit) {
+            const __m256d hitPd = LanesPd(hit);
+            const __m256d u = _mm256_blendv_pd(zero, _mm256_sub_pd(wx, x0), hitPd);
+            const __m256d v = _mm256_blendv_pd(zero, _mm256_sub_pd(wy, y0), hitPd);
+            __m128i column = _mm256_cvttpd_epi32(u), row = _mm256_cvttpd_epi32(v);
+            const __m128i within = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(column, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(row, _mm_set1_epi32(-1))),
+                _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.WindowWidth), column),
+                              _mm_cmpgt_epi32(_mm_set1_epi32(c.WindowHeight), row)));
+            const int painted = hit & BitsEpi32(within);
+            if (painted) {
+                const __m128i use = LanesEpi32(painted);
+                column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
+                const __m128i p00 = Gather(c.WindowPixels, c.WindowStride, column, row);
+                const TTaps4 taps = Taps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1, c.WindowHeight - 1, u,
+                                         v, column, row, p00);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)),
+                                                      _mm_set1_epi32(255));
+                    channel[ch] = _mm_blendv_epi8(channel[ch], sum, use);
+                }
+            }
+        }
+    }
+
+    const __m128i pixels =
+        _mm_or_si128(_mm_or_si128(_mm_set1_epi32(colour.Alpha), _mm_slli_epi32(channel[0], 8)),
+                     _mm_or_si128(_mm_slli_epi32(channel[1], 16), _mm_slli_epi32(channel[2], 24)));
+    _mm_maskstore_epi32(reinterpret_cast<int*>(out), LanesEpi32(lanes), pixels);
+    return true;
+}
+
+#else
+
+bool HasAvx2() {
+    return false;
+}
+
+#endif
+
+} // namespace
+
+TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane& plane)
+    : Paint(paint), Plane(plane), State(*paint.State) {
+    const TLensRenderState& s = State;
+    TSetup& c = Setup;
+    c.A = plane.A, c.B = plane.B, c.C = plane.C, c.D = plane.D;
+    c.Steep = std::fabs(plane.C) > 0.0001;
+    c.Ah = plane.A * paint.HighlightCurvature, c.Bh = plane.B * paint.HighlightCurvature;
+    c.As = plane.A * paint.MirrorCurvature, c.Bs = plane.B * paint.MirrorCurvature;
+    // A facet seen edge-on keeps the mirror shifts of the facets before it.
+    c.CarriedMirrorX = s.FacetMirrorShiftX, c.CarriedMirrorY = s.FacetMirrorShiftY;
+    const TMirrorInput& mirror = paint.Refract.Mirror;
+    c.Mirror = !mirror.Image.Empty();
+    if (c.Mirror) {
+        c.MirrorPixels = mirror.Image.Pixels;
+        c.MirrorStride = mirror.Image.Stride;
+        c.LastColumn = mirror.Image.Width - 1, c.LastRow = mirror.Image.Height - 1;
+        c.HalfWidth = mirror.Image.Width / 2, c.HalfHeight = mirror.Image.Height / 2;
+        c.MirrorWidth = mirror.Image.Width, c.MirrorHeight = mirror.Image.Height;
+        c.OffsetX = mirror.OffsetX, c.OffsetY = mirror.OffsetY, c.Blend = mirror.Blend;
+        c.Screen = s.MirrorModel == 1 || s.MirrorModel == 3;
+        c.Thickness = s.MirrorModel == 2 || s.MirrorModel == 3;
+        c.ThicknessWeight = s.ThicknessWeight;
+        c.ScreenWeight = paint.Blocks->ScreenWeight;
+    }
+    c.Window = !s.WindowImage.Empty();
+    if (c.Window) {
+        c.WindowPixels = s.WindowImage.Pixels;
+        c.WindowStride = s.WindowImage.Stride;
+        c.WindowWidth = s.WindowImage.Width, c.WindowHeight = s.WindowImage.Height;
+        c.X0 = s.WindowRect.X0, c.Y0 = s.WindowRect.Y0, c.X1 = s.WindowRect.X1, c.Y1 = s.WindowRect.Y1;
+    }
+    c.CenterX = std::trunc(paint.Refract.CenterX), c.CenterY = std::trunc(paint.Refract.CenterY);
+    // The vector lanes know the facet look-ups of one window and an untiled mirror.
+    Vector = paint.Vector && HasAvx2() && s.FacetMode && s.QualityMode == 1 && !s.SecondWindow &&
+             !(c.Mirror && s.Tessellate);
+}
+
+const TFacetBlockColours::TEntry& TFacetSpanPainter::Colour(int k, double sampleX, double sampleY) {
+    TFacetBlockColours& blocks = *Paint.Blocks;
+    TFacetBlockColours::TEntry& e = blocks.Entries[static_cast<std::size_t>((k - Paint.ClipX0) / 4)];
+    if (e.Stamp != Stamp) {
+        e.Stamp = Stamp;
+        e.Valid = RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour,
+                                     e.Alpha);
+    }
+    return e;
+}
+
+void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy, const TFacetBlockColours::TEntry& colour) {
+    SetFacetShifts(Paint, Plane, k, r);
+    const TImageView& output = Paint.Refract.Output;
+    const int x = k - Paint.ClipX0, y = r - Paint.ClipY0;
+    if (!output.Contains(x, y)) return;
+    std::uint8_t* out = output.Pixel(x, y);
+    out[1] = colour.Colour[0], out[2] = colour.Colour[1], out[3] = colour.Colour[2];
+    ApplyMirrorAndWindows(State, x, y, output, dx, dy, Setup.CenterX, Setup.CenterY, Paint.Refract.Mirror);
+    out[0] = colour.Alpha;
+}
+
+void TFacetSpanPainter::PaintRow(int r, int from, int to) {
+    if (r / 4 != BlockRow) {
+        BlockRow = r / 4;
+        Stamp = ++Paint.Blocks->Stamp;
+    }
+    const double sampleY = std::trunc(r / 4 + Paint.Refract.CenterY + Paint.QY);
+    const double dy = sampleY - Setup.CenterY;
+    const double rowTerm = Plane.B * r;
+    const TImageView& output = Paint.Refract.Output;
+    const int y = r - Paint.ClipY0;
+    for (int j = from / 4; j <= to / 4; ++j) {
+        const int k0 = 4 * j;
+        int lanes = 0;
+        for (int l = 0; l < 4; ++l)
+            if (k0 + l >= from && k0 + l <= to && PassFacetDepth(Paint, Plane, k0 + l, r)) lanes |= 1 << l;
+        if (lanes == 0) continue;
+        const double sampleX = std::trunc(j + Paint.Refract.CenterX + Paint.QX);
+        const double dx = sampleX - Setup.CenterX;
+        const TFacetBlockColours::TEntry& colour = Colour(k0, sampleX, sampleY);
+        if (!colour.Valid) continue;
+        const int x = k0 - Paint.ClipX0;
+#ifdef VT_FACET_AVX2
+        if (Vector && x >= 0 && x + 4 <= output.Width && y >= 0 && y < output.Height &&
+            PaintGroup(Setup, k0, rowTerm, dx, dy, colour, lanes, output.Pixel(x, y)))
+            continue;
+#endif
+        for (int l = 0; l < 4; ++l)
+            if (lanes & (1 << l)) PaintLane(k0 + l, r, dx, dy, colour);
+    }
+    (void)rowTerm, (void)y;
+}
