@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
@@ -234,6 +235,51 @@ struct TTaps4 {
     return true;
 }
 
+/// Lane k's own channel of its pixel: blue (byte 3), red (byte 1), green (byte 2).
+[[gnu::target("avx2")]] inline __m256d LaneChannelPd(__m128i pixels) {
+    return _mm256_cvtepi32_pd(
+        _mm_and_si128(_mm_srlv_epi32(pixels, _mm_setr_epi32(24, 8, 16, 24)), _mm_set1_epi32(0xFF)));
+}
+
+/// The refracted colour of a canvas pixel sampling (sampleX, sampleY): the three channels in
+/// three lanes, as RefractFacetColour without accumulate mode.
+[[gnu::target("avx2")]] void RefractLanes(const TSetup& c, double sampleX, double sampleY,
+                                          TFacetBlockColours::TEntry& e) {
+    // Source positions as the facet kernel forms them: blue keeps the fractional centre.
+    double x[4], y[4];
+    x[0] = c.CenterX + c.FracX + c.ShiftX + c.Magnification[0] * (sampleX - c.CenterX - c.FracX);
+    y[0] = c.CenterY + c.FracY + c.ShiftY + c.Magnification[0] * (sampleY - c.CenterY - c.FracY);
+    for (int k = 1; k < 3; ++k) {
+        x[k] = c.CenterX + c.ShiftX + c.Magnification[k] * (sampleX - c.CenterX);
+        y[k] = c.CenterY + c.ShiftY + c.Magnification[k] * (sampleY - c.CenterY);
+    }
+    x[3] = x[0], y[3] = y[0];
+    const __m256d px = _mm256_loadu_pd(x), py = _mm256_loadu_pd(y);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d tx = _mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d ty = _mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    // Reads clamp to the picture (TruncToInt's saturation and NaN as 0 included).
+    const __m128i column = _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(c.InputLastColumn)));
+    const __m128i row =
+        _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(c.InputLastRow)));
+    const __m128i p00 = Gather(c.InputPixels, c.InputStride, column, row);
+    const TTaps4 t = Taps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row, p00);
+    const __m256d v = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, LaneChannelPd(t.P00)),
+                                    _mm256_mul_pd(t.W10, LaneChannelPd(t.P10))),
+                      _mm256_mul_pd(t.W01, LaneChannelPd(t.P01))),
+        _mm256_mul_pd(t.W11, LaneChannelPd(t.P11)));
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    alignas(16) int bytes[4], alphas[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), ClampBytes(_mm256_add_pd(v, _mm256_loadu_pd(c.Tint))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(alphas), _mm_and_si128(p00, byte));
+    e.Colour[0] = static_cast<std::uint8_t>(bytes[1]);
+    e.Colour[1] = static_cast<std::uint8_t>(bytes[2]);
+    e.Colour[2] = static_cast<std::uint8_t>(bytes[0]);
+    e.Alpha = static_cast<std::uint8_t>(ClampByte(std::max({alphas[0], alphas[1], alphas[2]}) + c.TintAlpha));
+}
+
 #else
 
 bool HasAvx2() {
@@ -276,6 +322,20 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.X0 = s.WindowRect.X0, c.Y0 = s.WindowRect.Y0, c.X1 = s.WindowRect.X1, c.Y1 = s.WindowRect.Y1;
     }
     c.CenterX = std::trunc(paint.Refract.CenterX), c.CenterY = std::trunc(paint.Refract.CenterY);
+    const TRefractInput& refract = paint.Refract;
+    c.Colour = !refract.Input.Empty() && !(refract.Accumulate && !s.OriginalFrame.Empty());
+    if (c.Colour) {
+        c.InputPixels = refract.Input.Pixels;
+        c.InputStride = refract.Input.Stride;
+        c.InputLastColumn = refract.Input.Width - 1, c.InputLastRow = refract.Input.Height - 1;
+        const int tint[3] = {refract.Tint[2], refract.Tint[0], refract.Tint[1]}; // blue, red, green
+        for (int k = 0; k < 3; ++k)
+            c.Magnification[k] = refract.Magnification[k], c.Tint[k] = tint[k];
+        c.Tint[3] = c.Tint[0];
+        c.FracX = s.CenterFracX, c.FracY = s.CenterFracY;
+        c.ShiftX = paint.ShiftX, c.ShiftY = paint.ShiftY;
+        c.TintAlpha = std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
+    }
     // The vector lanes know the facet look-ups of one window and an untiled mirror.
     Vector = paint.Vector && HasAvx2() && s.FacetMode && s.QualityMode == 1 && !s.SecondWindow &&
              !(c.Mirror && s.Tessellate);
@@ -286,6 +346,13 @@ const TFacetBlockColours::TEntry& TFacetSpanPainter::Colour(int k, double sample
     TFacetBlockColours::TEntry& e = blocks.Entries[static_cast<std::size_t>((k - Paint.ClipX0) / 4)];
     if (e.Stamp != Stamp) {
         e.Stamp = Stamp;
+#ifdef VT_FACET_AVX2
+        if (Vector && Setup.Colour) {
+            e.Valid = true;
+            RefractLanes(Setup, sampleX, sampleY, e);
+            return e;
+        }
+#endif
         e.Valid = RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour,
                                      e.Alpha);
     }

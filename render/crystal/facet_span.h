@@ -53,6 +53,13 @@ class TFacetSpanPainter {
         int WindowStride = 0, WindowWidth = 0, WindowHeight = 0;
         double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
         double CenterX = 0, CenterY = 0; ///< the integer lens centre
+        /// The refraction: the input, and per lane (blue, red, green) the magnification and tint.
+        bool Colour = false; ///< the lanes may work out the refracted colour (no accumulate mode)
+        const std::uint8_t* InputPixels = nullptr;
+        int InputStride = 0, InputLastColumn = 0, InputLastRow = 0;
+        double Magnification[3] = {}, Tint[4] = {};
+        double FracX = 0, FracY = 0, ShiftX = 0, ShiftY = 0;
+        int TintAlpha = 0; ///< the largest absolute tint, added to the alpha
     };
 
   private:
