@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/lens/circle_mask_shortcut.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_gaps.h"
 
@@ -71,6 +72,14 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         const double rho = start - static_cast<double>(i) * step;
         if (band ? !(rho > stop) : rho < stop) break;
         maskRings.push_back(rho);
+    }
+    // A circle's middle rings only fill pixels the others leave whole; without a depth
+    // buffer their bits can be set at once.
+    if (shape.EllipseRings && lens.ScaleX == 1 && lens.ScaleY == 1 && state.ZBuffer == nullptr &&
+        !state.LiteralKernels && !maskRings.empty()) {
+        const TCircleMaskShortcut shortcut(maskRings.front(), maskRings.back());
+        maskRings = RingsOutsideShortcut(maskRings, shortcut);
+        shortcut.FillFullPixels(lens.Mask, 2LL * maskX, 2LL * maskY);
     }
     lens.PlotMaskRings(maskRings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         // Depth peaks at the centre, or in the middle of the band.

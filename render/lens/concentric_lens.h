@@ -16,6 +16,9 @@ struct TConcentricShape {
                      double centerX, double centerY, double ring) = nullptr;
     /// Refract the pixels inside the outline that no ring reached (rectangles: see ring_gaps.h).
     bool FillGaps = false;
+    /// DrawRing draws the ellipse of semi-axes ring x the proportion scales: with both scales 1
+    /// a circle, whose rim mask may skip its middle rings (see circle_mask_shortcut.h).
+    bool EllipseRings = false;
 };
 
 void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,

@@ -10,7 +10,7 @@ void DrawEllipseRing(TRingLensScheme& lens, TLensRenderState& state, const TMask
                        ring * lens.ScaleY, lens.SinT, lens.CosT);
 }
 
-const TConcentricShape kEllipse{TLensShape{1, 300, false, TLensBand::None}, false, DrawEllipseRing};
+const TConcentricShape kEllipse{TLensShape{1, 300, false, TLensBand::None}, false, DrawEllipseRing, false, true};
 
 } // namespace
 

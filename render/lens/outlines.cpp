@@ -182,6 +182,51 @@ void WalkEllipseMaskBits(const TMaskTarget& mask, long long centerX, long long c
     }
 }
 
+/// The mask-mode walk of a circle: A == C and B == ±0. Then the row walk computes, for row k,
+/// exactly the values the column walk computes for column k (the same root, the same quotient,
+/// the same flatness test with the roles of the two gradient components swapped), so the
+/// row walk is the column walk transposed; and the two branches of a column are the same
+/// quotient with opposite signs (±0 - root and ±0 + root are exact negations). One root and
+/// one division per column give all eight symmetric points. Mask plots within one walk are
+/// idempotent and order-free (see WalkEllipseMaskSymmetric), so `plot` may take them in any
+/// order; plot(gx, gy) takes grid points about the centre.
+template <class Plot>
+void WalkCircleMask(Plot&& plot, double A, double B, double C, double F, double xMax) {
+    const long long x1 = static_cast<long long>(std::floor(xMax));
+    for (long long x = 0; x <= x1; ++x) {
+        const double xd = static_cast<double>(x);
+        const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+        const double q = root / (2 * C);
+        // |gy| and |gx| of the column walk at (x, -q) and at (x, q): B times anything is ±0.
+        const double gx = 2 * A * xd, gy = 2 * C * q;
+        if (!(std::fabs(gy) >= kOctantOverlap * std::fabs(gx))) continue;
+        const long long low = RoundGrid(-q), high = RoundGrid(q);
+        plot(x, low), plot(x, high), plot(-x, high), plot(-x, low); // the column walk
+        plot(low, x), plot(high, x), plot(high, -x), plot(low, -x); // the row walk
+    }
+}
+
+/// Whether the ellipse A·x² + B·x·y + C·y² = F is a circle in the sense of WalkCircleMask.
+inline bool IsCircle(double A, double B, double C) { return A == C && B == 0; }
+
+/// WalkCircleMask straight into the mask bits (no depth buffer), as WalkEllipseMaskBits plots.
+void WalkCircleMaskBits(const TMaskTarget& mask, long long centerX, long long centerY, double A, double B,
+                        double C, double F, double xMax) {
+    if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
+    const unsigned long long columns = 8ULL * static_cast<unsigned long long>(mask.Stride);
+    const unsigned long long rows = static_cast<unsigned long long>(mask.Rows);
+    std::uint8_t* bits = mask.Bits;
+    const std::ptrdiff_t stride = mask.Stride;
+    WalkCircleMask(
+        [&](long long gx, long long gy) {
+            const long long col = (gx + centerX) / 2, row = (gy + centerY) / 2;
+            if (static_cast<unsigned long long>(col) >= columns || static_cast<unsigned long long>(row) >= rows)
+                return;
+            bits[row * stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
+        },
+        A, B, C, F, xMax);
+}
+
 } // namespace
 
 void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
@@ -216,11 +261,17 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
     const double F = a2 * b2;
     const double xMax = std::sqrt(C), yMax = std::sqrt(A);
     if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
-        WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
+        if (IsCircle(A, B, C))
+            WalkCircleMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax);
+        else
+            WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
         return;
     }
     if (mode < 0 && !state.LiteralKernels) {
-        WalkEllipseMaskSymmetric(plot, A, B, C, F, xMax, yMax);
+        if (IsCircle(A, B, C))
+            WalkCircleMask([&](long long gx, long long gy) { plot.Plot(gx, gy); }, A, B, C, F, xMax);
+        else
+            WalkEllipseMaskSymmetric(plot, A, B, C, F, xMax, yMax);
         return;
     }
 

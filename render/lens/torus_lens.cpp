@@ -10,7 +10,7 @@ void DrawTorusRing(TRingLensScheme& lens, TLensRenderState& state, const TMaskTa
                        ring * lens.ScaleY, lens.SinT, lens.CosT);
 }
 
-const TConcentricShape kTorus{TLensShape{1, 300, false, TLensBand::Torus}, false, DrawTorusRing};
+const TConcentricShape kTorus{TLensShape{1, 300, false, TLensBand::Torus}, false, DrawTorusRing, false, true};
 
 } // namespace
 

@@ -1,0 +1,66 @@
+#include "render/lens/circle_mask_shortcut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Near the centre a point may lie in neither walk's passing range (both walks leave a
+// band of about 1.75 units at the octant boundaries uncovered within 13.3 units of the
+// centre, where the walks' ranges do not yet overlap); 20 keeps clear of it.
+constexpr double kCentreHole = 20;
+// Distance from the first and the last ring within which a sub-pixel may still miss.
+constexpr double kEdgeMargin = 5;
+// A ring's points lie within half a unit of it; a pixel spans 8 grid units (a diagonal of
+// under 12.8 with the point left of the mask's first sub-pixel counted in), so 14 keeps the pixel clear.
+constexpr double kPixelReach = 14;
+
+} // namespace
+
+TCircleMaskShortcut::TCircleMaskShortcut(double outer, double inner) {
+    if (!(outer >= 0) || !(inner >= 0) || !std::isfinite(outer)) return;
+    FullFrom = std::max(kCentreHole, inner + kEdgeMargin);
+    FullTo = outer - kEdgeMargin;
+    SkipFrom = FullFrom + kPixelReach;
+    SkipTo = FullTo - kPixelReach;
+}
+
+void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY) const {
+    if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows < 4 || !(SkipFrom <= SkipTo)) return;
+    const double from2 = FullFrom * FullFrom, to2 = FullTo * FullTo;
+    // Squared distance range over the grid points g in [g0, g1] on one axis.
+    const auto range = [](long long g0, long long g1, double& lo, double& hi) {
+        const double a = static_cast<double>(g0), b = static_cast<double>(g1);
+        hi = std::max(a * a, b * b);
+        lo = g0 <= 0 && g1 >= 0 ? 0 : std::min(a * a, b * b);
+    };
+    const int pixelRows = mask.Rows / 4, pixelColumns = 2 * mask.Stride;
+    for (int py = 0; py < pixelRows; ++py) {
+        // Pixel p covers grid points 8p .. 8p + 7 about the mask origin; pixel 0 also takes -1
+        // (truncating division puts it in sub-pixel 0).
+        double ylo, yhi;
+        range(8LL * py - (py == 0) - doubledY, 8LL * py + 7 - doubledY, ylo, yhi);
+        if (yhi > to2) continue;
+        // Only columns within the outer radius can qualify; each is still tested whole.
+        const long long reach = static_cast<long long>(std::sqrt(to2 - yhi)) + 1;
+        const long long first = std::max<long long>(0, (doubledX - reach) / 8 - 1);
+        const long long last = std::min<long long>(pixelColumns - 1, (doubledX + reach) / 8 + 1);
+        for (int px = static_cast<int>(first); px <= last; ++px) {
+            double xlo, xhi;
+            range(8LL * px - (px == 0) - doubledX, 8LL * px + 7 - doubledX, xlo, xhi);
+            if (xlo + ylo < from2 || xhi + yhi > to2) continue;
+            const std::uint8_t nibble = px % 2 == 0 ? 0x0F : 0xF0;
+            for (int r = 0; r < 4; ++r)
+                mask.Bits[static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride + px / 2] |= nibble;
+        }
+    }
+}
+
+std::vector<double> RingsOutsideShortcut(const std::vector<double>& rings, const TCircleMaskShortcut& shortcut) {
+    std::vector<double> kept;
+    kept.reserve(rings.size());
+    for (double ring : rings)
+        if (!shortcut.Skips(ring)) kept.push_back(ring);
+    return kept;
+}
