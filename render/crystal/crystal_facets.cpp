@@ -172,6 +172,33 @@ int FacetBands(const TLensRenderState& state, int rows) {
     return std::clamp(rows / 64, 1, 2 * state.Workers->Threads());
 }
 
+// Whether every pixel of the picture is opaque.
+bool Opaque(const TImageView& picture) {
+    for (int y = 0; y < picture.Height; ++y) {
+        const std::uint8_t* p = picture.Row(y);
+        for (int x = 0; x < picture.Width; ++x)
+            if (p[4 * x] != 255) return false;
+    }
+    return true;
+}
+
+// One byte per canvas pixel of the coverage bits (columns × rows positions, whole pixels):
+// 1 where all 16 positions are covered.
+std::vector<std::uint8_t> WholeCanvasPixels(const std::vector<std::uint8_t>& bits, int stride, int columns,
+                                            int rows) {
+    const int pixelColumns = columns / 4, pixelRows = rows / 4;
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(pixelColumns) * static_cast<std::size_t>(pixelRows));
+    for (int i = 0; i < pixelRows; ++i)
+        for (int j = 0; j < pixelColumns; ++j) {
+            const int shift = (4 * j) & 7;
+            bool all = true;
+            for (int r = 0; r < 4 && all; ++r)
+                all = ((bits[static_cast<std::size_t>(4 * i + r) * stride + (4 * j >> 3)] >> shift) & 0xF) == 0xF;
+            whole[static_cast<std::size_t>(i) * pixelColumns + j] = all ? 1 : 0;
+        }
+    return whole;
+}
+
 } // namespace
 
 void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
@@ -267,8 +294,9 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     paint.ClipX0 = window.X0, paint.ClipY0 = window.Y0, paint.ClipX1 = window.X1, paint.ClipY1 = window.Y1;
 
     const bool allFaces = o.Contour && ob.ShowBackFaces;
-    // Paints the chosen faces, farthest first, with `faceState` and `facePaint`.
-    const auto paintFaces = [&](TLensRenderState& faceState, TFacetPaint& facePaint) {
+    // Visits the faces of the back or the front pass, farthest first, with their unit
+    // normal and projected vertices.
+    const auto eachFace = [&](bool back, auto&& visit) {
         for (int j = 0; j < mesh.FaceCount; ++j) {
             if (!FaceIsValid(mesh, j)) continue;
             const std::int32_t* f = mesh.Faces + 3 * j;
@@ -279,7 +307,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
             const double vx = double(p2[0]) - p1[0], vy = double(p2[1]) - p1[1], vz = double(p2[2]) - p1[2];
             double n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
             const bool visible = n[2] > 0;
-            if (!allFaces && visible == backPass) continue;
+            if (!allFaces && visible == back) continue;
             const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (length != 0 && length != 1)
                 for (double& c : n)
@@ -291,13 +319,18 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
                 projected[c] = {static_cast<float>(v[0] + offX), static_cast<float>(v[1] + offY), v[2]};
             }
             if (!Finite(projected[0]) || !Finite(projected[1]) || !Finite(projected[2])) continue;
-
+            visit(visible, n, projected);
+        }
+    };
+    // Paints the faces of this pass with `faceState` and `facePaint`.
+    const auto paintFaces = [&](TLensRenderState& faceState, TFacetPaint& facePaint) {
+        eachFace(backPass, [&](bool visible, const double (&n)[3], const TProjectedVertex (&projected)[3]) {
             if (o.Contour) {
                 int colour[3];
                 for (int c = 0; c < 3; ++c)
                     colour[c] = std::max(0, std::min(255, o.Tint[c] + (visible ? 127 : 0)));
                 DrawFacetOutline(o.Work, projected, colour);
-                continue;
+                return;
             }
             int light[3];
             FacetLightColour(o, n, light);
@@ -307,7 +340,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
             facePaint.ShiftY = n[1] * ob.Curvature;
             StartFacetMirrorScale(faceState, o.MirrorCurvature);
             FillFacet(facePaint, projected);
-        }
+        });
     };
 
     // High quality with the optimised kernels paints row spans with a colour per canvas pixel.
@@ -316,6 +349,22 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     const int bands = o.Contour || o.Fill == TFacetFill::Literal || target.Empty()
                           ? 1
                           : FacetBands(state, window.Y1 - window.Y0);
+    // Over an opaque input every front-pass position is opaque, so the canvas pixels that the
+    // front faces cover whole reduce to full coverage and replace whatever the back pass leaves
+    // there: the back pass need not paint them.
+    std::vector<std::uint8_t> hidden;
+    if (spans && backPass && !state.ZBuffer && !target.Empty() && Opaque(o.Frame->InputView())) {
+        const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
+        const int stride = (columns + 7) / 8;
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
+        const TFacetCoverage coverage{bits.data(), stride};
+        eachFace(false, [&](bool, const double (&)[3], const TProjectedVertex (&projected)[3]) {
+            CoverFacet(paint, projected, coverage);
+        });
+        hidden = WholeCanvasPixels(bits, stride, columns, rows);
+        paint.Hidden = hidden.data();
+        paint.HiddenStride = columns / 4;
+    }
     if (bands <= 1) {
         TFacetBlockColours blocks;
         if (spans) {
@@ -345,6 +394,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         bandPaint.ClipY0 = y0, bandPaint.ClipY1 = y1;
         const int firstRow = y0 - window.Y0;
         bandPaint.Refract.Output = TImageView{target.Row(firstRow), target.Width, y1 - y0, target.Stride};
+        if (paint.Hidden) bandPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
         paintFaces(bandState, bandPaint);
         if (o.HighQuality && y1 > y0)
             ReduceCanvas(bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4);

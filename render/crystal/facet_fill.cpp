@@ -97,13 +97,12 @@ struct TWalkEnd {
     int K = 0, Row = 0;
 };
 
-void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TFacetPlane& plane, TWalkEnd& end) {
+// Walks the rows of the facet and hands every clipped span to paintSpan(row, from, to).
+template <class TSpanSink>
+void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, TWalkEnd& end, TSpanSink&& paintSpan) {
     const int width = paint.WalkWidth, height = paint.WalkHeight;
     if (width <= 0 || height <= 0) return;
     const int rmin = TruncToInt(std::min({t.P[0].Y, t.P[1].Y, t.P[2].Y}));
-    TFacetColourMemo memo; // one facet: one shift, tint and magnification
-    std::optional<TFacetSpanPainter> span;
-    if (paint.Blocks != nullptr) span.emplace(paint, plane);
 
     int edge = 0;
     int row = TruncToInt(t.Start(0).Y);
@@ -154,11 +153,7 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, const TFacet
                     end = TWalkEnd{true, xr, row};
                     if (row >= paint.ClipY0 && row < paint.ClipY1) {
                         const int from = std::max(xl, paint.ClipX0), to = std::min(xr, paint.ClipX1 - 1);
-                        if (span && from <= to)
-                            span->PaintRow(row, from, to);
-                        else
-                            for (int k = from; k <= to; ++k)
-                                PaintPosition(paint, plane, k, row, memo);
+                        if (from <= to) paintSpan(row, from, to);
                     }
                 }
                 --row;
@@ -178,9 +173,27 @@ void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
     const TOrientedTriangle t = OrientTriangle(p);
     const TFacetPlane plane = FacetPlane(t);
     TWalkEnd end;
-    WalkRows(paint, t, plane, end);
+    TFacetColourMemo memo; // one facet: one shift, tint and magnification
+    std::optional<TFacetSpanPainter> span;
+    if (paint.Blocks != nullptr) span.emplace(paint, plane);
+    WalkRows(paint, t, end, [&](int row, int from, int to) {
+        if (span)
+            span->PaintRow(row, from, to);
+        else
+            for (int k = from; k <= to; ++k)
+                PaintPosition(paint, plane, k, row, memo);
+    });
     // A clipped walk leaves the look-up shifts of its last position, as the full walk does.
     if (end.Walked) SetFacetShifts(paint, plane, end.K, end.Row);
+}
+
+void CoverFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3], const TFacetCoverage& coverage) {
+    TWalkEnd end;
+    WalkRows(paint, OrientTriangle(p), end, [&](int row, int from, int to) {
+        std::uint8_t* bits = coverage.Bits + static_cast<std::ptrdiff_t>(row - paint.ClipY0) * coverage.Stride;
+        for (int k = from - paint.ClipX0; k <= to - paint.ClipX0; ++k)
+            bits[k >> 3] = static_cast<std::uint8_t>(bits[k >> 3] | 1 << (k & 7));
+    });
 }
 
 namespace {

@@ -55,6 +55,10 @@ struct TFacetPaint {
     TFacetBlockColours* Blocks = nullptr;
     /// Let the span painter take four positions at a time where the processor can.
     bool Vector = true;
+    /// Canvas pixels the span painter leaves out (one byte per pixel of the clip, non-zero
+    /// to skip, HiddenStride bytes per pixel row): the later front pass covers them whole.
+    const std::uint8_t* Hidden = nullptr;
+    int HiddenStride = 0;
 };
 
 /// The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.
@@ -75,6 +79,17 @@ bool PassFacetDepth(const TFacetPaint& paint, const TFacetPlane& plane, int k, i
 /// Positions outside the clip are walked but not painted; the facet look-up shifts left in
 /// the render state are those of the walk's last position either way.
 void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]);
+
+/// One bit per clip position (least significant first, Stride bytes per clip row): set
+/// where some facet would paint.
+struct TFacetCoverage {
+    std::uint8_t* Bits = nullptr;
+    int Stride = 0;
+};
+
+/// Sets the coverage bits of the positions FillFacet would paint, without painting them
+/// and without touching the render state.
+void CoverFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3], const TFacetCoverage& coverage);
 
 /// Draws the three edges of the oriented facet into target in one colour (red, green, blue),
 /// overwriting colour and alpha: alpha 255 on the line, shared with the neighbour across the

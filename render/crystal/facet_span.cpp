@@ -380,8 +380,11 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
     const double rowTerm = Plane.B * r;
     const TImageView& output = Paint.Refract.Output;
     const int y = r - Paint.ClipY0;
+    const std::uint8_t* hidden =
+        Paint.Hidden ? Paint.Hidden + static_cast<std::ptrdiff_t>(y / 4) * Paint.HiddenStride : nullptr;
     for (int j = from / 4; j <= to / 4; ++j) {
         const int k0 = 4 * j;
+        if (hidden && hidden[(k0 - Paint.ClipX0) / 4]) continue;
         int lanes = 0;
         for (int l = 0; l < 4; ++l)
             if (k0 + l >= from && k0 + l <= to && PassFacetDepth(Paint, Plane, k0 + l, r)) lanes |= 1 << l;

@@ -66,9 +66,11 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
         const bool first = !chance(0.3), depth = chance(0.3), original = chance(0.4);
         const bool mirror = chance(0.8);
 
-        // Transparent input pixels, so accumulate mode has something to decide.
-        for (std::size_t i = 0; i < scene.Source.Pixels.size(); i += 4 * 7)
-            scene.Source.Pixels[i] = 0;
+        // Transparent input pixels, so accumulate mode has something to decide, or an opaque
+        // input, where the back pass leaves out what the front pass covers whole.
+        if (chance(0.5))
+            for (std::size_t i = 0; i < scene.Source.Pixels.size(); i += 4 * 7)
+                scene.Source.Pixels[i] = 0;
         // The mirror: smaller than the frame so its border and outside are hit, with
         // transparent pixels that end a position's mirror and window.
         const int mirrorWidth = static_cast<int>(next(8, 60)), mirrorHeight = static_cast<int>(next(8, 60));
