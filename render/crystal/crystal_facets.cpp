@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_renderer.h"
 #include "render/crystal/facet_fill.h"
@@ -60,6 +64,91 @@ void ReduceCanvas(const TImageView& canvas, const TImageView& target, int origin
 }
 
 namespace {
+
+// The block's coverage and colour sums and maxima, as ReduceCanvas adds them up.
+struct TBlockSums {
+    int Sum[4], Max[4];
+};
+
+#if defined(__SSE2__)
+// Sums and maxima of a 4 × 4 block with 16-bit lanes; false for an empty block.
+bool SumBlock(const TImageView& canvas, int j, int i, TBlockSums& b) {
+    __m128i rows[4];
+    for (int r = 0; r < 4; ++r)
+        rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(canvas.Pixel(4 * j, 4 * i + r)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i any = _mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) return false;
+    __m128i sum = zero, max = zero;
+    for (const __m128i& row : rows) {
+        sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_unpacklo_epi8(row, zero), _mm_unpackhi_epi8(row, zero)));
+        max = _mm_max_epu8(max, row);
+    }
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    max = _mm_max_epu8(max, _mm_srli_si128(max, 8));
+    max = _mm_max_epu8(max, _mm_srli_si128(max, 4));
+    const std::uint32_t maxima = static_cast<std::uint32_t>(_mm_cvtsi128_si32(max));
+    b.Sum[0] = _mm_extract_epi16(sum, 0), b.Sum[1] = _mm_extract_epi16(sum, 1);
+    b.Sum[2] = _mm_extract_epi16(sum, 2), b.Sum[3] = _mm_extract_epi16(sum, 3);
+    for (int ch = 0; ch < 4; ++ch)
+        b.Max[ch] = static_cast<int>((maxima >> (8 * ch)) & 0xFF);
+    return true;
+}
+#else
+bool SumBlock(const TImageView& canvas, int j, int i, TBlockSums& b) {
+    for (int ch = 0; ch < 4; ++ch)
+        b.Sum[ch] = b.Max[ch] = 0;
+    for (int r = 0; r < 4; ++r) {
+        const std::uint8_t* e = canvas.Pixel(4 * j, 4 * i + r);
+        for (int c = 0; c < 4; ++c, e += 4)
+            for (int ch = 0; ch < 4; ++ch) {
+                b.Sum[ch] += e[ch];
+                b.Max[ch] = std::max<int>(b.Max[ch], e[ch]);
+            }
+    }
+    return b.Sum[0] + b.Sum[1] + b.Sum[2] + b.Sum[3] != 0;
+}
+#endif
+
+// ReduceCanvas with the block sums taken 16 bytes at a time and empty blocks passed over.
+void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int originX, int originY) {
+    const int blockRows = canvas.Height / 4, blockColumns = canvas.Width / 4;
+    const int i0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originY), 0, blockRows));
+    const int i1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Height) - originY, i0, blockRows));
+    const int j0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originX), 0, blockColumns));
+    const int j1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Width) - originX, j0, blockColumns));
+    for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j) {
+            TBlockSums b;
+            if (!SumBlock(canvas, j, i, b)) continue;
+            const int l = std::min(255, b.Sum[0] / 16);
+            if (l == 0) continue;
+            std::uint8_t* d = target.Pixel(originX + j, originY + i);
+            if (l == 255) {
+                d[0] = 255;
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(std::min(255, b.Sum[ch] / 16));
+            } else if (d[0] == 0) {
+                d[0] = static_cast<std::uint8_t>(l);
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(b.Max[ch]);
+            } else {
+                const double w = l / 255.0;
+                d[0] = static_cast<std::uint8_t>(std::max<int>(l, d[0]));
+                for (int ch = 1; ch <= 3; ++ch)
+                    d[ch] = static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * b.Max[ch])));
+            }
+        }
+}
+
+// The literal reduction, or the fast one.
+void Reduce(const TLensRenderState& state, const TImageView& canvas, const TImageView& target, int originX,
+            int originY) {
+    if (state.LiteralKernels)
+        ReduceCanvas(canvas, target, originX, originY);
+    else
+        ReduceCanvasFast(canvas, target, originX, originY);
+}
 
 double DepthKey(const TCrystalMesh& mesh, int face) {
     if (!FaceIsValid(mesh, face)) return HUGE_VAL;
@@ -373,7 +462,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         }
         paintFaces(state, paint);
         if (o.HighQuality && !target.Empty())
-            ReduceCanvas(target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
+            Reduce(state, target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
         return;
     }
     // Bands of whole pixel rows: every band walks every facet in order, so the look-up
@@ -397,7 +486,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         if (paint.Hidden) bandPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
         paintFaces(bandState, bandPaint);
         if (o.HighQuality && y1 > y0)
-            ReduceCanvas(bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4);
+            Reduce(state, bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4);
     });
     // What the last facet left in the state, as on one thread.
     const TLensRenderState& last = states.back();

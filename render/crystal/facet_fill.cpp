@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -191,7 +192,15 @@ void CoverFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3], const 
     TWalkEnd end;
     WalkRows(paint, OrientTriangle(p), end, [&](int row, int from, int to) {
         std::uint8_t* bits = coverage.Bits + static_cast<std::ptrdiff_t>(row - paint.ClipY0) * coverage.Stride;
-        for (int k = from - paint.ClipX0; k <= to - paint.ClipX0; ++k)
+        int k = from - paint.ClipX0;
+        const int last = to - paint.ClipX0;
+        for (; k <= last && (k & 7); ++k)
+            bits[k >> 3] = static_cast<std::uint8_t>(bits[k >> 3] | 1 << (k & 7));
+        if (last - k >= 7) {
+            std::memset(bits + (k >> 3), 0xFF, static_cast<std::size_t>((last + 1 - k) >> 3));
+            k += (last + 1 - k) & ~7;
+        }
+        for (; k <= last; ++k)
             bits[k >> 3] = static_cast<std::uint8_t>(bits[k >> 3] | 1 << (k & 7));
     });
 }

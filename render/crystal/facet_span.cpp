@@ -15,8 +15,10 @@
 void TFacetBlockColours::Prepare(int columns, const TLensRenderState& state) {
     Entries.assign(static_cast<std::size_t>(std::max(columns, 0)) / 4 + 1, TEntry{});
     Stamp = 0;
-    for (int m = 0; m < 256; ++m)
+    for (int m = 0; m < 256; ++m) {
         ScreenWeight[m] = std::pow(m / 255.0, state.ScreenExponent);
+        ByteFraction[m] = m / 255.0;
+    }
 }
 
 namespace {
@@ -119,6 +121,7 @@ struct TTaps4 {
                                         const TFacetBlockColours::TEntry& colour, int lanes,
                                         std::uint8_t* out) {
     const __m256d zero = _mm256_setzero_pd();
+    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     const __m256d k = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
     const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(c.A), k),
                                                       _mm256_set1_pd(rowTerm)),
@@ -170,13 +173,13 @@ struct TTaps4 {
             stopped = hit & BitsEpi32(blank);
             const int blended = hit & ~stopped;
             if (blended) {
-                __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(255.0));
+                __m256d weight = _mm256_mask_i32gather_pd(zero, c.ByteFraction, j, allLanes, 8);
                 if (c.Screen) {
                     const __m128i brightest =
                         _mm_max_epi32(_mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), _mm_set1_epi32(0xFF)),
                                                     _mm_and_si128(_mm_srli_epi32(p00, 16), _mm_set1_epi32(0xFF))),
                                       _mm_srli_epi32(p00, 24));
-                    weight = _mm256_mul_pd(weight, _mm256_mask_i32gather_pd(zero, c.ScreenWeight, brightest, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8));
+                    weight = _mm256_mul_pd(weight, _mm256_mask_i32gather_pd(zero, c.ScreenWeight, brightest, allLanes, 8));
                 }
                 if (c.Thickness) weight = _mm256_mul_pd(weight, _mm256_set1_pd(c.ThicknessWeight));
                 const __m256d rest = _mm256_sub_pd(_mm256_set1_pd(1), weight);
@@ -313,6 +316,7 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.Thickness = s.MirrorModel == 2 || s.MirrorModel == 3;
         c.ThicknessWeight = s.ThicknessWeight;
         c.ScreenWeight = paint.Blocks->ScreenWeight;
+        c.ByteFraction = paint.Blocks->ByteFraction;
     }
     c.Window = !s.WindowImage.Empty();
     if (c.Window) {
@@ -380,14 +384,17 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
     const double rowTerm = Plane.B * r;
     const TImageView& output = Paint.Refract.Output;
     const int y = r - Paint.ClipY0;
+    const bool depthTest = Paint.HighQuality && State.ZBuffer;
     const std::uint8_t* hidden =
         Paint.Hidden ? Paint.Hidden + static_cast<std::ptrdiff_t>(y / 4) * Paint.HiddenStride : nullptr;
     for (int j = from / 4; j <= to / 4; ++j) {
         const int k0 = 4 * j;
         if (hidden && hidden[(k0 - Paint.ClipX0) / 4]) continue;
-        int lanes = 0;
-        for (int l = 0; l < 4; ++l)
-            if (k0 + l >= from && k0 + l <= to && PassFacetDepth(Paint, Plane, k0 + l, r)) lanes |= 1 << l;
+        // Lanes from … to of this group, then those the depth test lets through.
+        int lanes = (0xF << std::max(from - k0, 0)) & (0xF >> std::max(k0 + 3 - to, 0)) & 0xF;
+        if (depthTest)
+            for (int l = 0; l < 4; ++l)
+                if ((lanes & (1 << l)) && !PassFacetDepth(Paint, Plane, k0 + l, r)) lanes &= ~(1 << l);
         if (lanes == 0) continue;
         const double sampleX = std::trunc(j + Paint.Refract.CenterX + Paint.QX);
         const double dx = sampleX - Setup.CenterX;
