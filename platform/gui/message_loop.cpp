@@ -27,13 +27,14 @@ unsigned KeyFlags() {
 void Enqueue(HWindow hwnd, unsigned msg, WParam wp, LParam lp, bool front = false) {
     TGuiState& g = Gui();
     ++g.activity;
-    TMsg m{hwnd, msg, wp, lp, Now(), g.cursorPos};
+    const bool foreign = std::this_thread::get_id() != g.guiThread;
+    const TQueuedMsg m{{hwnd, msg, wp, lp, Now(), foreign ? TPoint{} : g.cursorPos}, foreign};
     {
         std::lock_guard<std::mutex> lock(g.queueMutex);
         if (front) g.queue.push_front(m);
         else g.queue.push_back(m);
     }
-    if (std::this_thread::get_id() != g.guiThread && g.backend) g.backend->Wake();
+    if (foreign && g.backend) g.backend->Wake();
 }
 
 bool NextMessage(TMsg* msg, bool wait) {
@@ -45,7 +46,8 @@ bool NextMessage(TMsg* msg, bool wait) {
             {
                 std::lock_guard<std::mutex> lock(g.queueMutex);
                 if (g.queue.empty()) break;
-                m = g.queue.front();
+                m = g.queue.front().msg;
+                if (g.queue.front().foreign) m.pt = g.cursorPos;
                 g.queue.pop_front();
             }
             if (m.hwnd && !Live(m.hwnd)) continue;
@@ -147,7 +149,7 @@ void RemoveWindowFromQueues(HWindow hwnd) {
     TGuiState& g = Gui();
     {
         std::lock_guard<std::mutex> lock(g.queueMutex);
-        g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(), [&](const TMsg& m) { return m.hwnd == hwnd; }),
+        g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(), [&](const TQueuedMsg& q) { return q.msg.hwnd == hwnd; }),
                       g.queue.end());
     }
     g.timers.erase(std::remove_if(g.timers.begin(), g.timers.end(), [&](const TTimer& t) { return t.hwnd == hwnd; }),
@@ -345,7 +347,9 @@ bool KillTimer(HWindow hwnd, std::uintptr_t id) {
     // A WM_TIMER already queued for it is dropped too.
     std::lock_guard<std::mutex> lock(g.queueMutex);
     g.queue.erase(std::remove_if(g.queue.begin(), g.queue.end(),
-                                 [&](const TMsg& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; }),
+                                 [&](const TQueuedMsg& q) {
+                                     return q.msg.hwnd == hwnd && q.msg.message == WM_TIMER && q.msg.wParam == id;
+                                 }),
                   g.queue.end());
     return true;
 }

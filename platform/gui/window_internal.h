@@ -51,6 +51,13 @@ struct TTimer {
     std::uint32_t due = 0;
 };
 
+/// A queued message. The cursor position belongs to the window thread, so a
+/// message posted from another thread gets it when it is taken from the queue.
+struct TQueuedMsg {
+    TMsg msg;
+    bool foreign = false;
+};
+
 struct TGuiState {
     std::unique_ptr<TGuiBackend> backend;
     std::map<std::string, std::shared_ptr<TWindowClassEntry>> classes;
@@ -58,7 +65,7 @@ struct TGuiState {
     std::vector<HWindow> topLevels; // bottom first
     std::vector<HWindow> graveyard; // destroyed, freed when no message is being dispatched
     std::mutex queueMutex; // the queue alone may be reached from other threads (PostMessage)
-    std::deque<TMsg> queue;
+    std::deque<TQueuedMsg> queue;
     std::thread::id guiThread; // the thread that runs the window system
     std::vector<TTimer> timers;
     HWindow focus = nullptr;
