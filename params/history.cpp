@@ -1,6 +1,7 @@
 #include "params/history.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -18,6 +19,11 @@ void Store(THistoryEntry& e, const TLensSettings& s, int index) {
 // again so a stray write cannot leave the record.
 void Restore(const THistoryEntry& e, TLensSettings& s) {
     if (ValidIndex(e.Index)) std::memcpy(&TrackAt(s, e.Index), &e.Track, sizeof(TParamTrack));
+}
+
+void Write(TParamsViewHooks* hooks, const std::function<void()>& write) {
+    if (hooks) hooks->WriteRecord(write);
+    else write();
 }
 
 void AfterChange(TParamsViewHooks* hooks) {
@@ -46,7 +52,7 @@ void RecordAfter(TEditHistory& h, const TLensSettings& s, int index) {
 
 bool UndoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
     if (h.Position <= 0 || h.Position > kHistoryLastPosition) return false;
-    Restore(h.Entries[h.Position], s);
+    Write(hooks, [&] { Restore(h.Entries[h.Position], s); });
     --h.Position;
     AfterChange(hooks);
     return true;
@@ -55,7 +61,7 @@ bool UndoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
 bool RedoEdit(TEditHistory& h, TLensSettings& s, TParamsViewHooks* hooks) {
     if (h.Position == h.Top || h.Position < 0 || h.Position >= kHistoryLastPosition) return false;
     ++h.Position;
-    Restore(h.Entries[h.Position + kHistoryAfter], s);
+    Write(hooks, [&] { Restore(h.Entries[h.Position + kHistoryAfter], s); });
     AfterChange(hooks);
     return true;
 }
@@ -66,16 +72,18 @@ void ClearHistory(TEditHistory& h) {
 
 void ResetSettings(TLensSettings& s, int32_t clipLength, TEditHistory* history, TParamsViewHooks* hooks) {
     if (history) ClearHistory(*history);
-    const uint8_t modelLoaded = s.ModelLoaded;
-    const int32_t pointCount = s.ModelPointCount, faceCount = s.ModelFaceCount;
-    const double scale = s.TimelineScale;
-    const int32_t playStart = s.PlayStart, playEnd = s.PlayEnd;
-    DefaultSettings(s, clipLength);
-    s.ModelLoaded = modelLoaded;
-    s.ModelPointCount = pointCount;
-    s.ModelFaceCount = faceCount;
-    s.TimelineScale = scale;
-    s.PlayStart = playStart;
-    s.PlayEnd = playEnd;
+    Write(hooks, [&] {
+        const uint8_t modelLoaded = s.ModelLoaded;
+        const int32_t pointCount = s.ModelPointCount, faceCount = s.ModelFaceCount;
+        const double scale = s.TimelineScale;
+        const int32_t playStart = s.PlayStart, playEnd = s.PlayEnd;
+        DefaultSettings(s, clipLength);
+        s.ModelLoaded = modelLoaded;
+        s.ModelPointCount = pointCount;
+        s.ModelFaceCount = faceCount;
+        s.TimelineScale = scale;
+        s.PlayStart = playStart;
+        s.PlayEnd = playEnd;
+    });
     AfterChange(hooks);
 }

@@ -84,17 +84,29 @@ bool PresetImageIsWhole(const unsigned char* data, std::size_t size) {
     return true;
 }
 
-bool LoadWholePreset(TLensSettings& s, std::string_view path) {
+namespace {
+
+// The file's image when it is a whole preset; empty otherwise.
+std::vector<unsigned char> ReadWholePresetFile(std::string_view path) {
     const std::string source = PresetPathWithExtension(path);
     std::FILE* f = std::fopen(source.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return {};
     // One byte more than a preset, so that a longer file is seen as such.
     std::vector<unsigned char> image(kPresetFileSize + 1);
     const std::size_t got = std::fread(image.data(), 1, image.size(), f);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed || !PresetImageIsWhole(image.data(), got)) return false;
-    ReadPresetImage(s, image.data(), got);
+    if (failed || !PresetImageIsWhole(image.data(), got)) return {};
+    image.resize(got);
+    return image;
+}
+
+} // namespace
+
+bool LoadWholePreset(TLensSettings& s, std::string_view path) {
+    const std::vector<unsigned char> image = ReadWholePresetFile(path);
+    if (image.empty()) return false;
+    ReadPresetImage(s, image.data(), image.size());
     return true;
 }
 
@@ -115,7 +127,10 @@ bool LoadPresetCommand(TLensSettings& s, TEditHistory& history, TParamsViewHooks
     std::string path;
     bool loaded = false;
     if (hooks.ChoosePresetPath(false, path)) {
-        loaded = LoadWholePreset(s, path);
+        // The file is read first, so that only the copy into the record runs inside WriteRecord.
+        const std::vector<unsigned char> image = ReadWholePresetFile(path);
+        loaded = !image.empty();
+        if (loaded) hooks.WriteRecord([&] { ReadPresetImage(s, image.data(), image.size()); });
         if (!loaded) hooks.PresetRejected(PresetPathWithExtension(path));
         if (loaded) {
             ClearHistory(history);

@@ -4,6 +4,7 @@
 // save) need from the dialog that hosts them. The defaults do nothing, so a
 // command-line host or a test can pass a plain TParamsViewHooks.
 
+#include <functional>
 #include <string>
 
 // RefreshViews flag set that redraws every view and the undo/redo buttons.
@@ -12,6 +13,11 @@ inline constexpr int kRefreshAll = 127;
 class TParamsViewHooks {
   public:
     virtual ~TParamsViewHooks() = default;
+
+    // Every write the commands make to the record runs inside this call, and
+    // no other hook is called from inside it: a dialog whose record is read
+    // on another thread meanwhile (its preview renders) serializes it here.
+    virtual void WriteRecord(const std::function<void()>& write) { write(); }
 
     // Re-apply the row visibility rules to both parameter trees.
     virtual void UpdateRowVisibility() {}

@@ -8,6 +8,7 @@
 #include "params/catalogue.h"
 #include "params/history.h"
 #include "params/tracks.h"
+#include "recording_hooks.h"
 
 namespace {
 
@@ -143,22 +144,13 @@ TEST_F(History, BadIndicesAndPositionsAreIgnored) {
     EXPECT_EQ(h_->Position, 1);
 }
 
-struct TCountingHooks : TParamsViewHooks {
-    std::vector<std::string> Calls;
-    void UpdateRowVisibility() override { Calls.push_back("rows"); }
-    void RefreshViews(int index, int flags) override {
-        Calls.push_back("refresh " + std::to_string(index) + " " + std::to_string(flags));
-    }
-    void FocusDialog() override { Calls.push_back("focus"); }
-};
-
 TEST_F(History, CommandsRefreshTheViews) {
-    TCountingHooks hooks;
+    TRecordingHooks hooks(*s_);
     Drag(kSize, {500});
     UndoEdit(*h_, *s_, &hooks);
     RedoEdit(*h_, *s_, &hooks);
     ResetSettings(*s_, 100, h_.get(), &hooks);
-    const std::vector<std::string> once = {"rows", "refresh -1 127", "focus"};
+    const std::vector<std::string> once = {"write", "rows", "refresh -1 127", "focus"};
     std::vector<std::string> expected;
     for (int i = 0; i < 3; ++i)
         expected.insert(expected.end(), once.begin(), once.end());
@@ -166,6 +158,37 @@ TEST_F(History, CommandsRefreshTheViews) {
     hooks.Calls.clear();
     EXPECT_FALSE(UndoEdit(*h_, *s_, &hooks)); // nothing to undo: no refresh either
     EXPECT_TRUE(hooks.Calls.empty());
+}
+
+// The dialog's preview renders from the record on another thread, and a
+// refresh or a focus change may have to wait for it: the commands change the
+// record only inside WriteRecord, and call no other hook from there.
+TEST_F(History, CommandsWriteTheRecordOnlyInsideWriteRecord) {
+    TrackAt(*s_, kSize).KeyframingOn = 1;
+    s_->ModelLoaded = 1;
+    s_->ModelPointCount = 8;
+    Drag(kSize, {300, 500}, 12);
+    Drag(kCenterX, {-40});
+    const struct {
+        const char* Name;
+        bool (*Run)(TEditHistory&, TLensSettings&, TParamsViewHooks*);
+    } commands[] = {
+        {"undo", [](TEditHistory& h, TLensSettings& s, TParamsViewHooks* k) { return UndoEdit(h, s, k); }},
+        {"undo", [](TEditHistory& h, TLensSettings& s, TParamsViewHooks* k) { return UndoEdit(h, s, k); }},
+        {"redo", [](TEditHistory& h, TLensSettings& s, TParamsViewHooks* k) { return RedoEdit(h, s, k); }},
+        {"reset", [](TEditHistory& h, TLensSettings& s, TParamsViewHooks* k) {
+             ResetSettings(s, 90, &h, k);
+             return true;
+         }},
+    };
+    for (const auto& c : commands) {
+        TRecordingHooks hooks(*s_);
+        const auto before = std::make_unique<TLensSettings>(*s_);
+        ASSERT_TRUE(c.Run(*h_, *s_, &hooks)) << c.Name;
+        EXPECT_FALSE(hooks.Holds(*before)) << c.Name << " changed nothing";
+        EXPECT_EQ(std::memcmp(hooks.BeforeWrite.get(), before.get(), sizeof *s_), 0) << c.Name << " wrote before";
+        EXPECT_TRUE(hooks.Holds(*hooks.AfterWrite)) << c.Name << " wrote after";
+    }
 }
 
 TEST_F(History, ResetKeepsModelZoomAndPlayRange) {

@@ -15,6 +15,7 @@
 #include "params/history.h"
 #include "params/presets.h"
 #include "params/tracks.h"
+#include "recording_hooks.h"
 
 namespace fs = std::filesystem;
 
@@ -245,27 +246,22 @@ TEST_F(Presets, OnlyWholePresetsOfOursAreLoaded) {
     EXPECT_EQ(TrackAt(*s_, kObjectType).Value, 9);
 }
 
-struct TScriptedHooks : TParamsViewHooks {
+struct TScriptedHooks : TRecordingHooks {
+    using TRecordingHooks::TRecordingHooks;
     std::string Answer;
     bool Confirm = true;
-    std::vector<std::string> Calls;
-    void UpdateRowVisibility() override { Calls.push_back("rows"); }
-    void RefreshViews(int index, int flags) override {
-        Calls.push_back("refresh " + std::to_string(index) + " " + std::to_string(flags));
-    }
-    void FocusDialog() override { Calls.push_back("focus"); }
-    void EnableWindows(bool on) override { Calls.push_back(on ? "enable" : "disable"); }
+    void EnableWindows(bool on) override { Log(on ? "enable" : "disable"); }
     bool ChoosePresetPath(bool forSave, std::string& path) override {
-        Calls.push_back(forSave ? "ask save" : "ask load");
+        Log(forSave ? "ask save" : "ask load");
         path = Answer;
         return Confirm;
     }
-    void PresetRejected(const std::string& path) override { Calls.push_back("rejected " + path); }
+    void PresetRejected(const std::string& path) override { Log("rejected " + path); }
 };
 
 TEST_F(Presets, Commands) {
     auto history = std::make_unique<TEditHistory>();
-    TScriptedHooks hooks;
+    TScriptedHooks hooks(*s_);
     hooks.Answer = Path("cmd");
     EXPECT_TRUE(SavePresetCommand(*s_, hooks));
     EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask save", "focus", "enable"}));
@@ -298,12 +294,18 @@ TEST_F(Presets, Commands) {
     EXPECT_EQ(std::memcmp(s_.get(), before.get(), sizeof *s_), 0);
     EXPECT_TRUE(CanUndo(*history));
 
+    // Loading writes the record only inside WriteRecord (the dialog's preview renders from it meanwhile).
+    SetTrackValue(TrackAt(*s_, kSize), 321, 0);
+    const auto edited = std::make_unique<TLensSettings>(*s_);
     hooks.Calls.clear();
     hooks.Answer = Path("cmd");
     EXPECT_TRUE(LoadPresetCommand(*s_, *history, hooks));
-    EXPECT_EQ(hooks.Calls,
-              (std::vector<std::string>{"disable", "ask load", "rows", "refresh -1 127", "focus", "enable"}));
+    EXPECT_EQ(hooks.Calls, (std::vector<std::string>{"disable", "ask load", "write", "rows", "refresh -1 127",
+                                                     "focus", "enable"}));
     EXPECT_FALSE(CanUndo(*history));
+    EXPECT_NE(TrackAt(*s_, kSize).Value, 321);
+    EXPECT_EQ(std::memcmp(hooks.BeforeWrite.get(), edited.get(), sizeof *s_), 0);
+    EXPECT_TRUE(hooks.Holds(*hooks.AfterWrite));
 }
 
 } // namespace

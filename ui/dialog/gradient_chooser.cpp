@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "params/settings.h"
 #include "platform/gui/controls.h"
@@ -192,6 +193,7 @@ bool RunGradientChooser(HWindow owner) {
 
     TLensSettings& settings = *setup.Settings;
     if (!chosen) {
+        std::lock_guard lock(HostEntryState().RenderLock); // the player's worker reads the record
         settings.GradientLoaded = 0; // the previous path stays but is no longer used
         return false;
     }
@@ -207,6 +209,7 @@ bool RunGradientChooser(HWindow owner) {
                    kTitle, MB_OK | MB_ICONWARNING);
         return false;
     }
+    std::lock_guard lock(HostEntryState().RenderLock);
     settings.GradientLoaded = 1;
     std::memset(settings.GradientPath, 0, sizeof settings.GradientPath);
     std::memcpy(settings.GradientPath, path.data(), path.size());

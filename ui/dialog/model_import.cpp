@@ -49,6 +49,7 @@ bool ImportModelWith(const TFigureExports& lib) {
     const std::int32_t n = lib.Get3DSNP();
     bool attached = false;
     if (n < 1) {
+        std::lock_guard lock(HostEntryState().RenderLock); // the player's worker renders from the record
         setup.Settings->ModelLoaded = 0;
     } else {
         TVideoRecord& record = **setup.HostRecord;

@@ -15,12 +15,6 @@
 
 namespace {
 
-// The play worker renders beside the window thread: the dialog's frame changes under the render lock.
-void SetCurrentFrame(std::int32_t frame) {
-    std::lock_guard lock(HostEntryState().RenderLock);
-    SetupState().CurrentFrame = frame;
-}
-
 void StepTo(TPlayerState& p, int id) {
     const TSetupState& setup = SetupState();
     SetCurrentFrame(SteppedFrame(id, setup.CurrentFrame, setup.ClipLength));
@@ -34,7 +28,10 @@ void ChooseDisplayStyle(TPlayerState& p) {
     TSetupState& setup = SetupState();
     const TChoiceBoxState* box = GetChoiceBoxState(p.StyleBox);
     const bool frames = box && box->Selection == 1;
-    if (setup.Settings) setup.Settings->FramesDisplay = frames ? 1 : 0;
+    if (setup.Settings) {
+        std::lock_guard lock(HostEntryState().RenderLock);
+        setup.Settings->FramesDisplay = frames ? 1 : 0;
+    }
     SetWindowText(p.DurationLabel, FormatDuration(setup.ClipLength, frames));
     SetEditMode(p.FrameEdit, frames ? kEditModeInteger : kEditModeTimeCode);
     RefreshViews(-1, 0x02);
@@ -86,7 +83,10 @@ void OnPlayerCommand(TPlayerState& p, int id, unsigned code) {
     case kPlayerAutoUpdateId:
         if (code == BN_CLICKED) {
             const bool on = Checked(p.AutoUpdateBox);
-            if (setup.Settings) setup.Settings->AutoUpdate = on ? 1 : 0;
+            if (setup.Settings) {
+                std::lock_guard lock(HostEntryState().RenderLock);
+                setup.Settings->AutoUpdate = on ? 1 : 0;
+            }
             if (on) {
                 DisplayFrame(p);
                 RefreshViews(-1, 0x02);

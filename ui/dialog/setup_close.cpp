@@ -32,6 +32,8 @@ void EndSetupDialog(LResult result) {
 void ConfirmSetupDialog() {
     TSetupState& setup = SetupState();
     if (TLensSettings* s = setup.Settings) {
+        // The player still plays until it closes below.
+        std::lock_guard lock(HostEntryState().RenderLock);
         StoreRowStates(*s);
         StoreWindowRect(setup.PlayerWindow, s->PlayerRect);
         StoreWindowRect(setup.Dialog, s->DialogRect);

@@ -1,6 +1,7 @@
 #include "ui/dialog/setup_state.h"
 
 #include <cstring>
+#include <mutex>
 
 TSetupState::TSetupState()
     : DialogOpen(OwnEntryFields.DialogOpen), HostRecord(OwnEntryFields.HostRecord),
@@ -56,4 +57,9 @@ TSetupState& TSetupState::operator=(const TSetupState& o) {
 TSetupState& SetupState() {
     static TSetupState state(HostEntryState());
     return state;
+}
+
+void SetCurrentFrame(std::int32_t frame) {
+    std::lock_guard lock(HostEntryState().RenderLock);
+    SetupState().CurrentFrame = frame;
 }

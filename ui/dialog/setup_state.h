@@ -75,3 +75,8 @@ struct TSetupState {
 
 /// The one instance.
 TSetupState& SetupState();
+
+/// Makes `frame` the dialog's current frame. The player's worker renders
+/// beside the window thread, so the frame, like the settings record, changes
+/// under the render lock (see player_worker.cpp).
+void SetCurrentFrame(std::int32_t frame);

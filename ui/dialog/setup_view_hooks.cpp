@@ -1,7 +1,14 @@
 #include "ui/dialog/setup_view_hooks.h"
 
+#include <mutex>
+
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
+
+void TSetupViewHooks::WriteRecord(const std::function<void()>& write) {
+    std::lock_guard lock(HostEntryState().RenderLock);
+    write();
+}
 
 void TSetupViewHooks::UpdateRowVisibility() {
     ::UpdateRowVisibility();

@@ -9,6 +9,8 @@
 
 class TSetupViewHooks : public TParamsViewHooks {
   public:
+    /// Under the render lock: the player's worker renders from the record.
+    void WriteRecord(const std::function<void()>& write) override;
     void UpdateRowVisibility() override;
     void RefreshViews(int index, int flags) override;
     void FocusDialog() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -74,7 +75,7 @@ void DragTo(TRulerState& r, int mouseX) {
     switch (r.Drag) {
     case TRulerDrag::CurrentLower:
     case TRulerDrag::CurrentOverview: {
-        SetupState().CurrentFrame = ClampFrame(frame, v.D);
+        SetCurrentFrame(ClampFrame(frame, v.D));
         Redraw(r.Window);
         SendScroll(r.Window, SB_THUMBTRACK);
         break;
@@ -94,7 +95,10 @@ void DragTo(TRulerState& r, int mouseX) {
         else tl.ViewEnd = std::clamp(frame, tl.ViewStart, double(v.D));
         const double w = tl.ViewEnd - tl.ViewStart;
         // Ends that meet ask for the closest zoom; the zoom bar clamps it.
-        s.TimelineScale = w > 0 ? v.Span / w : 1e9;
+        {
+            std::lock_guard lock(HostEntryState().RenderLock); // the settings change under the render lock
+            s.TimelineScale = w > 0 ? v.Span / w : 1e9;
+        }
         Redraw(r.Window);
         Notify(r.Window, start ? kRulerViewStartMoved : kRulerViewEndMoved);
         break;
@@ -103,8 +107,11 @@ void DragTo(TRulerState& r, int mouseX) {
         const int length = s.PlayEnd - s.PlayStart;
         const int start = static_cast<int>(std::clamp(RoundValue(frame - length / 2.0), 0.0, double(std::max(0, v.D - length))));
         if (start == s.PlayStart) return;
-        s.PlayStart = start;
-        s.PlayEnd = start + length;
+        {
+            std::lock_guard lock(HostEntryState().RenderLock);
+            s.PlayStart = start;
+            s.PlayEnd = start + length;
+        }
         Redraw(r.Window);
         Notify(r.Window, kRulerPlayRangeMoved);
         break;
@@ -112,8 +119,11 @@ void DragTo(TRulerState& r, int mouseX) {
     case TRulerDrag::PlayStart:
     case TRulerDrag::PlayEnd: {
         const double f = RoundValue(frame);
-        if (r.Drag == TRulerDrag::PlayStart) s.PlayStart = static_cast<int>(std::clamp(f, 0.0, double(std::max(0, s.PlayEnd - 1))));
-        else s.PlayEnd = static_cast<int>(std::clamp(f, double(s.PlayStart + 1), double(std::max(s.PlayStart + 1, v.D))));
+        {
+            std::lock_guard lock(HostEntryState().RenderLock);
+            if (r.Drag == TRulerDrag::PlayStart) s.PlayStart = static_cast<int>(std::clamp(f, 0.0, double(std::max(0, s.PlayEnd - 1))));
+            else s.PlayEnd = static_cast<int>(std::clamp(f, double(s.PlayStart + 1), double(std::max(s.PlayStart + 1, v.D))));
+        }
         Redraw(r.Window);
         Notify(r.Window, kRulerPlayRangeMoved);
         break;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "params/tracks.h"
 #include "platform/gui/controls.h"
@@ -46,8 +47,16 @@ int FrameUnder(const TParamRow& row, int x) {
 int TruncFrameUnder(const TParamRow& row, int x) { return static_cast<int>(std::trunc(LineXToFrame(row, x))); }
 
 void MoveCursor(int frame) {
-    SetupState().CurrentFrame = frame;
+    SetCurrentFrame(frame);
     RefreshViews(-1, kRefreshValue);
+}
+
+// The player's worker may be rendering from the record: every write to the
+// track waits for the render lock (never held across a refresh).
+template <typename TChange>
+void WriteTrack(TChange change) {
+    std::lock_guard lock(HostEntryState().RenderLock);
+    change();
 }
 
 bool Keyframable(const TParamTrack& track) { return track.Animatable != 0; }
@@ -59,14 +68,14 @@ void Press(TParamRow& row, TParamTrack& track, TPoint p) {
         MoveCursor(FrameUnder(row, p.x));
         return;
     }
-    state.CurrentFrame = TruncFrameUnder(row, p.x);
+    SetCurrentFrame(TruncFrameUnder(row, p.x));
     if (!track.KeyframingOn) {
         RefreshViews(row.ParamIndex, kRefreshValue);
     } else if (HitKeyframe(row, p, false, kHitTolerance, true)) {
         BeginRowGesture(row);
         row.MovingKey = 1;
         row.MovingValue = EvaluateTrack(track, state.CurrentFrame);
-        DeleteKeyAt(track, state.CurrentFrame);
+        WriteTrack([&] { DeleteKeyAt(track, state.CurrentFrame); });
         row.TrackCopy = track;
         RefreshViews(row.ParamIndex, kRefreshValue);
     } else if (track.Kind != kKindColour && HitKeyframe(row, p, true, kHitTolerance, true)) {
@@ -81,15 +90,15 @@ void Press(TParamRow& row, TParamTrack& track, TPoint p) {
 void Drag(TParamRow& row, TParamTrack& track, TPoint p, bool leftHeld) {
     TSetupState& state = SetupState();
     if (row.MovingKey) {
-        state.CurrentFrame = TruncFrameUnder(row, p.x);
+        SetCurrentFrame(TruncFrameUnder(row, p.x));
         // Shown at its new frame to the other views; the line paints it from MovingValue.
-        SetTrackValue(track, row.MovingValue, state.CurrentFrame);
+        WriteTrack([&] { SetTrackValue(track, row.MovingValue, state.CurrentFrame); });
         RefreshViews(row.ParamIndex, kRefreshValue);
-        track = row.TrackCopy;
+        WriteTrack([&] { track = row.TrackCopy; });
         InvalidateRect(row.Window, nullptr, false);
     } else if (row.DraggingValue) {
         const double v = std::clamp(LineYToValue(row, track, p.y, RowHeight(row)), -kValueDragLimit, kValueDragLimit);
-        SetTrackValue(track, v, state.CurrentFrame);
+        WriteTrack([&] { SetTrackValue(track, v, state.CurrentFrame); });
         RefreshViews(row.ParamIndex, kRefreshValue);
     } else if (leftHeld && GetCapture() == row.Window && p.x >= row.LineLeft) {
         const int f = FrameUnder(row, p.x);
@@ -108,7 +117,7 @@ void Release(TParamRow& row, TParamTrack& track, TPoint p) {
         } else if (row.MovingKey) {
             row.MovingKey = 0;
             // A keyframe already at that frame takes the moved value.
-            SetTrackValue(track, row.MovingValue, state.CurrentFrame);
+            WriteTrack([&] { SetTrackValue(track, row.MovingValue, state.CurrentFrame); });
             EndRowGesture(row);
             RefreshViews(row.ParamIndex, kRefreshValue);
         } else if (captured) {
@@ -129,9 +138,10 @@ void DoubleClick(TParamRow& row, TParamTrack& track, TPoint p) {
     }
     if (track.KeyframingOn && !HitKeyframe(row, p, false, kHitTolerance, true)) {
         if (p.y >= kMarkerStrip) return;
-        SetupState().CurrentFrame = FrameUnder(row, p.x);
+        SetCurrentFrame(FrameUnder(row, p.x));
         BeginRowGesture(row);
-        SetTrackValue(track, EvaluateTrack(track, SetupState().CurrentFrame), SetupState().CurrentFrame);
+        const int t = SetupState().CurrentFrame;
+        WriteTrack([&] { SetTrackValue(track, EvaluateTrack(track, t), t); });
         EndRowGesture(row);
         RefreshViews(row.ParamIndex, kRefreshValue);
     } else if (track.Kind != kKindChoice && track.Kind != kKindFlag) {
@@ -186,7 +196,7 @@ bool HitKeyframe(TParamRow& row, TPoint point, bool checkValue, int tolerance, b
     }
     const double y = checkValue ? LineValueToY(row, *track, EvaluateTrack(*track, k), RowHeight(row)) : kMarkerMiddle;
     if (std::abs(point.y - y) > tolerance) return false;
-    if (moveCursor) SetupState().CurrentFrame = k;
+    if (moveCursor) SetCurrentFrame(k);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The context menu of a keyframe line.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "params/tracks.h"
 #include "platform/gui/controls.h"
@@ -77,15 +78,18 @@ void ShowKeyframeMenu(TParamRow& row, TPoint p) {
         BeginRowGesture(row);
         const bool ok = EditValue(row, e);
         EndRowGesture(row);
-        state.CurrentFrame = e;
+        SetCurrentFrame(e);
         RefreshViews(ok ? row.ParamIndex : -1, kRefreshValue);
         break;
     }
     case kMenuKeyframing: PressButton(row, kRowKeyframingId, row.KeyframingButton); break;
     case kMenuAddDelete:
         BeginRowGesture(row);
-        if (hit) DeleteKeyAt(*track, e);
-        else SetTrackValue(*track, EvaluateTrack(*track, e), e);
+        {
+            std::lock_guard lock(HostEntryState().RenderLock); // the player's worker renders from the record
+            if (hit) DeleteKeyAt(*track, e);
+            else SetTrackValue(*track, EvaluateTrack(*track, e), e);
+        }
         EndRowGesture(row);
         RefreshViews(row.ParamIndex, kRefreshValue);
         break;
@@ -96,7 +100,10 @@ void ShowKeyframeMenu(TParamRow& row, TPoint p) {
     case kMenuSpline:
         // One undo step like the interpolation box, and every view shows the new curve.
         BeginRowGesture(row);
-        track->Interpolation = static_cast<std::int32_t>(chosen - kMenuLinear);
+        {
+            std::lock_guard lock(HostEntryState().RenderLock);
+            track->Interpolation = static_cast<std::int32_t>(chosen - kMenuLinear);
+        }
         EndRowGesture(row);
         RefreshViews(row.ParamIndex, kRefreshKeyframing);
         break;

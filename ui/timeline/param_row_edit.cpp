@@ -160,7 +160,7 @@ void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
     case kRowPreviousKeyId:
     case kRowNextKeyId:
         if (code == BN_CLICKED) {
-            SetupState().CurrentFrame = id == kRowPreviousKeyId ? PreviousKeyTime(*track, t) : NextKeyTime(*track, t);
+            SetCurrentFrame(id == kRowPreviousKeyId ? PreviousKeyTime(*track, t) : NextKeyTime(*track, t));
             RefreshViews(row.ParamIndex, kRefreshMovedToKey);
         }
         break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -30,6 +31,14 @@ TTimelineState* StateOf(HWindow hwnd) { return reinterpret_cast<TTimelineState*>
 
 void RedrawRuler(const TTimelineState& tl) {
     if (tl.Ruler) RedrawWindow(tl.Ruler, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// The settings record is written under the render lock: the player's worker renders from it.
+void SetTimelineScale(double scale) {
+    TSetupState& state = SetupState();
+    if (!state.Settings) return;
+    std::lock_guard lock(HostEntryState().RenderLock);
+    state.Settings->TimelineScale = scale;
 }
 
 double FramesPerSecond() {
@@ -113,9 +122,8 @@ void OnScrollBar(TTimelineState& tl, unsigned code) {
     if (code == kRangeMoved) {
         MoveViewToBar(tl, *bar);
     } else if (code == kRangeResized) {
-        TSetupState& state = SetupState();
         const int frames = std::max(1, bar->BarEnd - bar->BarStart);
-        state.Settings->TimelineScale = std::max(1, tl.RulerWidth - 2 * kRulerInset) / double(frames);
+        SetTimelineScale(std::max(1, tl.RulerWidth - 2 * kRulerInset) / double(frames));
         if (ResyncZoomBar(tl)) {
             SetScrollBarToView(tl);
             return;
@@ -129,7 +137,7 @@ void OnZoom(TTimelineState& tl) {
     const TZoomBarState* bar = ZoomBarOf(tl.ZoomBar);
     TSetupState& state = SetupState();
     if (!bar || !state.Settings) return;
-    state.Settings->TimelineScale = ZoomBarScale(*bar);
+    SetTimelineScale(ZoomBarScale(*bar));
     FollowCursor(tl, 2);
     RefreshViews(-1, 4);
 }
@@ -254,7 +262,7 @@ bool ResyncZoomBar(TTimelineState& tl) {
     const double hi = std::max(lo, 60.0);
     const double before = TimelineScaleOf();
     const double after = SetZoomRange(tl.ZoomBar, lo, hi, before);
-    state.Settings->TimelineScale = after;
+    SetTimelineScale(after);
     return after != before;
 }
 

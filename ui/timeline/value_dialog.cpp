@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "params/catalogue.h"
@@ -133,6 +134,8 @@ bool EditValue(TParamRow& row, int frame) {
         }
         track = RowTrack(row);
         if (result != IDOK || !track) return false;
+        // Only now, with the dialog closed: the player's worker renders from the record.
+        std::lock_guard lock(HostEntryState().RenderLock);
         SetTrackValue(*track, data.Value, frame);
         return true;
     }
@@ -151,6 +154,7 @@ bool EditValue(TParamRow& row, int frame) {
         }
         track = RowTrack(row);
         if (!chosen || !track) return false;
+        std::lock_guard lock(HostEntryState().RenderLock);
         SetTrackValue(*track, cc.rgbResult, frame);
         return true;
     }
