@@ -102,6 +102,45 @@ TEST(PlayerPlay, PlayingARangeFromOutsideItLoopsInsideIt) {
     }
 }
 
+// A window thread that falls behind the frame rate slows playing down: one
+// step at a time waits for it, never a backlog ahead of the user's input.
+// A step left over from an earlier worker changes nothing, and Stop ends a
+// worker that waits for its step to be shown.
+TEST(PlayerPlay, OneStepWaitsForTheWindowAtATime) {
+    TPlayerHost host(100, 50);
+    int queued = 0;
+    TSetupScript script({[&] {
+        Click(kPlayerPlayId);
+        ASSERT_TRUE(Player().Playing);
+        // Everything but the worker's steps is handled; its steps are taken from the queue unshown.
+        const auto takeSteps = [&] {
+            TMsg m;
+            while (PeekMessage(&m)) {
+                if (m.message == kPlayerStepMessage) ++queued;
+                else DispatchMessage(m);
+            }
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (queued == 0 && std::chrono::steady_clock::now() < until) {
+            takeSteps();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // ten frames' time at 25 fps
+        takeSteps();
+        EXPECT_EQ(SetupState().CurrentFrame, 50);
+
+        PostMessage(Player().Window, kPlayerStepMessage, 77, LParam(Player().Worker->Serial + 1));
+        PumpMessages();
+        EXPECT_EQ(SetupState().CurrentFrame, 50);
+
+        HeadlessKey(VK_SPACE);
+        EXPECT_FALSE(Player().Playing);
+    }});
+    host.RunSetup();
+    ASSERT_TRUE(script.Finished());
+    EXPECT_EQ(queued, 1);
+}
+
 TEST(PlayerTexts, RateLabelAndZoom) {
     EXPECT_EQ(FormatRateLabel(2997, 100), "29.97 fps");
     EXPECT_EQ(FormatRateLabel(25, 1), "25 fps");

@@ -34,7 +34,8 @@ inline constexpr int kPlayerUpdateId = 19;
 inline constexpr std::uintptr_t kPlayerTimerId = 20;
 inline constexpr unsigned kPlayerTimerMs = 500;
 
-/// Posted by the play worker after each step: wParam = the frame it shows.
+/// Posted by the play worker after each step: wParam = the frame it shows,
+/// lParam = the serial number of the worker (a step of an earlier one is dropped).
 inline constexpr unsigned kPlayerStepMessage = WM_USER + 0x120;
 
 inline constexpr int kPlayerMinWidth = 310;
@@ -52,9 +53,11 @@ struct TChoiceBoxState;
 /// The play worker's shared part; see player_worker.cpp for which lock guards what.
 struct TPlayWorker {
     std::thread Thread;
-    std::mutex Mutex;               ///< guards StopRequested
-    std::condition_variable Wake;   ///< Stop wakes the waiting worker
+    std::mutex Mutex;               ///< guards StopRequested and StepShown
+    std::condition_variable Wake;   ///< Stop and each shown step wake the waiting worker
     bool StopRequested = false;
+    bool StepShown = true;          ///< the window thread has handled the last step posted
+    std::uint32_t Serial = 0;       ///< tells this worker's steps from an earlier one's
     std::int32_t RangeStart = 0;    ///< read when playing starts
     std::int32_t RangeEnd = 0;
     double FrameMs = 40;            ///< 1000 / frames per second
@@ -136,8 +139,9 @@ std::int32_t SteppedFrame(int id, std::int32_t current, std::int32_t clipLength)
 
 // Playing (player_worker.cpp).
 void StartPlaying(TPlayerState& player);
-/// The worker's step arrived on the window thread: `frame` becomes the current frame and is shown.
-void OnPlayerStep(TPlayerState& player, std::int32_t frame);
+/// The worker's step arrived on the window thread: `frame` becomes the current frame and is shown,
+/// then the worker may go on. A step of another worker than the playing one (`serial`) is dropped.
+void OnPlayerStep(TPlayerState& player, std::int32_t frame, std::uint32_t serial);
 /// Ends the worker after the step in progress; safe when not playing. Never called with the render lock held.
 void StopPlaying(TPlayerState& player);
 /// The frame after `current` while playing the range start .. end.

@@ -355,7 +355,7 @@ LResult PlayerWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return 0;
     case WM_COMMAND: OnPlayerCommand(*p, LoWord(wp), HiWord(wp)); return 0;
     case WM_HSCROLL: OnPlayerScroll(*p, reinterpret_cast<HWindow>(lp)); return 0;
-    case kPlayerStepMessage: OnPlayerStep(*p, std::int32_t(wp)); return 0;
+    case kPlayerStepMessage: OnPlayerStep(*p, std::int32_t(wp), std::uint32_t(lp)); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:

@@ -3,24 +3,35 @@
 //
 // Locks, and what each guards:
 // - HostEntryState().RenderLock (recursive): every render, the settings record
-//   and the dialog's CurrentFrame. The worker holds it only inside
-//   RenderPreviewFrameAt; the window thread holds it while it renders, while it
-//   changes CurrentFrame and while an edit writes the settings.
+//   and its handle, and the dialog's CurrentFrame. The worker holds it only
+//   inside RenderPreviewFrameAt. The window thread holds it while it renders
+//   and around every write to those: SetCurrentFrame, the rows' and the
+//   keyframe lines' edits, the timeline's scale and play range, the player's
+//   settings, undo, redo, reset and preset load (TSetupViewHooks::WriteRecord),
+//   the gradient, the model import, OK's layout and Cancel's restore. Only
+//   around the write: never across a refresh, a modal dialog or a focus change,
+//   since any of those may stop the player.
 // - TPlayerFrameCache's own mutex: the cache slots, the source and last
 //   rendered pictures and the display size. Taken for a copy or a draw only,
 //   never while waiting for anything else; it may be taken with RenderLock held
 //   (frames arrive during a render), never the other way round.
-// - TPlayWorker::Mutex: the stop request; the worker waits on Wake with it
-//   until the next frame is due or Stop is asked for. Held with no other lock.
+// - TPlayWorker::Mutex: the stop request and whether the last step was shown;
+//   the worker waits on Wake with it. Held with no other lock.
 //
-// Who waits on what: the worker waits on Wake (timed) and on RenderLock; the
-// window thread waits on RenderLock while the worker finishes a render, and
-// in Stop on the worker's end (join). Stop never runs with RenderLock held,
-// and the worker never waits for the window thread: it reports each step with
-// PostMessage (kPlayerStepMessage) and touches no window. So Stop always
-// returns after the step in progress, and since a frame enters the cache as a
-// whole under the cache's mutex and is drawn under it, no torn frame shows.
-// A frame rendered at a display size that changed meanwhile is refused.
+// Who waits on what: the worker waits on Wake (until the next frame is due,
+// and until the window thread has shown the step it posted) and on
+// RenderLock. The window thread waits on RenderLock while the worker finishes
+// a render, and in Stop on the worker's end (join). Stop never runs with
+// RenderLock held, and both of the worker's waits on Wake end when Stop is
+// asked for. The worker touches no window: it reports each step with
+// PostMessage (kPlayerStepMessage). So Stop always returns after the step in
+// progress, and since a frame enters the cache as a whole under the cache's
+// mutex and is drawn under it, no torn frame shows. A frame rendered at a
+// display size that changed meanwhile is refused.
+//
+// One step at a time: a window thread slower than the frame rate (a large
+// window, a slow machine) slows playing down instead of piling up steps in
+// its queue ahead of the user's own input.
 //
 // The worker keeps its own frame counter; the window thread makes each
 // reported frame the current one, so the views only ever change on their own
@@ -82,7 +93,16 @@ void Play(TWorkerPlan plan) {
             RenderPreviewFrameAt(plan.Record, next, width, height, link);
         }
         current = next;
-        PostMessage(plan.Window, kPlayerStepMessage, WParam(next));
+        {
+            std::unique_lock lock(w.Mutex);
+            w.StepShown = false;
+        }
+        PostMessage(plan.Window, kPlayerStepMessage, WParam(next), LParam(w.Serial));
+        {
+            std::unique_lock lock(w.Mutex);
+            w.Wake.wait(lock, [&] { return w.StepShown || w.StopRequested; });
+            if (w.StopRequested) return;
+        }
         due = TClock::now() + interval;
     }
 }
@@ -104,7 +124,9 @@ double PlayFrameInterval(std::int32_t rateScale, std::int32_t rateSampleSize) {
 void StartPlaying(TPlayerState& p) {
     TSetupState& setup = SetupState();
     if (p.Playing || !setup.HostRecord) return;
+    static std::uint32_t serials = 0;
     auto worker = std::make_unique<TPlayWorker>();
+    worker->Serial = ++serials;
     worker->RangeStart = setup.Settings ? setup.Settings->PlayStart : 0;
     worker->RangeEnd = setup.Settings ? setup.Settings->PlayEnd : setup.ClipLength;
     worker->FrameMs = PlayFrameInterval(setup.RateScale, setup.RateSampleSize);
@@ -144,13 +166,18 @@ void StopPlaying(TPlayerState& p) {
     ShowWindow(p.StopButton, SW_HIDE);
 }
 
-void OnPlayerStep(TPlayerState& p, std::int32_t frame) {
-    // Steps still queued when Stop ended the worker are dropped.
-    if (!p.Playing) return;
-    {
-        std::lock_guard lock(HostEntryState().RenderLock);
-        SetupState().CurrentFrame = frame;
-    }
+void OnPlayerStep(TPlayerState& p, std::int32_t frame, std::uint32_t serial) {
+    // Steps still queued when Stop ended their worker are dropped.
+    if (!p.Playing || !p.Worker || p.Worker->Serial != serial) return;
+    SetCurrentFrame(frame);
     ShowCurrentFrame(p);
     RefreshViews(-1, 0x80);
+    // Showing may have stopped the player (a focus change); otherwise the worker goes on.
+    if (TPlayWorker* w = p.Worker.get(); w && w->Serial == serial) {
+        {
+            std::lock_guard lock(w->Mutex);
+            w->StepShown = true;
+        }
+        w->Wake.notify_all();
+    }
 }
