@@ -1,6 +1,7 @@
 #pragma once
 // A host for the player tests: a clip whose frames are a photograph shifted
 // sideways by the frame number, scaled to whatever size the preview asks for.
+// Frames are kWidth x kHeight unless a test asks for another size.
 #include <cstring>
 #include <vector>
 
@@ -14,11 +15,14 @@ class TPlayerHost {
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 180;
 
-    explicit TPlayerHost(int clipLength = 100, int frame = 10, int scale = 25, int sampleSize = 1) {
+    explicit TPlayerHost(int clipLength = 100, int frame = 10, int scale = 25, int sampleSize = 1, int width = kWidth,
+                         int height = kHeight)
+        : Source(std::size_t(width) * std::size_t(height) * 4, 0),
+          Destination(std::size_t(width) * std::size_t(height) * 4, 0) {
         TTestImage photo;
         if (LoadPngImage(TestDataPath("pictures/chelsea.png"), photo)) Photo = photo;
         Session.SetTimebase(scale, sampleSize);
-        Session.SetFrames(Source.data(), Destination.data(), kWidth, kHeight, kWidth * 4);
+        Session.SetFrames(Source.data(), Destination.data(), width, height, width * 4);
         Session.SetFrameTime(frame, clipLength);
         THandle handle = THostSession::NewHandle(std::int32_t(kSettingsSize));
         DefaultSettings(*reinterpret_cast<TLensSettings*>(*handle), clipLength);
@@ -52,6 +56,6 @@ class TPlayerHost {
 
     THostSession Session;
     TTestImage Photo;
-    std::vector<std::uint8_t> Source = std::vector<std::uint8_t>(kWidth * kHeight * 4, 0);
-    std::vector<std::uint8_t> Destination = std::vector<std::uint8_t>(kWidth * kHeight * 4, 0);
+    std::vector<std::uint8_t> Source;
+    std::vector<std::uint8_t> Destination;
 };
