@@ -110,8 +110,11 @@ bool SumBlock(const TImageView& canvas, int j, int i, TBlockSums& b) {
 }
 #endif
 
-// ReduceCanvas with the block sums taken 16 bytes at a time and empty blocks passed over.
-void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int originX, int originY) {
+// ReduceCanvas with the block sums taken 16 bytes at a time and empty blocks passed over, and
+// the pixels marked in `hidden` (one byte per block, hiddenStride per block row) left out:
+// the front pass replaces them whole.
+void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int originX, int originY,
+                      const std::uint8_t* hidden, int hiddenStride) {
     const int blockRows = canvas.Height / 4, blockColumns = canvas.Width / 4;
     const int i0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originY), 0, blockRows));
     const int i1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Height) - originY, i0, blockRows));
@@ -119,6 +122,7 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
     const int j1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Width) - originX, j0, blockColumns));
     for (int i = i0; i < i1; ++i)
         for (int j = j0; j < j1; ++j) {
+            if (hidden && hidden[static_cast<std::ptrdiff_t>(i) * hiddenStride + j]) continue;
             TBlockSums b;
             if (!SumBlock(canvas, j, i, b)) continue;
             const int l = std::min(255, b.Sum[0] / 16);
@@ -143,11 +147,11 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
 
 // The literal reduction, or the fast one.
 void Reduce(const TLensRenderState& state, const TImageView& canvas, const TImageView& target, int originX,
-            int originY) {
+            int originY, const TFacetPaint& paint) {
     if (state.LiteralKernels)
         ReduceCanvas(canvas, target, originX, originY);
     else
-        ReduceCanvasFast(canvas, target, originX, originY);
+        ReduceCanvasFast(canvas, target, originX, originY, paint.Hidden, paint.HiddenStride);
 }
 
 double DepthKey(const TCrystalMesh& mesh, int face) {
@@ -462,7 +466,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         }
         paintFaces(state, paint);
         if (o.HighQuality && !target.Empty())
-            Reduce(state, target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4);
+            Reduce(state, target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4, paint);
         return;
     }
     // Bands of whole pixel rows: every band walks every facet in order, so the look-up
@@ -486,7 +490,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         if (paint.Hidden) bandPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
         paintFaces(bandState, bandPaint);
         if (o.HighQuality && y1 > y0)
-            Reduce(state, bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4);
+            Reduce(state, bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4, bandPaint);
     });
     // What the last facet left in the state, as on one thread.
     const TLensRenderState& last = states.back();

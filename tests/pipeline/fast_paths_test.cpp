@@ -84,11 +84,15 @@ std::string WriteGradientBitmap() {
 
 /// One frame: destination and the source as the driver leaves it.
 std::vector<std::uint8_t> RenderWith(const TLensSettings& s, int t, bool preview, int width, int height,
-                                     bool literal, int threads) {
+                                     bool literal, int threads, bool opaque = false) {
     std::vector<std::uint8_t> source = PatternFrame(width, height, 7);
-    // Some transparent pixels, so cut alpha and the accumulate mode have something to decide.
-    for (std::size_t i = 3; i < source.size(); i += 4 * 5)
-        source[i] = 0;
+    // Some transparent pixels, so cut alpha and the accumulate mode have something to decide;
+    // or an opaque clip, as most video is.
+    for (std::size_t i = 3; i < source.size(); i += 4)
+        if (opaque)
+            source[i] = 255;
+        else if (i % 20 == 3)
+            source[i] = 0;
     std::vector<std::uint8_t> destination(source.size(), 0);
     TRenderContext context;
     context.State.LiteralKernels = literal;
@@ -144,6 +148,52 @@ TEST(FastPaths, WholeFramesEqualTheLiteralWalkOnAnyThreadCount) {
         const std::vector<std::uint8_t> literal = RenderWith(s, t, preview, width, height, true, 1);
         for (int threads : {1, 2, 3})
             EXPECT_TRUE(RenderWith(s, t, preview, width, height, false, threads) == literal)
+                << threads << " threads";
+    }
+    std::remove(gradient.c_str());
+}
+
+TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
+    // Crystals only, over opaque and transparent clips: every type with both sides shown,
+    // single objects and particles, the clip or a tiled gradient as mirror, both qualities.
+    const std::string gradient = WriteGradientBitmap();
+    std::mt19937 random(2215);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto chance = [&](double p) { return uniform(0, 1) < p; };
+    for (int round = 0; round < 2 * 16; ++round) {
+        const int type = 7 + round % 16;
+        TModelHandle handle;
+        TLensSettings& s = handle.Settings();
+        for (int i = 0; i < kParamCount; ++i)
+            if (chance(0.3)) SetParam(s, i, uniform(ParamInfo(i).Min, ParamInfo(i).Max));
+        SetParam(s, kObjectType, type);
+        SetParam(s, kShowBackFaces, chance(0.8));
+        SetParam(s, kSize, uniform(200, 900));
+        SetParam(s, kCutAlphaChannel, chance(0.3));
+        const int source = 1 + static_cast<int>(uniform(0, 2));
+        SetParam(s, kSource, source);
+        if (source == 2) {
+            s.GradientLoaded = 1;
+            std::snprintf(s.GradientPath, sizeof s.GradientPath, "%s", gradient.c_str());
+        }
+        const bool particles = round % 3 == 2;
+        SetParam(s, kParticles, particles);
+        if (particles) {
+            SetParam(s, kSize, uniform(100, 400));
+            SetParam(s, kDensity, uniform(0.6, 0.8));
+            SetParam(s, kZBuffer, chance(0.5));
+        }
+        const bool preview = chance(0.3);
+        SetParam(s, kPreviewQuality, chance(0.5));
+        const bool opaque = chance(0.7);
+        const int t = static_cast<int>(uniform(0, 100));
+        const int width = 96 + static_cast<int>(uniform(0, 100)), height = 64 + static_cast<int>(uniform(0, 80));
+        SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
+                     (particles ? ", particles" : "") + (preview ? ", preview" : "") + (opaque ? ", opaque" : ""));
+
+        const std::vector<std::uint8_t> literal = RenderWith(s, t, preview, width, height, true, 1, opaque);
+        for (int threads : {1, 2, 3})
+            EXPECT_TRUE(RenderWith(s, t, preview, width, height, false, threads, opaque) == literal)
                 << threads << " threads";
     }
     std::remove(gradient.c_str());
