@@ -35,24 +35,32 @@ void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doub
         hi = std::max(a * a, b * b);
         lo = g0 <= 0 && g1 >= 0 ? 0 : std::min(a * a, b * b);
     };
+    // Pixel p covers grid points 8p .. 8p + 7 about the mask origin; pixel 0 also takes -1
+    // (truncating division puts it in sub-pixel 0).
+    const auto pixelRange = [&](int p, long long doubled, double& lo, double& hi) {
+        range(8LL * p - (p == 0) - doubled, 8LL * p + 7 - doubled, lo, hi);
+    };
     const int pixelRows = mask.Rows / 4, pixelColumns = 2 * mask.Stride;
+    std::vector<double> columnLow(static_cast<std::size_t>(pixelColumns)),
+        columnHigh(static_cast<std::size_t>(pixelColumns));
+    for (int px = 0; px < pixelColumns; ++px)
+        pixelRange(px, doubledX, columnLow[px], columnHigh[px]);
     for (int py = 0; py < pixelRows; ++py) {
-        // Pixel p covers grid points 8p .. 8p + 7 about the mask origin; pixel 0 also takes -1
-        // (truncating division puts it in sub-pixel 0).
         double ylo, yhi;
-        range(8LL * py - (py == 0) - doubledY, 8LL * py + 7 - doubledY, ylo, yhi);
+        pixelRange(py, doubledY, ylo, yhi);
         if (yhi > to2) continue;
         // Only columns within the outer radius can qualify; each is still tested whole.
         const long long reach = static_cast<long long>(std::sqrt(to2 - yhi)) + 1;
         const long long first = std::max<long long>(0, (doubledX - reach) / 8 - 1);
         const long long last = std::min<long long>(pixelColumns - 1, (doubledX + reach) / 8 + 1);
+        std::uint8_t* rows[4];
+        for (int r = 0; r < 4; ++r)
+            rows[r] = mask.Bits + static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride;
         for (int px = static_cast<int>(first); px <= last; ++px) {
-            double xlo, xhi;
-            range(8LL * px - (px == 0) - doubledX, 8LL * px + 7 - doubledX, xlo, xhi);
-            if (xlo + ylo < from2 || xhi + yhi > to2) continue;
+            if (columnLow[px] + ylo < from2 || columnHigh[px] + yhi > to2) continue;
             const std::uint8_t nibble = px % 2 == 0 ? 0x0F : 0xF0;
-            for (int r = 0; r < 4; ++r)
-                mask.Bits[static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride + px / 2] |= nibble;
+            for (std::uint8_t* row : rows)
+                row[px / 2] |= nibble;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/lens/deferred_refraction.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
@@ -267,8 +268,23 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
             WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
         return;
     }
-    if (mode < 0 && !state.LiteralKernels) {
-        if (IsCircle(A, B, C))
+    // Refraction noted for later keeps each pixel's last ring, so within one ring the
+    // points may be visited in any order, as mask plots may.
+    const bool orderFree = mode < 0 || (refract.Deferred != nullptr && refract.Deferred->Active());
+    if (orderFree && !state.LiteralKernels) {
+        if (IsCircle(A, B, C) && mode >= 0) {
+            // Straight into the deferred map; the pixels it leaves out are refracted now.
+            TDeferredRefraction& deferred = *refract.Deferred;
+            WalkCircleMask(
+                [&](long long gx, long long gy) {
+                    const long long px = (gx + plot.CenterX) / 2, py = (gy + plot.CenterY) / 2;
+                    if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL)
+                        return;
+                    if (!deferred.Note(static_cast<int>(px), static_cast<int>(py)))
+                        RefractLensPixel(state, refract, static_cast<int>(px), static_cast<int>(py));
+                },
+                A, B, C, F, xMax);
+        } else if (IsCircle(A, B, C))
             WalkCircleMask([&](long long gx, long long gy) { plot.Plot(gx, gy); }, A, B, C, F, xMax);
         else
             WalkEllipseMaskSymmetric(plot, A, B, C, F, xMax, yMax);

@@ -13,13 +13,19 @@ void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta
     const long long y0 = std::max<long long>(0, static_cast<long long>(cy) - half);
     const long long y1 = std::min<long long>(image.Height, static_cast<long long>(cy) + half);
     const double shade = std::fabs(delta);
+    // A channel's new value depends on its old byte alone: two tables of 256 answers.
+    std::uint8_t alpha[256], colour[256];
+    for (int b = 0; b < 256; ++b) {
+        alpha[b] = static_cast<std::uint8_t>(ClampByte(b + shade));
+        colour[b] = static_cast<std::uint8_t>(ClampByte(b + delta));
+    }
     for (long long y = y0; y < y1; ++y) {
         std::uint8_t* p = image.Pixel(static_cast<int>(x0), static_cast<int>(y));
         for (long long x = x0; x < x1; ++x, p += 4) {
-            p[0] = static_cast<std::uint8_t>(ClampByte(p[0] + shade));
-            p[1] = static_cast<std::uint8_t>(ClampByte(p[1] + delta));
-            p[2] = static_cast<std::uint8_t>(ClampByte(p[2] + delta));
-            p[3] = static_cast<std::uint8_t>(ClampByte(p[3] + delta));
+            p[0] = alpha[p[0]];
+            p[1] = colour[p[1]];
+            p[2] = colour[p[2]];
+            p[3] = colour[p[3]];
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "lens_test_image.h"
 #include "render/lens/primitives.h"
@@ -37,6 +38,24 @@ TEST(ShadeSquare, PositiveDeltaSaturates) {
     EXPECT_EQ(p[2], 20);
     EXPECT_EQ(p[3], 30);
     EXPECT_EQ(image.At(3, 3)[1], 250);
+}
+
+TEST(ShadeSquare, EveryByteTakesTheClampedSumOfItsValueAndTheShade) {
+    // Every byte value in every channel, against the per-channel formula.
+    for (double delta : {-84.99999999999999, -33.333333333333336, -0.5, 0.0, 7.25, 300.0}) {
+        SCOPED_TRACE(delta);
+        TLensTestImage image(16, 16);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 4; ++c)
+                image.Bytes[i * 4 + c] = static_cast<std::uint8_t>(i + 64 * c);
+        const std::vector<std::uint8_t> before = image.Bytes;
+        ShadeSquare(image.View(), 8, 8, 8, delta);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double add = i % 4 == 0 ? std::fabs(delta) : delta;
+            const double v = before[i] + add;
+            EXPECT_EQ(image.Bytes[i], v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v)) << i;
+        }
+    }
 }
 
 TEST(WindowPaneWeight, PaneInteriorEdgesAndBars) {
