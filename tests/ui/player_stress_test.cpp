@@ -131,6 +131,7 @@ TEST(PlayerStress, PlayWhileEditingAndResizingThenStop) {
         TParamRow& sizeKeys = ShowTimelineRow(kSize);
         Command(sizeKeys.Window, kRowKeyframingId, sizeKeys.KeyframingButton);
         ASSERT_TRUE(TrackAt(*setup.Settings, kSize).KeyframingOn);
+        ASSERT_GE(LineFrameToX(sizeKeys, 1) - LineFrameToX(sizeKeys, 0), 2 * kHitTolerance) << "keys a frame apart";
 
         const TEnding endings[] = {TEnding::StopButton, TEnding::Undo, TEnding::Reset, TEnding::SpaceBar};
         for (const TEnding ending : endings) {
@@ -167,7 +168,14 @@ TEST(PlayerStress, PlayWhileEditingAndResizingThenStop) {
                     const int first = static_cast<int>(std::ceil(LineXToFrame(sizeKeys, sizeKeys.LineLeft + 8)));
                     const int shown = static_cast<int>(LineXToFrame(sizeKeys, sizeKeys.LineRight - 8)) - first;
                     ASSERT_GT(shown, 6);
-                    const int key = first + (edits * 7) % (shown - 4);
+                    // Clear of other keys: a double click on a key opens its value dialog.
+                    const TParamTrack& track = TrackAt(*setup.Settings, kSize);
+                    int key = first + (edits * 7) % (shown - 4);
+                    for (int tries = 0; tries < shown && (HasKeyAt(track, key - 1) || HasKeyAt(track, key) ||
+                                                         HasKeyAt(track, key + 1));
+                         ++tries)
+                        key = first + (key - first + 1) % (shown - 4);
+                    if (HasKeyAt(track, key - 1) || HasKeyAt(track, key) || HasKeyAt(track, key + 1)) break;
                     Mouse(sizeKeys, WM_LBUTTONDBLCLK, OnLine(sizeKeys, key), MK_LBUTTON);
                     watchdog.Phase = "keyframe drag";
                     const TPoint from = OnLine(sizeKeys, key), to = OnLine(sizeKeys, key + 2);
