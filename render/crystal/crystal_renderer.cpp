@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/sys/page_alloc.h"
@@ -10,6 +11,7 @@
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/lens/worker_pool.h"
 #include "render/object_renderer.h"
 
 double CrystalMagnification(double refraction) {
@@ -79,12 +81,36 @@ bool TCrystalObject::BoxedWork() const {
 
 namespace {
 
-/// Merges the work buffer into the destination: the dirty box, or the whole frame.
+// Rows per piece of work when a frame-wide step is shared by the render threads.
+constexpr int kBandRows = 64;
+
+/// Merges the work buffer into the destination: the dirty box in row bands, or the whole frame.
 void MergeWork(const TCrystalObject& o, const TImageView& destination) {
-    if (o.BoxedWork())
-        MergePassBufferBox(o.Work, destination, o.DirtyX0, o.DirtyY0, o.DirtyX1, o.DirtyY1);
-    else
+    if (!o.BoxedWork()) {
         MergePassBuffer(o.Work, destination);
+        return;
+    }
+    const int rows = o.DirtyY1 - o.DirtyY0;
+    RunTasks(o.State->Workers, (rows + kBandRows - 1) / kBandRows, [&](int band) {
+        const int y0 = o.DirtyY0 + band * kBandRows;
+        MergePassBufferBox(o.Work, destination, o.DirtyX0, y0, o.DirtyX1, std::min(o.DirtyY1, y0 + kBandRows));
+    });
+}
+
+/// ShadeSquare in row bands on the render threads (each band a view of its rows); in one
+/// piece with LiteralKernels.
+void ShadeSquareShared(const TLensRenderState& state, const TImageView& image, int cx, int cy, int half,
+                       double delta) {
+    // A centre beyond a billion rows stays in one piece, so moving it by a band cannot overflow.
+    if (state.LiteralKernels || image.Empty() || cy > (1 << 30) || cy < -(1 << 30)) {
+        ShadeSquare(image, cx, cy, half, delta);
+        return;
+    }
+    RunTasks(state.Workers, (image.Height + kBandRows - 1) / kBandRows, [&](int band) {
+        const int y0 = band * kBandRows;
+        const TImageView rows{image.Row(y0), image.Width, std::min(kBandRows, image.Height - y0), image.Stride};
+        ShadeSquare(rows, cx, cy - y0, half, delta);
+    });
 }
 
 } // namespace
@@ -253,8 +279,8 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
         const TImageView& original = state.OriginalFrame;
         const int cx = TruncToInt(ob.CenterX), cy = TruncToInt(ob.CenterY);
         const int half = TruncToInt(1.5 * s);
-        ShadeSquare(input, cx, cy, half, -ob.LightIntensity / 3);
-        if (!original.Empty()) ShadeSquare(original, cx, cy, half, -ob.LightIntensity / 3);
+        ShadeSquareShared(state, input, cx, cy, half, -ob.LightIntensity / 3);
+        if (!original.Empty()) ShadeSquareShared(state, original, cx, cy, half, -ob.LightIntensity / 3);
 
         // s is the measure of the whole light set-up (shadow, sprite sizes, window), so it is the
         // sprites' reach too: s toward the far side, s / 2 toward the light, as on the flat lenses.
