@@ -257,22 +257,17 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
              !(c.Mirror && s.Tessellate);
 }
 
-const TFacetBlockColours::TEntry& TFacetSpanPainter::Colour(int k, double sampleX, double sampleY) {
-    TFacetBlockColours& blocks = *Paint.Blocks;
-    TFacetBlockColours::TEntry& e = blocks.Entries[static_cast<std::size_t>((k - Paint.ClipX0) / 4)];
-    if (e.Stamp != Stamp) {
-        e.Stamp = Stamp;
+void TFacetSpanPainter::FillColour(TFacetBlockColours::TEntry& e, double sampleX, double sampleY) {
+    e.Stamp = Stamp;
 #ifdef VT_LANES_AVX2
-        if (Vector && Setup.Colour) {
-            e.Valid = true;
-            RefractLanes(Setup, sampleX, sampleY, e);
-            return e;
-        }
-#endif
-        e.Valid = RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour,
-                                     e.Alpha);
+    if (Vector && Setup.Colour) {
+        e.Valid = true;
+        RefractLanes(Setup, sampleX, sampleY, e);
+        return;
     }
-    return e;
+#endif
+    e.Valid =
+        RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour, e.Alpha);
 }
 
 void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy, const TFacetBlockColours::TEntry& colour) {
@@ -299,6 +294,7 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
     const bool depthTest = Paint.HighQuality && State.ZBuffer;
     const std::uint8_t* hidden =
         Paint.Hidden ? Paint.Hidden + static_cast<std::ptrdiff_t>(y / 4) * Paint.HiddenStride : nullptr;
+    TFacetBlockColours::TEntry* entries = Paint.Blocks->Entries.data();
     for (int j = from / 4; j <= to / 4; ++j) {
         const int k0 = 4 * j;
         if (hidden && hidden[(k0 - Paint.ClipX0) / 4]) continue;
@@ -310,7 +306,8 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
         if (lanes == 0) continue;
         const double sampleX = std::trunc(j + Paint.Refract.CenterX + Paint.QX);
         const double dx = sampleX - Setup.CenterX;
-        const TFacetBlockColours::TEntry& colour = Colour(k0, sampleX, sampleY);
+        TFacetBlockColours::TEntry& colour = entries[(k0 - Paint.ClipX0) / 4];
+        if (colour.Stamp != Stamp) FillColour(colour, sampleX, sampleY);
         if (!colour.Valid) continue;
         const int x = k0 - Paint.ClipX0;
 #ifdef VT_LANES_AVX2

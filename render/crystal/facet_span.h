@@ -66,7 +66,8 @@ class TFacetSpanPainter {
     };
 
   private:
-    const TFacetBlockColours::TEntry& Colour(int k, double sampleX, double sampleY);
+    /// Works out the refracted colour of a canvas pixel into its entry.
+    void FillColour(TFacetBlockColours::TEntry& entry, double sampleX, double sampleY);
     void PaintLane(int k, int r, double dx, double dy, const TFacetBlockColours::TEntry& colour);
 
     const TFacetPaint& Paint;
