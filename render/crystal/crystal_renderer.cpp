@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_generators.h"
@@ -298,7 +299,11 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
 
         const double ws = 0.25 * s * state.HighlightSize;
         const int n = 1 - TruncToInt(-2 * ws);
-        if (n > 0 && n <= 65536) {
+        if (n > 0 && n <= 65536 && !state.LiteralKernels && o.WindowSprite && o.WindowSide == n) {
+            // The front pass paints the very sprite the back pass painted: same light, same size.
+            state.WindowImage = TImageView{o.WindowSprite.get(), n, n, 4 * n};
+            state.WindowSize = n;
+        } else if (n > 0 && n <= 65536) {
             window = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
             if (window) {
                 state.WindowImage = TImageView{window.get(), n, n, 4 * n};
@@ -306,6 +311,10 @@ void DrawCrystalPass(TCrystalObject& o, TCrystalMesh& mesh, bool backPass, bool 
                 DrawHighlight(state, kSpriteWindow, state.WindowImage, ob.LightColor, 0,
                               state.HighlightIntensity, ob.LightDirection, ws, ws, 0, ws, 1, 1,
                               ob.HighlightRotation);
+                if (backPass && !state.LiteralKernels) {
+                    o.WindowSprite = std::move(window);
+                    o.WindowSide = n;
+                }
             }
         }
         const double r = s * state.HighlightDeclination * std::cos(ob.LightDeclination);

@@ -5,6 +5,7 @@
 // input, paints the window sprite and draws the facets.
 #include <cstdint>
 
+#include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_mesh.h"
 #include "render/lens/image_view.h"
 #include "render/lens/render_state.h"
@@ -43,6 +44,9 @@ struct TCrystalObject {
     /// DirtyX0 .. DirtyX1 - 1, rows DirtyY0 .. DirtyY1 - 1. The rest of Work is zero, so
     /// the fast fill clears and merges only this box.
     int DirtyX0 = 0, DirtyY0 = 0, DirtyX1 = 0, DirtyY1 = 0;
+    /// The window sprite the back pass painted (WindowSide pixels a side), kept for the front pass.
+    TPageBuffer<std::uint8_t> WindowSprite;
+    int WindowSide = 0;
     /// Grows the dirty box by columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (clipped to Work).
     void MarkDirty(long long x0, long long y0, long long x1, long long y1);
     /// Whether the passes keep to the dirty box (the fast fill) or clear and merge whole frames.
