@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/lens/lens_lanes.h"
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
 
@@ -28,12 +29,19 @@ void TDeferredRefraction::Resolve(const TLensRenderState& state, const TRefractI
     // Bands of rows; each pixel is refracted exactly once, so the split does not matter.
     constexpr int kBandRows = 16;
     const int bands = (rows + kBandRows - 1) / kBandRows;
+    const TLensLanes lanes(state, refract, Rings.data());
     RunTasks(state.Workers, bands, [&](int band) {
+        const int yEnd = std::min(Y1, Y0 + (band + 1) * kBandRows);
+        if (lanes.Usable()) {
+            for (int y = Y0 + band * kBandRows; y < yEnd; ++y)
+                lanes.RefractRow(Map.get() + static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(width), X0,
+                                 width, y);
+            return;
+        }
         TLensRenderState local = state; // the kernel's tap memo is per thread
         TRefractInput input = refract;
         input.Deferred = nullptr;
         std::int32_t current = 0;
-        const int yEnd = std::min(Y1, Y0 + (band + 1) * kBandRows);
         for (int y = Y0 + band * kBandRows; y < yEnd; ++y) {
             const std::int32_t* row = Map.get() + static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(width);
             for (int i = 0; i < width; ++i) {

@@ -49,6 +49,12 @@ inline bool HasAvx2() {
     return _mm256_i64gather_epi32(reinterpret_cast<const int*>(pixels), offset, 1);
 }
 
+/// Four doubles base[index]; the masked form, whose unused source operand is defined.
+[[gnu::target("avx2")]] inline __m256d GatherPd(const double* base, __m128i index) {
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index,
+                                    _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
 /// The bilinear neighbourhood of four positions (in range: the top-left neighbour is the
 /// truncated position) and its weighted value per channel, as BilinearTaps and TapValue.
 struct TTaps4 {
@@ -89,13 +95,17 @@ struct TTaps4 {
     return t;
 }
 
-[[gnu::target("avx2")]] inline __m128i TapBytes(const TTaps4& t, int channel) {
-    const __m256d v = _mm256_add_pd(
+/// The weighted sum of one channel over the neighbourhood, before truncation.
+[[gnu::target("avx2")]] inline __m256d TapValue(const TTaps4& t, int channel) {
+    return _mm256_add_pd(
         _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, ChannelPd(t.P00, channel)),
                                     _mm256_mul_pd(t.W10, ChannelPd(t.P10, channel))),
                       _mm256_mul_pd(t.W01, ChannelPd(t.P01, channel))),
         _mm256_mul_pd(t.W11, ChannelPd(t.P11, channel)));
-    return ClampBytes(v);
+}
+
+[[gnu::target("avx2")]] inline __m128i TapBytes(const TTaps4& t, int channel) {
+    return ClampBytes(TapValue(t, channel));
 }
 
 } // namespace avx2

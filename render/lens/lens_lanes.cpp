@@ -1,0 +1,255 @@
+#include "render/lens/lens_lanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "render/lens/lanes_avx2.h"
+
+// The lanes read a ring's factors as six consecutive doubles.
+static_assert(sizeof(TRingFactors) == 6 * sizeof(double));
+static_assert(offsetof(TRingFactors, Magnification) == 0);
+static_assert(offsetof(TRingFactors, HighlightScale) == 3 * sizeof(double));
+static_assert(offsetof(TRingFactors, MirrorScale) == 4 * sizeof(double));
+static_assert(offsetof(TRingFactors, ThicknessWeight) == 5 * sizeof(double));
+
+TLensLanes::TLensLanes(const TLensRenderState& state, const TRefractInput& refract, const TRingFactors* rings) {
+#ifdef VT_LANES_AVX2
+    const auto usable = [](const TImageView& image) { return !image.Empty() && image.Stride > 0; };
+    Ready = avx2::HasAvx2() && state.QualityMode == 1 && !state.LiteralKernels && !state.FacetMode &&
+            usable(refract.Output) && usable(refract.Input) &&
+            !(refract.Accumulate && !state.OriginalFrame.Empty());
+    const TImageView& mirror = refract.Mirror.Image;
+    if (!mirror.Empty() && mirror.Stride <= 0) Ready = false;
+    if (!state.WindowImage.Empty() && state.WindowImage.Stride <= 0) Ready = false;
+#endif
+    if (!Ready) return;
+    TSetup& c = Setup;
+    c.Rings = rings;
+    c.Output = refract.Output, c.Input = refract.Input;
+    c.CenterX = std::trunc(refract.CenterX), c.CenterY = std::trunc(refract.CenterY);
+    c.FracX = state.CenterFracX, c.FracY = state.CenterFracY;
+    c.TrueCenterX = c.CenterX + c.FracX, c.TrueCenterY = c.CenterY + c.FracY;
+    c.Tint[0] = refract.Tint[2], c.Tint[1] = refract.Tint[0], c.Tint[2] = refract.Tint[1];
+    c.TintAlpha = std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
+    if (!refract.Mirror.Image.Empty()) {
+        const TImageView& m = refract.Mirror.Image;
+        c.Mirror = m;
+        c.HalfWidth = m.Width / 2, c.HalfHeight = m.Height / 2;
+        c.OffsetX = refract.Mirror.OffsetX, c.OffsetY = refract.Mirror.OffsetY, c.Blend = refract.Mirror.Blend;
+        c.Tessellate = state.Tessellate;
+        c.Screen = state.MirrorModel == 1 || state.MirrorModel == 3;
+        c.Thickness = state.MirrorModel == 2 || state.MirrorModel == 3;
+        if (c.Screen)
+            for (int m255 = 0; m255 < 256; ++m255)
+                c.ScreenWeight[m255] = std::pow(m255 / 255.0, state.ScreenExponent);
+    }
+    if (!state.WindowImage.Empty()) {
+        c.Window = state.WindowImage;
+        c.WindowRects[c.WindowCount++] = state.WindowRect;
+        if (state.SecondWindow) c.WindowRects[c.WindowCount++] = state.WindowRect2;
+    }
+}
+
+namespace {
+
+#ifdef VT_LANES_AVX2
+
+using namespace avx2;
+using TSetup = TLensLanes::TSetup;
+
+/// A 32-bit lane mask widened to the four 64-bit lanes.
+[[gnu::target("avx2")]] inline __m256d WidePd(__m128i mask) {
+    return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
+}
+
+/// Field `field` (in doubles) of each lane's ring.
+[[gnu::target("avx2")]] inline __m256d RingField(const TSetup& c, __m128i index, int field) {
+    return GatherPd(&c.Rings[0].Magnification[0] + field, index);
+}
+
+/// The pixels x … x + 3 of row y whose ring is set in `lanes` (ring holds four entries).
+[[gnu::target("avx2")]] void RefractGroup(const TSetup& c, const std::int32_t* ring, int lanes, int x, int y) {
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    // Lanes without a ring read ring 1's factors and are never stored.
+    const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring));
+    const __m128i index = _mm_mullo_epi32(_mm_max_epi32(_mm_sub_epi32(rings, _mm_set1_epi32(1)), _mm_setzero_si128()),
+                                          _mm_set1_epi32(6));
+    const __m256d dx = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
+                                     _mm256_set1_pd(c.CenterX));
+    const double dy = y - c.CenterY;
+
+    // Refraction: slot k (blue, red, green) samples its own source position.
+    const __m256d columnTerm = _mm256_sub_pd(dx, _mm256_set1_pd(c.FracX));
+    const __m256d rowTerm = _mm256_set1_pd(y - c.CenterY - c.FracY);
+    const int lastColumn = c.Input.Width - 1, lastRow = c.Input.Height - 1;
+    constexpr int kChannelOf[3] = {3, 1, 2};
+    __m128i slot[3];
+    __m128i alpha = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+        const __m256d s = RingField(c, index, k);
+        const __m256d sx = _mm256_add_pd(_mm256_set1_pd(c.TrueCenterX), _mm256_mul_pd(s, columnTerm));
+        const __m256d sy = _mm256_add_pd(_mm256_set1_pd(c.TrueCenterY), _mm256_mul_pd(s, rowTerm));
+        const __m256d tx = _mm256_round_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d ty = _mm256_round_pd(sy, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        // Reads clamp to the picture (TruncToInt's saturation and NaN as 0 included).
+        const __m128i column =
+            _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(lastColumn)));
+        const __m128i row = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(lastRow)));
+        const __m128i p00 = Gather(c.Input.Pixels, c.Input.Stride, column, row);
+        const TTaps4 taps = Taps(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row, p00);
+        slot[k] = ClampBytes(_mm256_add_pd(TapValue(taps, kChannelOf[k]), _mm256_set1_pd(c.Tint[k])));
+        alpha = _mm_max_epi32(alpha, _mm_and_si128(p00, byte));
+    }
+    alpha = _mm_min_epi32(_mm_add_epi32(alpha, _mm_set1_epi32(c.TintAlpha)), byte);
+    __m128i channel[3] = {slot[1], slot[2], slot[0]}; // bytes 1, 2, 3: red, green, blue
+    int stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
+
+    if (c.Mirror.Pixels != nullptr) {
+        const __m256d scale = RingField(c, index, 4);
+        __m256d mx = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(c.HalfWidth), _mm256_mul_pd(scale, dx)),
+                                   _mm256_set1_pd(c.OffsetX));
+        __m256d my = _mm256_sub_pd(
+            _mm256_add_pd(_mm256_set1_pd(c.HalfHeight), _mm256_mul_pd(scale, _mm256_set1_pd(dy))),
+            _mm256_set1_pd(c.OffsetY));
+        const double w = c.Mirror.Width, h = c.Mirror.Height;
+        if (c.Tessellate) {
+            alignas(32) double ax[4], ay[4];
+            _mm256_store_pd(ax, mx), _mm256_store_pd(ay, my);
+            for (int l = 0; l < 4; ++l) {
+                if (!(lanes & (1 << l))) continue;
+                ax[l] = std::fmod(ax[l], w);
+                if (ax[l] < 0) ax[l] += w;
+                ay[l] = std::fmod(ay[l], h);
+                if (ay[l] < 0) ay[l] += h;
+            }
+            mx = _mm256_load_pd(ax), my = _mm256_load_pd(ay);
+        }
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(mx, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(mx, _mm256_set1_pd(w), _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(my, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(my, _mm256_set1_pd(h), _CMP_LT_OQ)));
+        const int hit = lanes & _mm256_movemask_pd(inside);
+        if (hit) {
+            const __m256d hitPd = LanesPd(hit);
+            const __m256d px = _mm256_blendv_pd(zero, mx, hitPd), py = _mm256_blendv_pd(zero, my, hitPd);
+            const __m128i column = _mm256_cvttpd_epi32(px), row = _mm256_cvttpd_epi32(py);
+            const __m128i p00 = Gather(c.Mirror.Pixels, c.Mirror.Stride, column, row);
+            const __m128i j = ClampBytes(_mm256_mul_pd(ChannelPd(p00, 0), _mm256_set1_pd(c.Blend)));
+            stopped = hit & BitsEpi32(_mm_cmpeq_epi32(j, _mm_setzero_si128()));
+            const int blended = hit & ~stopped;
+            if (blended) {
+                __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(255.0));
+                if (c.Screen) {
+                    const __m128i brightest =
+                        _mm_max_epi32(_mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), byte),
+                                                    _mm_and_si128(_mm_srli_epi32(p00, 16), byte)),
+                                      _mm_srli_epi32(p00, 24));
+                    weight = _mm256_mul_pd(weight, GatherPd(c.ScreenWeight, brightest));
+                }
+                if (c.Thickness) weight = _mm256_mul_pd(weight, RingField(c, index, 5));
+                if (!c.Tessellate) {
+                    // The source's outermost pixels fade out.
+                    const int lastMirrorColumn = c.Mirror.Width - 1, lastMirrorRow = c.Mirror.Height - 1;
+                    const __m128i firstColumn = _mm_cmpeq_epi32(column, _mm_setzero_si128());
+                    const __m128i lastColumnHit = _mm_cmpeq_epi32(column, _mm_set1_epi32(lastMirrorColumn));
+                    const __m128i lastRowHit = _mm_cmpeq_epi32(row, _mm_set1_epi32(lastMirrorRow));
+                    const __m128i border =
+                        _mm_or_si128(_mm_or_si128(firstColumn, _mm_cmpeq_epi32(row, _mm_setzero_si128())),
+                                     _mm_or_si128(lastColumnHit, lastRowHit));
+                    if (BitsEpi32(border) & blended) {
+                        const __m256d fracX =
+                            _mm256_sub_pd(px, _mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+                        const __m256d fracY =
+                            _mm256_sub_pd(py, _mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+                        __m256d g = _mm256_blendv_pd(one, _mm256_sub_pd(one, fracX), WidePd(lastColumnHit));
+                        g = _mm256_blendv_pd(g, px, WidePd(firstColumn));
+                        const __m256d hh = _mm256_blendv_pd(one, _mm256_sub_pd(one, fracY), WidePd(lastRowHit));
+                        const __m256d fade = _mm256_div_pd(
+                            _mm256_add_pd(_mm256_mul_pd(g, g), _mm256_mul_pd(hh, hh)), _mm256_set1_pd(4));
+                        weight = _mm256_blendv_pd(weight, _mm256_mul_pd(weight, fade), WidePd(border));
+                    }
+                }
+                const __m256d rest = _mm256_sub_pd(one, weight);
+                const TTaps4 taps = Taps(c.Mirror.Pixels, c.Mirror.Stride, c.Mirror.Width - 1, c.Mirror.Height - 1,
+                                         px, py, column, row, p00);
+                const __m128i use = LanesEpi32(blended);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m128i src = TapBytes(taps, ch + 1);
+                    const __m128i mixed =
+                        ClampBytes(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(src), weight),
+                                                 _mm256_mul_pd(_mm256_cvtepi32_pd(channel[ch]), rest)));
+                    channel[ch] = _mm_blendv_epi8(channel[ch], mixed, use);
+                }
+            }
+        }
+    }
+
+    if (c.WindowCount > 0 && (lanes & ~stopped)) {
+        const __m256d scale = RingField(c, index, 3);
+        const __m256d wx = _mm256_add_pd(_mm256_set1_pd(c.CenterX), _mm256_mul_pd(scale, dx));
+        const __m256d wy = _mm256_add_pd(_mm256_set1_pd(c.CenterY), _mm256_mul_pd(scale, _mm256_set1_pd(dy)));
+        for (int i = 0; i < c.WindowCount; ++i) {
+            const TWindowRect& rect = c.WindowRects[i];
+            const __m256d x0 = _mm256_set1_pd(rect.X0), y0 = _mm256_set1_pd(rect.Y0);
+            const __m256d inside =
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x0, wx, _CMP_LE_OQ),
+                                            _mm256_cmp_pd(wx, _mm256_set1_pd(rect.X1), _CMP_LT_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(y0, wy, _CMP_LE_OQ),
+                                            _mm256_cmp_pd(wy, _mm256_set1_pd(rect.Y1), _CMP_LT_OQ)));
+            const int hit = lanes & ~stopped & _mm256_movemask_pd(inside);
+            if (!hit) continue;
+            const __m256d hitPd = LanesPd(hit);
+            const __m256d u = _mm256_blendv_pd(zero, _mm256_sub_pd(wx, x0), hitPd);
+            const __m256d v = _mm256_blendv_pd(zero, _mm256_sub_pd(wy, y0), hitPd);
+            __m128i column = _mm256_cvttpd_epi32(u), row = _mm256_cvttpd_epi32(v);
+            const __m128i within = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(column, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(row, _mm_set1_epi32(-1))),
+                _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.Window.Width), column),
+                              _mm_cmpgt_epi32(_mm_set1_epi32(c.Window.Height), row)));
+            const int painted = hit & BitsEpi32(within);
+            if (!painted) continue;
+            const __m128i use = LanesEpi32(painted);
+            column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
+            const __m128i p00 = Gather(c.Window.Pixels, c.Window.Stride, column, row);
+            const TTaps4 taps =
+                Taps(c.Window.Pixels, c.Window.Stride, c.Window.Width - 1, c.Window.Height - 1, u, v, column, row, p00);
+            for (int ch = 0; ch < 3; ++ch) {
+                const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)), byte);
+                channel[ch] = _mm_blendv_epi8(channel[ch], sum, use);
+            }
+        }
+    }
+
+    // The alpha replaces whatever the mirror and windows would leave.
+    const __m128i pixels = _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(channel[0], 8)),
+                                        _mm_or_si128(_mm_slli_epi32(channel[1], 16), _mm_slli_epi32(channel[2], 24)));
+    _mm_maskstore_epi32(reinterpret_cast<int*>(c.Output.Pixel(x, y)), LanesEpi32(lanes), pixels);
+}
+
+#endif
+
+} // namespace
+
+void TLensLanes::RefractRow(const std::int32_t* ring, int x0, int count, int y) const {
+#ifdef VT_LANES_AVX2
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i noted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i));
+        const int lanes = 0xF & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(noted, _mm_setzero_si128())));
+        if (lanes) RefractGroup(Setup, ring + i, lanes, x0 + i, y);
+    }
+    if (i < count) { // the row's last pixels: a group of fewer than four
+        std::int32_t tail[4] = {0, 0, 0, 0};
+        int lanes = 0;
+        for (int l = 0; i + l < count; ++l)
+            if ((tail[l] = ring[i + l]) != 0) lanes |= 1 << l;
+        if (lanes) RefractGroup(Setup, tail, lanes, x0 + i, y);
+    }
+#else
+    (void)ring, (void)x0, (void)count, (void)y;
+#endif
+}
