@@ -62,8 +62,8 @@ struct TTaps4 {
     __m128i P00, P10, P01, P11;
 };
 
-[[gnu::target("avx2")]] inline TTaps4 Taps(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
-                                            __m256d x, __m256d y, __m128i column, __m128i row, __m128i p00) {
+/// The weights of the neighbourhoods of four positions.
+[[gnu::target("avx2")]] inline void TapWeights(TTaps4& t, __m256d x, __m256d y) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d tx = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256d ty = _mm256_round_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -74,7 +74,6 @@ struct TTaps4 {
     const __m256d s10 = _mm256_sub_pd(_mm256_add_pd(one, fx), fy);
     const __m256d s01 = _mm256_add_pd(_mm256_sub_pd(one, fx), fy);
     const __m256d s11 = _mm256_add_pd(fx, fy);
-    TTaps4 t;
     t.W00 = _mm256_mul_pd(s00, s00);
     t.W10 = _mm256_mul_pd(s10, s10);
     t.W01 = _mm256_mul_pd(s01, s01);
@@ -86,12 +85,42 @@ struct TTaps4 {
     t.W10 = _mm256_blendv_pd(t.W10, _mm256_div_pd(t.W10, sum), scale);
     t.W01 = _mm256_blendv_pd(t.W01, _mm256_div_pd(t.W01, sum), scale);
     t.W11 = _mm256_blendv_pd(t.W11, _mm256_div_pd(t.W11, sum), scale);
+}
+
+[[gnu::target("avx2")]] inline TTaps4 Taps(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
+                                            __m256d x, __m256d y, __m128i column, __m128i row, __m128i p00) {
+    TTaps4 t;
+    TapWeights(t, x, y);
     const __m128i column1 = _mm_min_epi32(_mm_add_epi32(column, _mm_set1_epi32(1)), _mm_set1_epi32(lastColumn));
     const __m128i row1 = _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(lastRow));
     t.P00 = p00;
     t.P10 = Gather(pixels, stride, column1, row);
     t.P01 = Gather(pixels, stride, column, row1);
     t.P11 = Gather(pixels, stride, column1, row1);
+    return t;
+}
+
+/// Taps with each row's two neighbours read in one 8-byte load, where no lane sits in the
+/// last column (whose right neighbour is itself).
+[[gnu::target("avx2")]] inline TTaps4 PairTaps(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
+                                                __m256d x, __m256d y, __m128i column, __m128i row) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(column, _mm_set1_epi32(lastColumn))) != 0)
+        return Taps(pixels, stride, lastColumn, lastRow, x, y, column, row, Gather(pixels, stride, column, row));
+    TTaps4 t;
+    TapWeights(t, x, y);
+    const __m128i row1 = _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(lastRow));
+    const __m256i columnBytes = _mm256_slli_epi64(_mm256_cvtepi32_epi64(column), 2);
+    const __m256i strideWide = _mm256_set1_epi64x(stride);
+    const auto* base = reinterpret_cast<const long long*>(pixels);
+    const __m256i top = _mm256_i64gather_epi64(
+        base, _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row), strideWide), columnBytes), 1);
+    const __m256i bottom = _mm256_i64gather_epi64(
+        base, _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row1), strideWide), columnBytes), 1);
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7); // left pixels, then right ones
+    const __m256i topSplit = _mm256_permutevar8x32_epi32(top, split);
+    const __m256i bottomSplit = _mm256_permutevar8x32_epi32(bottom, split);
+    t.P00 = _mm256_castsi256_si128(topSplit), t.P10 = _mm256_extracti128_si256(topSplit, 1);
+    t.P01 = _mm256_castsi256_si128(bottomSplit), t.P11 = _mm256_extracti128_si256(bottomSplit, 1);
     return t;
 }
 

@@ -64,8 +64,10 @@ using TSetup = TLensLanes::TSetup;
     return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask));
 }
 
-/// Field `field` (in doubles) of each lane's ring.
-[[gnu::target("avx2")]] inline __m256d RingField(const TSetup& c, __m128i index, int field) {
+/// Field `field` (in doubles) of each lane's ring; `uniform` is the ring all lanes share, or null.
+[[gnu::target("avx2")]] inline __m256d RingField(const TSetup& c, const TRingFactors* uniform, __m128i index,
+                                                 int field) {
+    if (uniform) return _mm256_broadcast_sd(&uniform->Magnification[0] + field);
     return GatherPd(&c.Rings[0].Magnification[0] + field, index);
 }
 
@@ -77,6 +79,10 @@ using TSetup = TLensLanes::TSetup;
     const __m128i rings = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring));
     const __m128i index = _mm_mullo_epi32(_mm_max_epi32(_mm_sub_epi32(rings, _mm_set1_epi32(1)), _mm_setzero_si128()),
                                           _mm_set1_epi32(6));
+    // Most groups lie on one ring: its factors need no gathers.
+    const int first = ring[__builtin_ctz(static_cast<unsigned>(lanes))];
+    const bool same = (BitsEpi32(_mm_cmpeq_epi32(rings, _mm_set1_epi32(first))) & lanes) == lanes;
+    const TRingFactors* uniform = same ? &c.Rings[first - 1] : nullptr;
     const __m256d dx = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3))),
                                      _mm256_set1_pd(c.CenterX));
     const double dy = y - c.CenterY;
@@ -89,7 +95,7 @@ using TSetup = TLensLanes::TSetup;
     __m128i slot[3];
     __m128i alpha = _mm_setzero_si128();
     for (int k = 0; k < 3; ++k) {
-        const __m256d s = RingField(c, index, k);
+        const __m256d s = RingField(c, uniform, index, k);
         const __m256d sx = _mm256_add_pd(_mm256_set1_pd(c.TrueCenterX), _mm256_mul_pd(s, columnTerm));
         const __m256d sy = _mm256_add_pd(_mm256_set1_pd(c.TrueCenterY), _mm256_mul_pd(s, rowTerm));
         const __m256d tx = _mm256_round_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -98,17 +104,16 @@ using TSetup = TLensLanes::TSetup;
         const __m128i column =
             _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(lastColumn)));
         const __m128i row = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(lastRow)));
-        const __m128i p00 = Gather(c.Input.Pixels, c.Input.Stride, column, row);
-        const TTaps4 taps = Taps(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row, p00);
+        const TTaps4 taps = PairTaps(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row);
         slot[k] = ClampBytes(_mm256_add_pd(TapValue(taps, kChannelOf[k]), _mm256_set1_pd(c.Tint[k])));
-        alpha = _mm_max_epi32(alpha, _mm_and_si128(p00, byte));
+        alpha = _mm_max_epi32(alpha, _mm_and_si128(taps.P00, byte));
     }
     alpha = _mm_min_epi32(_mm_add_epi32(alpha, _mm_set1_epi32(c.TintAlpha)), byte);
     __m128i channel[3] = {slot[1], slot[2], slot[0]}; // bytes 1, 2, 3: red, green, blue
     int stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
 
     if (c.Mirror.Pixels != nullptr) {
-        const __m256d scale = RingField(c, index, 4);
+        const __m256d scale = RingField(c, uniform, index, 4);
         __m256d mx = _mm256_sub_pd(_mm256_add_pd(_mm256_set1_pd(c.HalfWidth), _mm256_mul_pd(scale, dx)),
                                    _mm256_set1_pd(c.OffsetX));
         __m256d my = _mm256_sub_pd(
@@ -150,7 +155,7 @@ using TSetup = TLensLanes::TSetup;
                                       _mm_srli_epi32(p00, 24));
                     weight = _mm256_mul_pd(weight, GatherPd(c.ScreenWeight, brightest));
                 }
-                if (c.Thickness) weight = _mm256_mul_pd(weight, RingField(c, index, 5));
+                if (c.Thickness) weight = _mm256_mul_pd(weight, RingField(c, uniform, index, 5));
                 if (!c.Tessellate) {
                     // The source's outermost pixels fade out.
                     const int lastMirrorColumn = c.Mirror.Width - 1, lastMirrorRow = c.Mirror.Height - 1;
@@ -189,7 +194,7 @@ using TSetup = TLensLanes::TSetup;
     }
 
     if (c.WindowCount > 0 && (lanes & ~stopped)) {
-        const __m256d scale = RingField(c, index, 3);
+        const __m256d scale = RingField(c, uniform, index, 3);
         const __m256d wx = _mm256_add_pd(_mm256_set1_pd(c.CenterX), _mm256_mul_pd(scale, dx));
         const __m256d wy = _mm256_add_pd(_mm256_set1_pd(c.CenterY), _mm256_mul_pd(scale, _mm256_set1_pd(dy)));
         for (int i = 0; i < c.WindowCount; ++i) {
@@ -214,9 +219,8 @@ using TSetup = TLensLanes::TSetup;
             if (!painted) continue;
             const __m128i use = LanesEpi32(painted);
             column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
-            const __m128i p00 = Gather(c.Window.Pixels, c.Window.Stride, column, row);
             const TTaps4 taps =
-                Taps(c.Window.Pixels, c.Window.Stride, c.Window.Width - 1, c.Window.Height - 1, u, v, column, row, p00);
+                PairTaps(c.Window.Pixels, c.Window.Stride, c.Window.Width - 1, c.Window.Height - 1, u, v, column, row);
             for (int ch = 0; ch < 3; ++ch) {
                 const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)), byte);
                 channel[ch] = _mm_blendv_epi8(channel[ch], sum, use);
