@@ -1,13 +1,18 @@
 // Droplet (object type 4): a half disc on top of a pointed tail. The tail is two
 // circular arcs that meet on the axis below the head; Height lengthens it and
 // Skew bends it sideways, more the deeper a point lies.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/lens/ring_pixel_sink.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -71,6 +76,161 @@ void WalkTailRing(double ring2, int lowerBound, double tail, double head, double
     });
 }
 
+
+/// One coordinate of a walk's points for every index it takes (u or n), through the
+/// mapping's proportion scale, with its products with the cosine and sine of the turn.
+/// A point whose x and y each come from one index then maps by look-ups and the two
+/// sums of the turn, the same operations on the same operands as TDropletMapping::Map;
+/// a negated coordinate negates its products exactly.
+struct TMappedAxis {
+    std::vector<double> Value, Cos, Sin;
+
+    template <class Coordinate>
+    void Build(int count, double scale, const TDropletMapping& mapping, Coordinate&& coordinate) {
+        Value.resize(count), Cos.resize(count), Sin.resize(count);
+        for (int i = 0; i < count; ++i) {
+            double v = coordinate(i);
+            if (scale < 1) v *= scale;
+            Value[i] = v, Cos[i] = v * mapping.CosT, Sin[i] = v * mapping.SinT;
+        }
+    }
+    int Size() const { return static_cast<int>(Value.size()); }
+};
+
+/// Maps the point (sign · x-axis[i], y-axis[j]) as TDropletMapping::Map maps it; Turns
+/// and Squeezes are its SinT != 0 and Squeeze < 1.
+template <bool Turns, bool Squeezes>
+inline void MapSeparable(const TDropletMapping& mapping, const TMappedAxis& xs, int i, double sign,
+                         const TMappedAxis& ys, int j, double& outX, double& outY) {
+    if constexpr (Turns) {
+        outX = sign * xs.Cos[i] - ys.Sin[j];
+        outY = sign * xs.Sin[i] + ys.Cos[j];
+    } else {
+        outX = sign * xs.Value[i], outY = ys.Value[j];
+    }
+    if constexpr (Squeezes) outY *= mapping.Squeeze;
+}
+
+/// f(turns, squeezes) with the mapping's two switches as compile-time constants.
+template <class F> void WithMappingKind(const TDropletMapping& mapping, F&& f) {
+    const bool turns = mapping.SinT != 0, squeezes = mapping.Squeeze < 1;
+    if (turns && squeezes)
+        f(std::true_type{}, std::true_type{});
+    else if (turns)
+        f(std::true_type{}, std::false_type{});
+    else if (squeezes)
+        f(std::false_type{}, std::true_type{});
+    else
+        f(std::false_type{}, std::false_type{});
+}
+
+/// The head points for every u and n up to a largest arc radius.
+struct THeadTables {
+    TMappedAxis X, Y; ///< x = u/2 (negated for the left point), y = -n/2
+
+    THeadTables(int maxRadius, const TDropletMapping& mapping) {
+        // The arc ends a little beyond its radius on the u axis.
+        const int count = std::max(maxRadius, 0) + 8;
+        X.Build(count, mapping.ScaleX, mapping, [](int u) { return u / 2.0; });
+        Y.Build(count, mapping.ScaleY, mapping, [](int n) { return -n / 2.0; });
+    }
+};
+
+/// WalkHeadRing with the points mapped, from the tables.
+template <class Emit>
+void WalkHeadRingMapped(double ring, const TDropletMapping& mapping, const THeadTables& t, Emit&& emit) {
+    const int size = std::min(t.X.Size(), t.Y.Size());
+    WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+        constexpr bool kTurns = decltype(turns)::value, kSqueezes = decltype(squeezes)::value;
+        WalkDropletArc(TruncToInt(ring), 0, [&](int u, int n) {
+            double x, y;
+            if (u >= size || n >= size) { // beyond the tables: the literal mapping
+                mapping.Map(-u / 2.0, -n / 2.0, x, y), emit(x, y);
+                mapping.Map(u / 2.0, -n / 2.0, x, y), emit(x, y);
+                return true;
+            }
+            MapSeparable<kTurns, kSqueezes>(mapping, t.X, u, -1, t.Y, n, x, y), emit(x, y);
+            MapSeparable<kTurns, kSqueezes>(mapping, t.X, u, 1, t.Y, n, x, y), emit(x, y);
+            return true;
+        });
+    });
+}
+
+/// The tail points of one walk (tail length, head radius and skip bound fixed) for every u and n.
+struct TTailTables {
+    std::vector<double> A;                     ///< a = n/2 - tail + head
+    std::vector<std::uint8_t> Skip;            ///< n/2 lies above the tail
+    std::vector<double> S, Bend, BendCos, BendSin, SCos, SSin; ///< s = u/2, its bend angle and products
+    TMappedAxis MappedA, MappedS;              ///< the points of an unbent u: (±a, s)
+
+    double Tail, Head, SkipBelow, Skew;
+
+    TTailTables(int maxRadius, double tail, double head, double skipBelow, double skew,
+                const TDropletMapping& mapping)
+        : Tail(tail), Head(head), SkipBelow(skipBelow), Skew(skew) {
+        const int count = std::max(maxRadius, 0) + 8;
+        A.resize(count), Skip.resize(count);
+        for (int n = 0; n < count; ++n) {
+            const double half = n / 2.0;
+            Skip[n] = half < skipBelow;
+            A[n] = half - tail + head;
+        }
+        S.resize(count), Bend.resize(count), BendCos.resize(count), BendSin.resize(count);
+        SCos.resize(count), SSin.resize(count);
+        for (int u = 0; u < count; ++u) {
+            const double s = u / 2.0;
+            const double bend = tail > 0 ? s * skew / tail : 0;
+            S[u] = s, Bend[u] = bend;
+            if (bend != 0) {
+                BendCos[u] = std::cos(bend), BendSin[u] = std::sin(bend);
+                SCos[u] = s * BendCos[u], SSin[u] = s * BendSin[u];
+            }
+        }
+        MappedA.Build(count, mapping.ScaleX, mapping, [&](int n) { return A[n]; });
+        MappedS.Build(count, mapping.ScaleY, mapping, [&](int u) { return S[u]; });
+    }
+};
+
+/// WalkTailRing with the points mapped, from the tables. n never rises along the arc, so
+/// the first point above the tail ends the walk: every later one would be skipped too.
+template <class Emit>
+void WalkTailRingMapped(double ring2, int lowerBound, const TDropletMapping& mapping, const TTailTables& t,
+                        Emit&& emit) {
+    const int size = static_cast<int>(t.A.size());
+    WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+        constexpr bool kTurns = decltype(turns)::value, kSqueezes = decltype(squeezes)::value;
+        WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
+            double x, y;
+            if (u >= size || n >= size) { // beyond the tables: the literal point
+                const double half = n / 2.0;
+                if (half < t.SkipBelow) return false;
+                const double a = half - t.Tail + t.Head, s = u / 2.0;
+                const double bend = t.Tail > 0 ? s * t.Skew / t.Tail : 0;
+                if (bend != 0) {
+                    const double c = std::cos(bend), sn = std::sin(bend);
+                    mapping.Map(a * c - s * sn, s * c + a * sn, x, y), emit(x, y);
+                    mapping.Map(-a * c - s * sn, s * c - a * sn, x, y), emit(x, y);
+                } else {
+                    mapping.Map(a, s, x, y), emit(x, y);
+                    mapping.Map(-a, s, x, y), emit(x, y);
+                }
+                return true;
+            }
+            if (t.Skip[n]) return false;
+            if (t.Bend[u] != 0) {
+                const double a = t.A[n];
+                const double ac = a * t.BendCos[u], as = a * t.BendSin[u];
+                mapping.Map(ac - t.SSin[u], t.SCos[u] + as, x, y), emit(x, y);
+                mapping.Map(-ac - t.SSin[u], t.SCos[u] - as, x, y), emit(x, y);
+            } else {
+                MapSeparable<kTurns, kSqueezes>(mapping, t.MappedA, n, 1, t.MappedS, u, x, y), emit(x, y);
+                MapSeparable<kTurns, kSqueezes>(mapping, t.MappedA, n, -1, t.MappedS, u, x, y), emit(x, y);
+            }
+            return true;
+        });
+    });
+}
+
 } // namespace
 
 void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
@@ -89,24 +249,46 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const double cx = object.CenterX, cy = object.CenterY;
     const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
     const auto ringPosition = [&](double rho) { return M > 1 ? rho / (M - 1) : 0; };
+    const bool literal = state.LiteralKernels;
+    const double head = 4 * M - 13;
+    const double tail = std::trunc(head * h + 0.5);
+    // Every point of a ring is mapped alike, so the fast walks take each coordinate's part of
+    // the mapping from tables built once for the largest arc of the lens and of its mask.
+    std::optional<THeadTables> headTables;
+    if (!literal)
+        headTables.emplace(std::max(TruncToInt(2 * (R - 1)), TruncToInt(2 * head + 0.5)), mapping);
 
     for (double rho = R - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5) {
         lens.SetRingFactors(ringPosition(rho), rho / M, rho);
-        WalkHeadRing(2 * rho, [&](double x, double y) {
-            mapping.Map(x, y, x, y);
-            RefractLensPixel(state, lens.Refract, cxi + TruncToInt(x), cyi + TruncToInt(y));
-        });
+        if (literal)
+            WalkHeadRing(2 * rho, [&](double x, double y) {
+                mapping.Map(x, y, x, y);
+                RefractLensPixel(state, lens.Refract, cxi + TruncToInt(x), cyi + TruncToInt(y));
+            });
+        else
+            WalkHeadRingMapped(2 * rho, mapping, *headTables, [&](double x, double y) {
+                RefractRingPixel(state, lens.Refract, cxi + TruncToInt(x), cyi + TruncToInt(y));
+            });
     }
+    std::optional<TTailTables> tailTables;
+    if (!literal) tailTables.emplace(TruncToInt(2 * (T - 1)), T, R, T - R, skew, mapping);
     for (double rho = T - 1; rho >= T - R && (!lens.Contour || rho >= T - 1); rho -= 0.5) {
         const double headRho = R - (T - rho); // the head ring this tail ring continues
         lens.SetRingFactors(ringPosition(headRho), headRho / R, 2 * rho - T);
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
-        WalkTailRing(2 * rho, bound, T, R, T - R, skew, [&](double x, double y) {
-            mapping.Map(x, y, x, y);
-            RefractLensPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
-                             TruncToInt(TruncToInt(y) + cy));
-        });
+        if (literal)
+            WalkTailRing(2 * rho, bound, T, R, T - R, skew, [&](double x, double y) {
+                mapping.Map(x, y, x, y);
+                RefractLensPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
+                                 TruncToInt(TruncToInt(y) + cy));
+            });
+        else
+            WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, [&](double x, double y) {
+                RefractRingPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
+                                 TruncToInt(TruncToInt(y) + cy));
+            });
     }
+    tailTables.reset();
     lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
@@ -114,31 +296,45 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const int maskX = 4 * T + TruncToInt(4 * state.CenterFracX);
     const int maskY = 4 * T + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
-    const double head = 4 * M - 13;
     std::vector<double> rings;
     for (double rho = head; rho >= 0; rho -= 1)
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, (head - rho) * (head - rho));
-        const TMaskPlotter plotter(ringState, mask);
-        WalkHeadRing(2 * rho + 0.5, [&](double x, double y) {
-            mapping.Map(x, y, x, y);
-            plotter.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-        });
+        if (literal) {
+            const TMaskPlotter plotter(ringState, mask);
+            WalkHeadRing(2 * rho + 0.5, [&](double x, double y) {
+                mapping.Map(x, y, x, y);
+                plotter.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            });
+        } else
+            WithMaskPlot(ringState, mask, [&](auto&& plot) {
+                WalkHeadRingMapped(2 * rho + 0.5, mapping, *headTables, [&](double x, double y) {
+                    plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+                });
+            });
     });
-    const double tail = std::trunc(head * h + 0.5);
+    headTables.reset();
     const double skipBelow = tail - std::trunc(head);
     rings.clear();
     for (double rho = tail; rho >= tail - head; rho -= 0.5)
         rings.push_back(rho);
+    if (!literal) tailTables.emplace(TruncToInt(2 * tail), tail, head, skipBelow, skew, mapping);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, (tail - rho) * (tail - rho));
-        const TMaskPlotter plotter(ringState, mask);
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
-        WalkTailRing(2 * rho, bound, tail, head, skipBelow, skew, [&](double x, double y) {
-            mapping.Map(x, y, x, y);
-            plotter.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
-        });
+        if (literal) {
+            const TMaskPlotter plotter(ringState, mask);
+            WalkTailRing(2 * rho, bound, tail, head, skipBelow, skew, [&](double x, double y) {
+                mapping.Map(x, y, x, y);
+                plotter.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
+            });
+        } else
+            WithMaskPlot(ringState, mask, [&](auto&& plot) {
+                WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, [&](double x, double y) {
+                    plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
+                });
+            });
     });
     lens.ApplyRim(2 * T + 1, 2 * T + 1, cyi - T, cxi - T, 2 * T + 1, 2 * T + 2);
 }

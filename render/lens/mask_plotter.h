@@ -44,3 +44,35 @@ class TMaskPlotter {
     double Depth;
     long long ZRowShift, ZColumnShift;
 };
+
+/// The mask without a depth buffer: a plot is then a bounds test and an OR, as in TMaskPlotter.
+class TMaskBits {
+  public:
+    explicit TMaskBits(const TMaskTarget& mask)
+        : Bits(mask.Bits), Stride(mask.Stride),
+          Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8u * static_cast<unsigned>(mask.Stride)
+                                                                            : 0u),
+          Rows(Columns != 0 ? static_cast<unsigned>(mask.Rows) : 0u) {}
+
+    void Plot(int row, int col) const {
+        if (static_cast<unsigned>(col) >= Columns || static_cast<unsigned>(row) >= Rows) return;
+        Bits[static_cast<std::ptrdiff_t>(row) * Stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
+    }
+
+  private:
+    std::uint8_t* Bits;
+    std::ptrdiff_t Stride;
+    unsigned Columns, Rows;
+};
+
+/// walk(plot) with plot(row, col) setting mask bits as PlotMaskBit does: straight into the bits
+/// when there is no depth buffer to test (and the literal kernels are not asked for).
+template <class Walk> void WithMaskPlot(TLensRenderState& state, const TMaskTarget& mask, Walk&& walk) {
+    if (state.ZBuffer == nullptr && !state.LiteralKernels) {
+        const TMaskBits bits(mask);
+        walk([&](int row, int col) { bits.Plot(row, col); });
+    } else {
+        const TMaskPlotter plotter(state, mask);
+        walk([&](int row, int col) { plotter.Plot(row, col); });
+    }
+}

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "render/lens/deferred_refraction.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/rect_outline_walk.h"
+#include "render/lens/ring_pixel_sink.h"
 
 namespace {
 
@@ -20,6 +22,24 @@ inline void PlotOutlinePoint(TLensRenderState& state, int mode, const TRefractIn
         mask.Plot(y, x);
 }
 
+/// Sets the bits of columns from .. to (inclusive) of mask row `row`, clipped to the mask.
+void SetMaskRowBits(const TMaskTarget& mask, long long row, long long from, long long to) {
+    const long long columns = 8LL * mask.Stride;
+    if (row < 0 || row >= mask.Rows) return;
+    from = std::max(from, 0LL), to = std::min(to, columns - 1);
+    if (from > to) return;
+    std::uint8_t* bits = mask.Bits + static_cast<std::ptrdiff_t>(row) * mask.Stride;
+    const long long first = from >> 3, last = to >> 3;
+    const unsigned head = 0xFFu << (from & 7), tail = 0xFFu >> (7 - (to & 7));
+    if (first == last) {
+        bits[first] |= static_cast<std::uint8_t>(head & tail);
+        return;
+    }
+    bits[first] |= static_cast<std::uint8_t>(head);
+    if (last > first + 1) std::memset(bits + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    bits[last] |= static_cast<std::uint8_t>(tail);
+}
+
 } // namespace
 
 void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
@@ -27,12 +47,24 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
     if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
         // Mask bits alone: a point is a bounds test and an OR.
         if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
+        if (y0 == y1 && x0 != x1) {
+            // Level: the walk sets x0 + sx .. x1 in rows y0 and y0 + 1, whole bytes at a time.
+            const long long from = x1 > x0 ? static_cast<long long>(x0) + 1 : x1;
+            const long long to = x1 > x0 ? x1 : static_cast<long long>(x0) - 1;
+            SetMaskRowBits(mask, y0, from, to);
+            SetMaskRowBits(mask, static_cast<long long>(y0) + 1, from, to);
+            return;
+        }
         const unsigned columns = 8u * static_cast<unsigned>(mask.Stride), rows = static_cast<unsigned>(mask.Rows);
         WalkThickLine(x0, y0, x1, y1, [&](int x, int y) {
             if (static_cast<unsigned>(x) >= columns || static_cast<unsigned>(y) >= rows) return;
             mask.Bits[static_cast<std::ptrdiff_t>(y) * mask.Stride + (x >> 3)] |=
                 static_cast<std::uint8_t>(1u << (x & 7));
         });
+        return;
+    }
+    if (mode >= 0 && !state.LiteralKernels) {
+        WalkThickLine(x0, y0, x1, y1, [&](int x, int y) { RefractRingPixel(state, refract, x, y); });
         return;
     }
     const TMaskPlotter plotter(state, mask);

@@ -47,6 +47,14 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
             o.Refraction = next(-100, 100), o.Curvature = next(-1000, 1000), o.Aberration = next(0, 150);
             o.Blend = next(0, 1), o.OffsetX = next(-40, 40), o.OffsetY = next(-40, 40);
             o.LightKind = 1 + static_cast<int>(next(0, 17)), o.RotationX = next(-720, 720);
+            o.ZigZag = next(0, 1), o.Proportion2 = next(-1000, 1000);
+            // Unturned, unscaled and unsqueezed lenses take their own fast paths.
+            if (next.Chance(0.3)) {
+                constexpr double kRightAngles[] = {0, 90, 180, 270, 360, -90, -270};
+                o.RotationX = kRightAngles[static_cast<int>(next(0, 7))];
+            }
+            if (next.Chance(0.3)) o.Proportion = 0;
+            if (next.Chance(0.3)) o.Proportion2 = 0;
             const int mirrorModel = static_cast<int>(next(0, 4));
             const double objectDepth = next(-50, 50);
 
