@@ -7,6 +7,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/lens/ring_pixel_sink.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -62,6 +63,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     }
     const double cubature = object.Cubature / 1000, zigzag = 1 - object.ZigZag;
     const double cx = object.CenterX, cy = object.CenterY, pX = lens.ScaleX, pY = lens.ScaleY;
+    const bool literal = state.LiteralKernels;
 
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1) {
         lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
@@ -69,7 +71,10 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
             for (int i = 0; i < ribs; ++i) {
                 const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
                 const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
-                RefractLensPixel(state, lens.Refract, col, row);
+                if (literal)
+                    RefractLensPixel(state, lens.Refract, col, row);
+                else
+                    RefractRingPixel(state, lens.Refract, col, row);
             }
         });
     }
@@ -86,13 +91,14 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
-        const TMaskPlotter plotter(ringState, mask);
-        WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
-            for (int i = 0; i < ribs; ++i) {
-                const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
-                const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
-                plotter.Plot(row, col);
-            }
+        WithMaskPlot(ringState, mask, [&](auto&& plot) {
+            WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+                for (int i = 0; i < ribs; ++i) {
+                    const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
+                    const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                    plot(row, col);
+                }
+            });
         });
     });
     const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);

@@ -8,6 +8,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
+#include "render/lens/ring_pixel_sink.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -62,6 +63,19 @@ template <class Emit> void WalkRoseRing(int radius, const TPetals& petals, Emit&
             return true;
         }
         const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+        const auto wrapped = [](double angle) { return angle >= kTwoPi ? 0 : angle; };
+        if (hy > 0) {
+            // Off the axes (hx >= hy > 0) every image's quadrant follows from its signs alone.
+            emit(hx, hy, petals.FactorAt(wrapped(acosX)));
+            emit(-hx, hy, petals.FactorAt(wrapped(acosY + kHalfPi)));
+            emit(hx, -hy, petals.FactorAt(wrapped(acosY + kThreeHalfPi)));
+            emit(-hx, -hy, petals.FactorAt(wrapped(acosX + kPi)));
+            emit(hy, hx, petals.FactorAt(wrapped(acosY)));
+            emit(-hy, hx, petals.FactorAt(wrapped(acosX + kHalfPi)));
+            emit(hy, -hx, petals.FactorAt(wrapped(acosX + kThreeHalfPi)));
+            emit(-hy, -hx, petals.FactorAt(wrapped(acosY + kPi)));
+            return true;
+        }
         for (int i = 0; i < 8; ++i) {
             const double px = points[i][0], py = points[i][1];
             // Images 0-3 keep |dx| = hx, images 4-7 swap the roles of hx and hy.
@@ -110,7 +124,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
         WalkRoseRingBy(state.LiteralKernels, TruncToInt(2 * rho), petals,
                        [&](double px, double py, double f) {
-                           RefractLensPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX),
+                           RefractRingPixel(state, lens.Refract, cxi + TruncToInt(px * f * sX),
                                             cyi + TruncToInt(py * f * sY));
                        });
     }
@@ -127,11 +141,12 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
-        const TMaskPlotter plotter(ringState, mask);
-        WalkRoseRingBy(ringState.LiteralKernels, TruncToInt(2 * rho + 0.5), petals,
-                       [&](double px, double py, double f) {
-                           plotter.Plot(maskY + TruncToInt(py * f * sY), maskX + TruncToInt(px * f * sX));
-                       });
+        WithMaskPlot(ringState, mask, [&](auto&& plot) {
+            WalkRoseRingBy(ringState.LiteralKernels, TruncToInt(2 * rho + 0.5), petals,
+                           [&](double px, double py, double f) {
+                               plot(maskY + TruncToInt(py * f * sY), maskX + TruncToInt(px * f * sX));
+                           });
+        });
     });
     lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
 }
