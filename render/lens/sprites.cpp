@@ -1,6 +1,8 @@
 // Shadow square and highlight sprites.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
@@ -102,6 +104,44 @@ double SpriteWeight(int kind, double u, double v, double cosR, double sinR, doub
     }
 }
 
+/// Per column of a sprite: u = -1 - frac / r + i / r and the products the weights take of it,
+/// computed by the same expressions as per pixel.
+struct TSpriteColumns {
+    std::vector<double> U, UU, UCos, USin;
+    /// The picture column of each index (trunc(left + i): two indices reach column 0 when
+    /// the sprite starts left of the picture, and both paint it).
+    std::vector<int> Column;
+    /// Indices whose columns lie inside the picture: First .. Last - 1.
+    std::size_t First = 0, Last = 0;
+
+    bool Build(long long from, long long to, double left, double fracX, double r, double cosR, double sinR,
+               int width) {
+        // Absurdly wide sprites are clipped to the picture on every row anyway: no table.
+        if (!(to > from) || to - from > (1LL << 20)) return false;
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        try {
+            U.resize(n), UU.resize(n), UCos.resize(n), USin.resize(n), Column.resize(n);
+        } catch (const std::bad_alloc&) {
+            return false; // the per-pixel walk needs no memory
+        }
+        First = n, Last = n;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double i = static_cast<double>(from + static_cast<long long>(k));
+            const double u = -1 - fracX / r + i / r;
+            U[k] = u, UU[k] = u * u, UCos[k] = u * cosR, USin[k] = u * sinR;
+            Column[k] = TruncToInt(left + i);
+            if (Column[k] < 0) continue;
+            if (Column[k] >= width) {
+                Last = k;
+                break;
+            }
+            if (First == n) First = k;
+        }
+        if (First > Last) First = Last;
+        return true;
+    }
+};
+
 } // namespace
 
 void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image, double radius, double x,
@@ -124,7 +164,75 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
     // Outside the hot spot's disc (u² + v² clearly above 1) the weight is 0 without the power:
     // such a pixel only takes the largest of its channels into its alpha.
     const bool skipDark = kind == kSpriteHotSpot && std::isfinite(gain) && !state.LiteralKernels;
+    const long long iStart = std::max(0LL, i0), iEnd = static_cast<long long>(std::ceil(side));
+    // The optimised rows take each column's u (and its products) from tables made once.
+    TSpriteColumns columns;
+    const bool tables =
+        !state.LiteralKernels && columns.Build(iStart, iEnd, left, fracX, r, cosR, sinR, image.Width);
+    // One row with the weight of column k given by weightAt(k, v, vv, vSin, vCos).
+    const auto paintRow = [&](long long j, auto&& weightAt) {
+        const int row = TruncToInt(top + static_cast<double>(j));
+        if (row < 0 || row >= image.Height) return;
+        if (state.HighlightClip && !(row > state.ClipRect.Y0 && row < state.ClipRect.Y1)) return;
+        const double v = -1 - fracY / r + static_cast<double>(j) / r;
+        const double vv = v * v, vSin = v * sinR, vCos = v * cosR;
+        std::uint8_t* line = image.Row(row);
+        for (std::size_t k = columns.First; k < columns.Last; ++k) {
+            const int column = columns.Column[k];
+            if (state.HighlightClip && !(column > state.ClipRect.X0 && column < state.ClipRect.X1)) continue;
+            std::uint8_t* p = line + static_cast<std::ptrdiff_t>(column) * 4;
+            const double w = std::clamp(weightAt(k, v, vv, vSin, vCos) * gain, 0.0, 1.0);
+            if (w == 0) {
+                // No colour to add: each channel keeps its byte, the alpha takes the largest.
+                p[0] = std::max({p[0], p[1], p[2], p[3]});
+                continue;
+            }
+            const int nr = ClampByte(red * w + p[1]);
+            const int ng = ClampByte(green * w + p[2]);
+            const int nb = ClampByte(blue * w + p[3]);
+            p[1] = static_cast<std::uint8_t>(nr);
+            p[2] = static_cast<std::uint8_t>(ng);
+            p[3] = static_cast<std::uint8_t>(nb);
+            p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+        }
+    };
+    const auto paintFast = [&](long long jFrom, long long jTo) {
+        for (long long j = jFrom; j < jTo; ++j) {
+            if (TruncToInt(top + static_cast<double>(j)) >= image.Height) break;
+            switch (kind) {
+            case kSpriteHotSpot:
+                paintRow(j, [&](std::size_t k, double, double vv, double, double) {
+                    const double d = columns.UU[k] + vv;
+                    if (skipDark && d > 1.0001) return 0.0;
+                    const double s = std::pow(d, 0.2);
+                    return s < 1 ? 1 - s : 0;
+                });
+                break;
+            case kSpriteStar:
+            case kSpriteStarInvert:
+            case kSpriteStarStatic:
+                paintRow(j, [&](std::size_t k, double, double, double vSin, double vCos) {
+                    double sp = columns.UCos[k] - vSin;
+                    double sq = columns.USin[k] + vCos;
+                    sp = sp > 0 ? sp - 1 : sp + 1;
+                    sq = sq > 0 ? sq - 1 : sq + 1;
+                    const double t = sp * sp + sq * sq;
+                    return t >= 1 ? (t - 1) * (t - 1) : 0.0;
+                });
+                break;
+            default:
+                paintRow(j, [&](std::size_t k, double v, double, double, double) {
+                    return SpriteWeight(kind, columns.U[k], v, cosR, sinR, soft);
+                });
+                break;
+            }
+        }
+    };
     const auto paintRows = [&](long long jFrom, long long jTo) {
+        if (tables) {
+            paintFast(jFrom, jTo);
+            return;
+        }
         for (long long j = jFrom; j < jTo; ++j) {
             const int row = TruncToInt(top + static_cast<double>(j));
             if (row < 0) continue;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "lens_test_image.h"
 #include "render/lens/primitives.h"
+#include "render/lens/worker_pool.h"
 
 TEST(ShadeSquare, NegativeDeltaDarkensColourAndRaisesAlphaClippedToTheImage) {
     TLensTestImage image(6, 6, 8); // padded rows: the padding must stay untouched
@@ -152,4 +155,37 @@ TEST(PaintHighlightSprite, FarAwaySpritesDoNothingQuickly) {
     PaintHighlightSprite(state, image.View(), 3, std::nan(""), 4, 0, 100, 0xFFFFFF, kSpriteHotSpot);
     for (std::uint8_t b : image.Bytes)
         ASSERT_EQ(b, 0);
+}
+
+TEST(PaintHighlightSprite, OptimisedRowsPaintTheLiteralBits) {
+    // Every kind at random sizes, places (also hanging over every edge), rotations, gains,
+    // colours and clip rectangles, over a busy picture, on one thread and on a pool.
+    std::mt19937 random(99);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    TWorkerPool pool(3);
+    for (int round = 0; round < 150; ++round) {
+        const int kind = 1 + round % 5;
+        const double radius = round % 7 == 0 ? uniform(0.2, 3) : uniform(3, 70);
+        const double x = uniform(-40, 100), y = uniform(-40, 90), rotation = uniform(-7, 7);
+        const double intensity = round % 11 == 0 ? 1e300 : uniform(-50, 400);
+        const std::uint32_t colour = static_cast<std::uint32_t>(uniform(0, 16777216));
+        const bool clip = round % 3 == 0;
+        const TClipRect rect{static_cast<int>(uniform(-5, 30)), static_cast<int>(uniform(-5, 30)),
+                             static_cast<int>(uniform(30, 90)), static_cast<int>(uniform(30, 70))};
+        SCOPED_TRACE("round " + std::to_string(round) + ", kind " + std::to_string(kind));
+        std::vector<std::uint8_t> pictures[2];
+        for (int literal = 0; literal < 2; ++literal) {
+            TLensTestImage image(83, 61, 4);
+            for (std::size_t i = 0; i < image.Bytes.size(); ++i)
+                image.Bytes[i] = static_cast<std::uint8_t>(i * 37 + (i >> 7));
+            TLensRenderState state;
+            state.LiteralKernels = literal != 0;
+            state.Workers = literal == 0 && round % 2 == 0 ? &pool : nullptr;
+            state.HighlightClip = clip;
+            state.ClipRect = rect;
+            PaintHighlightSprite(state, image.View(), radius, x, y, rotation, intensity, colour, kind);
+            pictures[literal] = image.Bytes;
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
 }
