@@ -1,5 +1,7 @@
 // Clam (object type 5): a shell of ribs. Every ring is one sector of a circle,
 // bent by Cubature and ZigZag into a rib, and repeated around the centre.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <vector>
 
@@ -34,6 +36,36 @@ void WalkClamRing(double ring, double cosSector, double cubature, double zigzag,
         const double v = y * (1 - cubature * (x - a) / d) / 2;
         emit(u, v);
         return true;
+    });
+}
+
+/// One mask ring of every rib straight into the bits (no depth buffer), two ribs at a time:
+/// the same products, sums and truncation as the scalar walk, lane by lane. A truncation out
+/// of the int range gives INT_MIN where TruncToInt saturates, both outside the mask; a traced
+/// point that is not finite (where TruncToInt would give 0) takes the scalar path.
+void PlotClamRingBits(const TMaskBits& bits, double ring, double cosSector, double cubature, double zigzag,
+                      const double* ribCos, const double* ribSin, int ribs, int maskX, int maskY, double scaleX,
+                      double scaleY) {
+    const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY);
+    const __m128d sx = _mm_set1_pd(scaleX), sy = _mm_set1_pd(scaleY), half = _mm_set1_pd(0.5);
+    WalkClamRing(ring, cosSector, cubature, zigzag, [&](double u, double v) {
+        int i = 0;
+        if (std::isfinite(u) && std::isfinite(v)) {
+            const __m128d uu = _mm_set1_pd(u), vv = _mm_set1_pd(v);
+            for (; i + 1 < ribs; i += 2) {
+                const __m128d c = _mm_loadu_pd(ribCos + i), s = _mm_loadu_pd(ribSin + i);
+                const __m128d row =
+                    _mm_add_pd(_mm_add_pd(my, _mm_mul_pd(sy, _mm_add_pd(_mm_mul_pd(uu, c), _mm_mul_pd(vv, s)))), half);
+                const __m128d col =
+                    _mm_add_pd(_mm_add_pd(mx, _mm_mul_pd(sx, _mm_sub_pd(_mm_mul_pd(vv, c), _mm_mul_pd(uu, s)))), half);
+                const __m128i r = _mm_cvttpd_epi32(row), k = _mm_cvttpd_epi32(col);
+                bits.Plot(_mm_cvtsi128_si32(r), _mm_cvtsi128_si32(k));
+                bits.Plot(_mm_cvtsi128_si32(_mm_srli_si128(r, 4)), _mm_cvtsi128_si32(_mm_srli_si128(k, 4)));
+            }
+        }
+        for (; i < ribs; ++i)
+            bits.Plot(TruncToInt(maskY + scaleY * (u * ribCos[i] + v * ribSin[i]) + 0.5),
+                      TruncToInt(maskX + scaleX * (v * ribCos[i] - u * ribSin[i]) + 0.5));
     });
 }
 
@@ -86,19 +118,26 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const int maskY = 4 * L + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     const double start = 4 * M - 13;
+    bool finiteRibs = std::isfinite(pX) && std::isfinite(pY);
+    for (int i = 0; i < ribs; ++i)
+        finiteRibs = finiteRibs && std::isfinite(ribCos[i]) && std::isfinite(ribSin[i]);
     std::vector<double> rings;
     for (double rho = start; rho >= 0; rho -= 1)
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
-        WithMaskPlot(ringState, mask, [&](auto&& plot) {
-            WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
-                for (int i = 0; i < ribs; ++i) {
-                    const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
-                    const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
-                    plot(row, col);
-                }
-            });
+        if (!literal && ringState.ZBuffer == nullptr && finiteRibs) {
+            PlotClamRingBits(TMaskBits(mask), rho, cosSector, cubature, zigzag, ribCos, ribSin, ribs, maskX, maskY,
+                             pX, pY);
+            return;
+        }
+        const TMaskPlotter plotter(ringState, mask);
+        WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+            for (int i = 0; i < ribs; ++i) {
+                const int row = TruncToInt(maskY + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
+                const int col = TruncToInt(maskX + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                plotter.Plot(row, col);
+            }
         });
     });
     const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
