@@ -262,7 +262,9 @@ bool Finite(const TProjectedVertex& v) {
 // Row bands for the render threads; one for a canvas too small to share.
 int FacetBands(const TLensRenderState& state, int rows) {
     if (state.Workers == nullptr || state.Workers->Threads() < 2 || state.LiteralKernels) return 1;
-    return std::clamp(rows / 64, 1, 2 * state.Workers->Threads());
+    // Several bands per thread even out a shape whose rows differ in width; every band walks
+    // every facet, which costs little beside the painting.
+    return std::clamp(rows / 64, 1, 4 * state.Workers->Threads());
 }
 
 // Whether every pixel of the picture is opaque.
