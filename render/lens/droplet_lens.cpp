@@ -1,8 +1,11 @@
 // Droplet (object type 4): a half disc on top of a pointed tail. The tail is two
 // circular arcs that meet on the axis below the head; Height lengthens it and
 // Skew bends it sideways, more the deeper a point lies.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -95,6 +98,15 @@ struct TMappedAxis {
         }
     }
     int Size() const { return static_cast<int>(Value.size()); }
+    /// Every entry finite and far inside the int range, so that sums of two entries
+    /// truncate alike with TruncToInt and with a lane conversion.
+    bool Bounded() const {
+        for (const std::vector<double>* column : {&Value, &Cos, &Sin})
+            for (double v : *column)
+                if (!(std::fabs(v) < kLaneBound)) return false;
+        return true;
+    }
+    static constexpr double kLaneBound = 1 << 28;
 };
 
 /// Maps the point (sign · x-axis[i], y-axis[j]) as TDropletMapping::Map maps it; Turns
@@ -231,6 +243,92 @@ void WalkTailRingMapped(double ring2, int lowerBound, const TDropletMapping& map
     });
 }
 
+/// The lanes (-v, +v) and (+v, -v): a negation is exact, as the scalar sign product is.
+inline __m128d LanesNegLow(double v) { return _mm_xor_pd(_mm_set1_pd(v), _mm_set_pd(0.0, -0.0)); }
+inline __m128d LanesNegHigh(double v) { return _mm_xor_pd(_mm_set1_pd(v), _mm_set_pd(-0.0, 0.0)); }
+
+/// Sets the bits of the two lanes' points (row, col) in lane order.
+inline void PlotLanes(const TMaskBits& bits, __m128i rows, __m128i cols) {
+    bits.Plot(_mm_cvtsi128_si32(rows), _mm_cvtsi128_si32(cols));
+    bits.Plot(_mm_cvtsi128_si32(_mm_srli_si128(rows, 4)), _mm_cvtsi128_si32(_mm_srli_si128(cols, 4)));
+}
+
+/// A head mask ring straight into the bits (no depth buffer), both points of an arc step in
+/// the two lanes of the same operations as MapSeparable; the tables are Bounded, so a lane's
+/// truncation is TruncToInt's.
+template <bool Turns, bool Squeezes>
+void PlotHeadRingBits(const TMaskBits& bits, double ring, const TDropletMapping& mapping, const THeadTables& t,
+                      int maskX, int maskY) {
+    const int size = std::min(t.X.Size(), t.Y.Size());
+    const __m128i mx = _mm_set1_epi32(maskX), my = _mm_set1_epi32(maskY);
+    const __m128d squeeze = _mm_set1_pd(mapping.Squeeze);
+    WalkDropletArc(TruncToInt(ring), 0, [&](int u, int n) {
+        if (u >= size || n >= size) { // beyond the tables: the literal mapping
+            double x, y;
+            mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            return true;
+        }
+        __m128d x, y;
+        if constexpr (Turns) {
+            x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
+            y = _mm_add_pd(LanesNegLow(t.X.Sin[u]), _mm_set1_pd(t.Y.Cos[n]));
+        } else {
+            x = LanesNegLow(t.X.Value[u]), y = _mm_set1_pd(t.Y.Value[n]);
+        }
+        if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
+        PlotLanes(bits, _mm_add_epi32(my, _mm_cvttpd_epi32(y)), _mm_add_epi32(mx, _mm_cvttpd_epi32(x)));
+        return true;
+    });
+}
+
+/// A tail mask ring straight into the bits (no depth buffer): an unbent arc step's two points
+/// in lanes as PlotHeadRingBits, a bent one (Skew) through the mapping as WalkTailRingMapped.
+template <bool Turns, bool Squeezes>
+void PlotTailRingBits(const TMaskBits& bits, double ring2, int lowerBound, const TDropletMapping& mapping,
+                      const TTailTables& t, int maskX, int maskY) {
+    const int size = static_cast<int>(t.A.size());
+    const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
+    const auto plot = [&](double x, double y) { bits.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x)); };
+    WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
+        if (u >= size || n >= size) { // beyond the tables: the literal point
+            const double half = n / 2.0;
+            if (half < t.SkipBelow) return false;
+            const double a = half - t.Tail + t.Head, s = u / 2.0;
+            const double bend = t.Tail > 0 ? s * t.Skew / t.Tail : 0;
+            double x, y;
+            if (bend != 0) {
+                const double c = std::cos(bend), sn = std::sin(bend);
+                mapping.Map(a * c - s * sn, s * c + a * sn, x, y), plot(x, y);
+                mapping.Map(-a * c - s * sn, s * c - a * sn, x, y), plot(x, y);
+            } else {
+                mapping.Map(a, s, x, y), plot(x, y);
+                mapping.Map(-a, s, x, y), plot(x, y);
+            }
+            return true;
+        }
+        if (t.Skip[n]) return false;
+        if (t.Bend[u] != 0) {
+            double x, y;
+            const double a = t.A[n];
+            const double ac = a * t.BendCos[u], as = a * t.BendSin[u];
+            mapping.Map(ac - t.SSin[u], t.SCos[u] + as, x, y), plot(x, y);
+            mapping.Map(-ac - t.SSin[u], t.SCos[u] - as, x, y), plot(x, y);
+            return true;
+        }
+        __m128d x, y;
+        if constexpr (Turns) {
+            x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
+            y = _mm_add_pd(LanesNegHigh(t.MappedA.Sin[n]), _mm_set1_pd(t.MappedS.Cos[u]));
+        } else {
+            x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
+        }
+        if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
+        PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
+        return true;
+    });
+}
+
 } // namespace
 
 void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
@@ -296,6 +394,9 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const int maskX = 4 * T + TruncToInt(4 * state.CenterFracX);
     const int maskY = 4 * T + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
+    // Lanes truncate like TruncToInt when every table entry, and the mask centre, is small.
+    const bool centreSmall = std::abs(maskX) < (1 << 28) && std::abs(maskY) < (1 << 28);
+    const bool headLanes = !literal && centreSmall && headTables->X.Bounded() && headTables->Y.Bounded();
     std::vector<double> rings;
     for (double rho = head; rho >= 0; rho -= 1)
         rings.push_back(rho);
@@ -306,6 +407,11 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
             WalkHeadRing(2 * rho + 0.5, [&](double x, double y) {
                 mapping.Map(x, y, x, y);
                 plotter.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            });
+        } else if (ringState.ZBuffer == nullptr && headLanes) {
+            WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+                PlotHeadRingBits<decltype(turns)::value, decltype(squeezes)::value>(
+                    TMaskBits(mask), 2 * rho + 0.5, mapping, *headTables, maskX, maskY);
             });
         } else
             WithMaskPlot(ringState, mask, [&](auto&& plot) {
@@ -320,6 +426,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     for (double rho = tail; rho >= tail - head; rho -= 0.5)
         rings.push_back(rho);
     if (!literal) tailTables.emplace(TruncToInt(2 * tail), tail, head, skipBelow, skew, mapping);
+    const bool tailLanes = !literal && centreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, (tail - rho) * (tail - rho));
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
@@ -328,6 +435,11 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
             WalkTailRing(2 * rho, bound, tail, head, skipBelow, skew, [&](double x, double y) {
                 mapping.Map(x, y, x, y);
                 plotter.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
+            });
+        } else if (ringState.ZBuffer == nullptr && tailLanes) {
+            WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+                PlotTailRingBits<decltype(turns)::value, decltype(squeezes)::value>(
+                    TMaskBits(mask), 2 * rho, bound, mapping, *tailTables, maskX, maskY);
             });
         } else
             WithMaskPlot(ringState, mask, [&](auto&& plot) {

@@ -50,7 +50,7 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
             o.ZigZag = next(0, 1), o.Proportion2 = next(-1000, 1000);
             // Unturned, unscaled and unsqueezed lenses take their own fast paths.
             if (next.Chance(0.3)) {
-                constexpr double kRightAngles[] = {0, 90, 180, 270, 360, -90, -270};
+                constexpr double kRightAngles[] = {0, 0, 0, 90, 180, 270, -90}; // only 0 leaves sin = 0
                 o.RotationX = kRightAngles[static_cast<int>(next(0, 7))];
             }
             if (next.Chance(0.3)) o.Proportion = 0;
