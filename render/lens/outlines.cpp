@@ -56,6 +56,19 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             return;
         }
         const unsigned columns = 8u * static_cast<unsigned>(mask.Stride), rows = static_cast<unsigned>(mask.Rows);
+        if (x0 == x1 && y0 != y1) {
+            // Upright: the walk sets columns x0 and x0 + 1 of rows y0 + sy .. y1.
+            const long long from = std::max(y1 > y0 ? static_cast<long long>(y0) + 1 : y1, 0LL);
+            const long long to = std::min(y1 > y0 ? y1 : static_cast<long long>(y0) - 1, mask.Rows - 1LL);
+            for (const long long x : {static_cast<long long>(x0), static_cast<long long>(x0) + 1}) {
+                if (x < 0 || x >= static_cast<long long>(columns)) continue;
+                std::uint8_t* byte = mask.Bits + (x >> 3);
+                const auto bit = static_cast<std::uint8_t>(1u << (x & 7));
+                for (long long y = from; y <= to; ++y)
+                    byte[y * mask.Stride] |= bit;
+            }
+            return;
+        }
         WalkThickLine(x0, y0, x1, y1, [&](int x, int y) {
             if (static_cast<unsigned>(x) >= columns || static_cast<unsigned>(y) >= rows) return;
             mask.Bits[static_cast<std::ptrdiff_t>(y) * mask.Stride + (x >> 3)] |=
