@@ -11,10 +11,8 @@
 void TFacetBlockColours::Prepare(int columns, const TLensRenderState& state) {
     Entries.assign(static_cast<std::size_t>(std::max(columns, 0)) / 4 + 1, TEntry{});
     Stamp = 0;
-    for (int m = 0; m < 256; ++m) {
+    for (int m = 0; m < 256; ++m)
         ScreenWeight[m] = std::pow(m / 255.0, state.ScreenExponent);
-        ByteFraction[m] = m / 255.0;
-    }
 }
 
 namespace {
@@ -85,7 +83,7 @@ using namespace avx2;
             stopped = hit & BitsEpi32(blank);
             const int blended = hit & ~stopped;
             if (blended) {
-                __m256d weight = _mm256_mask_i32gather_pd(zero, c.ByteFraction, j, allLanes, 8);
+                __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(255.0));
                 if (c.Screen) {
                     const __m128i brightest =
                         _mm_max_epi32(_mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), _mm_set1_epi32(0xFF)),
@@ -228,7 +226,6 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.Thickness = s.MirrorModel == 2 || s.MirrorModel == 3;
         c.ThicknessWeight = s.ThicknessWeight;
         c.ScreenWeight = paint.Blocks->ScreenWeight;
-        c.ByteFraction = paint.Blocks->ByteFraction;
     }
     c.Window = !s.WindowImage.Empty();
     if (c.Window) {

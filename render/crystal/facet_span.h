@@ -22,8 +22,6 @@ struct TFacetBlockColours {
     std::uint32_t Stamp = 0;
     /// Screen-mode weight factor of a mirror pixel by its brightest channel.
     double ScreenWeight[256] = {};
-    /// m / 255 of every byte m: the mirror weight of a mirror pixel's alpha.
-    double ByteFraction[256] = {};
 
     /// Room for a walk of `columns` positions, under the render state's screen exponent.
     void Prepare(int columns, const TLensRenderState& state);
@@ -50,7 +48,6 @@ class TFacetSpanPainter {
         bool Screen = false, Thickness = false;
         double ThicknessWeight = 1;
         const double* ScreenWeight = nullptr;
-        const double* ByteFraction = nullptr;
         bool Window = false;
         const std::uint8_t* WindowPixels = nullptr;
         int WindowStride = 0, WindowWidth = 0, WindowHeight = 0;
