@@ -66,14 +66,14 @@ template <class Emit> void WalkRoseRing(int radius, const TPetals& petals, Emit&
         const auto wrapped = [](double angle) { return angle >= kTwoPi ? 0 : angle; };
         if (hy > 0) {
             // Off the axes (hx >= hy > 0) every image's quadrant follows from its signs alone.
-            emit(hx, hy, petals.FactorAt(wrapped(acosX)));
-            emit(-hx, hy, petals.FactorAt(wrapped(acosY + kHalfPi)));
-            emit(hx, -hy, petals.FactorAt(wrapped(acosY + kThreeHalfPi)));
-            emit(-hx, -hy, petals.FactorAt(wrapped(acosX + kPi)));
-            emit(hy, hx, petals.FactorAt(wrapped(acosY)));
-            emit(-hy, hx, petals.FactorAt(wrapped(acosX + kHalfPi)));
-            emit(hy, -hx, petals.FactorAt(wrapped(acosX + kThreeHalfPi)));
-            emit(-hy, -hx, petals.FactorAt(wrapped(acosY + kPi)));
+            // The eight factors first, then the eight points: little lives across the sines.
+            const double angles[8] = {acosX,          acosY + kHalfPi, acosY + kThreeHalfPi, acosX + kPi,
+                                      acosY,          acosX + kHalfPi, acosX + kThreeHalfPi, acosY + kPi};
+            double f[8];
+            for (int i = 0; i < 8; ++i)
+                f[i] = petals.FactorAt(wrapped(angles[i]));
+            emit(hx, hy, f[0]), emit(-hx, hy, f[1]), emit(hx, -hy, f[2]), emit(-hx, -hy, f[3]);
+            emit(hy, hx, f[4]), emit(-hy, hx, f[5]), emit(hy, -hx, f[6]), emit(-hy, -hx, f[7]);
             return true;
         }
         for (int i = 0; i < 8; ++i) {
