@@ -5,8 +5,81 @@
 #include <vector>
 
 #include "render/lens/circle_mask_shortcut.h"
+#include "render/lens/deferred_refraction.h"
+#include "render/lens/worker_pool.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_gaps.h"
+
+namespace {
+
+/// The refraction rings of a circle noted on the render threads. The deferred map keeps each
+/// pixel's last ring, the ring with the largest number, so every ring's factors are taken first
+/// (numbering the rings in walk order), each thread then notes a run of consecutive rings into a
+/// map of its own, and the maps are merged in ring order: the map the single walk leaves. Only
+/// when no pixel would have to be refracted at once (their order would matter). False, with
+/// nothing done, when this does not apply.
+template <class SetRing>
+bool NoteCircleRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const TObjectParams& object,
+                               const TConcentricShape& shape, double first, double step, SetRing&& setRing,
+                               long& count) {
+    TDeferredRefraction* deferred = lens.Refract.Deferred;
+    if (deferred == nullptr || !shape.EllipseRings || state.LiteralKernels || state.Workers == nullptr ||
+        state.Workers->Threads() < 2)
+        return false;
+    const bool band = shape.Lens.Band != TLensBand::None;
+    std::vector<double> rings;
+    for (long i = 0;; ++i) {
+        const double rho = first - static_cast<double>(i) * step;
+        if (band ? !(rho > lens.InnerM) : rho < 0) break;
+        if (!lens.DrawsRing(rho)) break;
+        rings.push_back(rho);
+    }
+    if (rings.size() < 64) return false;
+    const auto circle = [&](double rho) {
+        return IsCircleOutline(rho * lens.ScaleX, rho * lens.ScaleY, lens.SinT, lens.CosT) &&
+               NoteCircleOutline(*deferred, nullptr, 0, object.CenterX, object.CenterY, rho * lens.ScaleX,
+                                 rho * lens.ScaleY, lens.SinT, lens.CosT);
+    };
+    for (double rho : rings)
+        if (!circle(rho)) return false;
+    const int parts = state.Workers->Threads();
+    std::vector<TPageBuffer<std::int32_t>> later;
+    for (int p = 1; p < parts; ++p) {
+        later.push_back(deferred->NewNotes());
+        if (!later.back()) return false;
+    }
+
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(rings.size());
+    for (double rho : rings) {
+        setRing(rho);
+        numbers.push_back(deferred->CurrentRing());
+    }
+    count = static_cast<long>(rings.size());
+    // Runs of about equal work: a ring costs about its radius.
+    double total = 0;
+    for (double rho : rings)
+        total += rho + 1;
+    std::vector<std::size_t> bounds{0};
+    double sum = 0;
+    for (std::size_t i = 0; i < rings.size() && static_cast<int>(bounds.size()) < parts; ++i) {
+        sum += rings[i] + 1;
+        if (sum >= total * static_cast<double>(bounds.size()) / parts) bounds.push_back(i + 1);
+    }
+    while (static_cast<int>(bounds.size()) <= parts)
+        bounds.push_back(rings.size());
+    RunTasks(state.Workers, parts, [&](int part) {
+        std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
+        for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
+            NoteCircleOutline(*deferred, map, numbers[i], object.CenterX, object.CenterY, rings[i] * lens.ScaleX,
+                              rings[i] * lens.ScaleY, lens.SinT, lens.CosT);
+    });
+    for (const TPageBuffer<std::int32_t>& map : later)
+        deferred->MergeLaterNotes(map.get(), state);
+    return true;
+}
+
+} // namespace
 
 void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
                           const TConcentricShape& shape) {
@@ -34,13 +107,15 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         lens.SetRingFactors(n, band ? n : rho / M, rho);
     };
     long rings = 0;
-    for (long i = 0;; ++i) {
-        const double rho = first - static_cast<double>(i) * step;
-        if (band ? !(rho > lens.InnerM) : rho < 0) break;
-        if (!lens.DrawsRing(rho)) break;
-        setRing(rho);
-        shape.DrawRing(lens, state, lens.Mask, kOutlineRefract, object.CenterX, object.CenterY, rho);
-        rings = i + 1;
+    if (!NoteCircleRingsInParallel(lens, state, object, shape, first, step, setRing, rings)) {
+        for (long i = 0;; ++i) {
+            const double rho = first - static_cast<double>(i) * step;
+            if (band ? !(rho > lens.InnerM) : rho < 0) break;
+            if (!lens.DrawsRing(rho)) break;
+            setRing(rho);
+            shape.DrawRing(lens, state, lens.Mask, kOutlineRefract, object.CenterX, object.CenterY, rho);
+            rings = i + 1;
+        }
     }
     // The pixels no ring reached inside the outline take the ring that should have covered
     // them; the contour is an outline only.

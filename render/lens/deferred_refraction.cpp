@@ -18,6 +18,31 @@ bool TDeferredRefraction::Begin(const TImageView& output, int x0, int y0, int x1
     return Active();
 }
 
+bool TDeferredRefraction::Covers(long long x0, long long y0, long long x1, long long y1) const {
+    x0 = std::max<long long>(x0, 0), y0 = std::max<long long>(y0, 0);
+    x1 = std::min<long long>(x1, OutputWidth), y1 = std::min<long long>(y1, OutputHeight);
+    if (x1 <= x0 || y1 <= y0) return true;
+    return x0 >= X0 && y0 >= Y0 && x1 <= X1 && y1 <= Y1;
+}
+
+TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes() const {
+    if (!Active()) return TPageBuffer<std::int32_t>();
+    return TPageBuffer<std::int32_t>(static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0));
+}
+
+void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state) {
+    if (!Active() || later == nullptr) return;
+    const std::size_t count = static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0);
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
+    std::int32_t* map = Map.get();
+    RunTasks(state.Workers, chunks, [&](int chunk) {
+        const std::size_t from = static_cast<std::size_t>(chunk) * kChunk, to = std::min(count, from + kChunk);
+        for (std::size_t i = from; i < to; ++i)
+            if (later[i] != 0) map[i] = later[i];
+    });
+}
+
 void TDeferredRefraction::AddRing(const TRingFactors& factors) {
     Rings.push_back(factors);
     Ring = static_cast<std::int32_t>(Rings.size());

@@ -33,12 +33,26 @@ class TDeferredRefraction {
     void AddRing(const TRingFactors& factors);
     /// Notes pixel (x, y) for the current ring. False when the pixel lies in the output
     /// outside the box: the caller refracts it now.
-    bool Note(int x, int y) {
+    bool Note(int x, int y) { return NoteInto(Map.get(), Ring, x, y); }
+
+    // Rings noted on several threads: each thread notes a run of consecutive rings into a map
+    // of its own (the first into the box map), and the maps are merged in ring order.
+    /// Note for ring `ring` (a number AddRing gave) into `map`, a map of the box.
+    bool NoteInto(std::int32_t* map, std::int32_t ring, int x, int y) const {
         if (x < 0 || y < 0 || x >= OutputWidth || y >= OutputHeight) return true; // nothing to draw
         if (x < X0 || y < Y0 || x >= X1 || y >= Y1) return false;
-        Map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)] = Ring;
+        map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)] = ring;
         return true;
     }
+    std::int32_t* Notes() const { return Map.get(); }
+    std::int32_t CurrentRing() const { return Ring; }
+    /// Whether every pixel of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 inside the output is noted
+    /// (none would have to be refracted at once).
+    bool Covers(long long x0, long long y0, long long x1, long long y1) const;
+    /// A zeroed map of the box (empty when there is no memory).
+    TPageBuffer<std::int32_t> NewNotes() const;
+    /// Takes the notes of a map of later rings: where it noted a pixel, its ring is the last.
+    void MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state);
 
     /// Refracts every noted pixel with its last ring's factors (state supplies everything
     /// else, as during the walk) and forgets them.

@@ -273,23 +273,81 @@ void WalkCircleMaskBits(const TMaskTarget& mask, long long centerX, long long ce
         A, B, C, F, xMax);
 }
 
-} // namespace
+/// The implicit form A·x² + B·x·y + C·y² = F of an outline's ellipse on the half-pixel grid.
+struct TEllipseForm {
+    bool Drawn = false;      ///< false: nothing to draw (non-finite or absurd axes)
+    bool Degenerate = false; ///< an axis is 0: a point or a segment
+    double S = 0, C0 = 1;    ///< the normalised sine and cosine
+    double SemiA = 0, SemiB = 0;
+    double A = 0, B = 0, C = 0, F = 0, XMax = 0, YMax = 0;
+};
 
-void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
-                        const TMaskTarget& mask, double centerX, double centerY, double semiA, double semiB,
-                        double sinT, double cosT) {
+TEllipseForm EllipseForm(double semiA, double semiB, double sinT, double cosT) {
+    TEllipseForm e;
     double s = sinT, c = cosT;
     const double norm = std::hypot(s, c);
     if (!(norm > 0) || !std::isfinite(norm))
         s = 0, c = 1;
     else
         s /= norm, c /= norm;
+    e.S = s, e.C0 = c;
+    const double a = semiA > 0 ? semiA : 0, b = semiB > 0 ? semiB : 0;
+    if (!std::isfinite(a) || !std::isfinite(b) || a > 1e7 || b > 1e7) return e;
+    e.Drawn = true;
+    e.SemiA = a, e.SemiB = b;
+    if (a == 0 || b == 0) {
+        e.Degenerate = true;
+        return e;
+    }
+    const double a2 = a * a, b2 = b * b;
+    e.A = a2 * s * s + b2 * c * c;
+    e.C = a2 * c * c + b2 * s * s;
+    e.B = 2 * (b2 - a2) * s * c;
+    e.F = a2 * b2;
+    e.XMax = std::sqrt(e.C), e.YMax = std::sqrt(e.A);
+    return e;
+}
+
+} // namespace
+
+bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT) {
+    const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
+    return e.Drawn && (e.Degenerate ? e.SemiA == 0 && e.SemiB == 0 : IsCircle(e.A, e.B, e.C));
+}
+
+bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
+                       double centerY, double semiA, double semiB, double sinT, double cosT) {
+    const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
+    if (!e.Drawn || (e.Degenerate ? !(e.SemiA == 0 && e.SemiB == 0) : !IsCircle(e.A, e.B, e.C))) return false;
+    const long long cx = TruncToInt(2 * centerX), cy = TruncToInt(2 * centerY);
+    // Grid points reach at most the semi-axis and a rounding beyond it.
+    const long long reach = static_cast<long long>(e.XMax) + 2;
+    if (!deferred.Covers((cx - reach) / 2 - 1, (cy - reach) / 2 - 1, (cx + reach) / 2 + 2, (cy + reach) / 2 + 2))
+        return false;
+    if (map == nullptr) return true; // only asked whether it could
+    const auto note = [&](long long gx, long long gy) {
+        const long long px = (gx + cx) / 2, py = (gy + cy) / 2;
+        if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL) return;
+        deferred.NoteInto(map, ring, static_cast<int>(px), static_cast<int>(py));
+    };
+    if (e.Degenerate)
+        note(0, 0); // the centre point of a ring of size 0
+    else
+        WalkCircleMask(note, e.A, e.B, e.C, e.F, e.XMax);
+    return true;
+}
+
+void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,
+                        const TMaskTarget& mask, double centerX, double centerY, double semiA, double semiB,
+                        double sinT, double cosT) {
+    const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
+    const double s = e.S, c = e.C0;
     TGridPlotter plot{
         state, mode, refract, TMaskPlotter(state, mask), TruncToInt(2 * centerX), TruncToInt(2 * centerY)};
-    const double a = semiA > 0 ? semiA : 0, b = semiB > 0 ? semiB : 0;
-    if (!std::isfinite(a) || !std::isfinite(b) || a > 1e7 || b > 1e7) return;
+    if (!e.Drawn) return;
+    const double a = e.SemiA, b = e.SemiB;
 
-    if (a == 0 || b == 0) { // degenerate: a point or a segment along the remaining axis
+    if (e.Degenerate) { // a point or a segment along the remaining axis
         const double length = std::max(a, b);
         const double ux = a > 0 ? c : -s, uy = a > 0 ? s : c;
         const long long steps = static_cast<long long>(std::ceil(2 * length));
@@ -300,12 +358,7 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
         return;
     }
 
-    const double a2 = a * a, b2 = b * b;
-    const double A = a2 * s * s + b2 * c * c;
-    const double C = a2 * c * c + b2 * s * s;
-    const double B = 2 * (b2 - a2) * s * c;
-    const double F = a2 * b2;
-    const double xMax = std::sqrt(C), yMax = std::sqrt(A);
+    const double A = e.A, B = e.B, C = e.C, F = e.F, xMax = e.XMax, yMax = e.YMax;
     if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
         if (IsCircle(A, B, C))
             WalkCircleMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax);

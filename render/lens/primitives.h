@@ -154,5 +154,13 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
                         const TMaskTarget& mask, double centerX, double centerY, double semiA, double semiB,
                         double sinT, double cosT);
 
+/// Whether DrawEllipseOutline walks these axes as a circle (both equal, or both 0).
+bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT);
+/// The pixels DrawEllipseOutline notes for a circle in deferred refraction, noted as ring `ring`
+/// into `map` (a map of the deferred box). False, with nothing noted, unless the outline is a
+/// circle whose every pixel the box takes. With map nullptr it only answers.
+bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
+                       double centerY, double semiA, double semiB, double sinT, double cosT);
+
 /// Angle of b around a, 0 <= angle < 2π, from +x toward +y.
 double PolarAngle(double ax, double ay, double bx, double by);

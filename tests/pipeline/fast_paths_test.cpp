@@ -198,3 +198,24 @@ TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
     }
     std::remove(gradient.c_str());
 }
+
+TEST(FastPaths, LargeCirclesNoteTheirRingsOnEveryThreadCount) {
+    // Enough rings that the refraction rings are noted on several threads, and the rim
+    // mask skips its middle rings; also a lens hanging over the frame's edges.
+    for (int type : {0, 2})
+        for (double size : {600.0, 950.0})
+            for (double centerX : {0.0, -70.0}) {
+                TModelHandle handle;
+                TLensSettings& s = handle.Settings();
+                SetParam(s, kObjectType, type);
+                SetParam(s, kSize, size);
+                SetParam(s, kCenterX, centerX);
+                SetParam(s, kSource, 1);
+                SCOPED_TRACE("type " + std::to_string(type) + ", size " + std::to_string(size) + ", x " +
+                             std::to_string(centerX));
+                const std::vector<std::uint8_t> literal = RenderWith(s, 10, false, 160, 120, true, 1);
+                for (int threads : {1, 2, 3})
+                    EXPECT_TRUE(RenderWith(s, 10, false, 160, 120, false, threads) == literal)
+                        << threads << " threads";
+            }
+}
