@@ -5,7 +5,8 @@
 // kernel's result depends only on the input, the position and the ring's
 // factors, never on what the pixel held before. The walk therefore only notes
 // the last ring of every pixel of a box; Resolve then refracts each noted pixel
-// once, in rows spread over the render threads. Pixels outside the box are
+// once, in rows spread over the render threads, four pixels at a time where the
+// lanes of lens_lanes.h give the kernel's bits. Pixels outside the box are
 // refracted at once, in walk order, as the literal walk does.
 #include <cstdint>
 #include <vector>
