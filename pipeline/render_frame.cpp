@@ -16,9 +16,14 @@
 
 namespace {
 
-void ReverseRows(std::uint8_t* buffer, int width, int height, int stride) {
-    for (int y = 0; y < height; ++y)
-        ReversePixelBytes(buffer + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
+/// ReversePixelBytes on every row, in bands of rows on the render threads.
+void ReverseRows(std::uint8_t* buffer, int width, int height, int stride, TWorkerPool* workers) {
+    constexpr int kBandRows = 64;
+    RunTasks(workers, (height + kBandRows - 1) / kBandRows, [&](int band) {
+        const int end = std::min(height, (band + 1) * kBandRows);
+        for (int y = band * kBandRows; y < end; ++y)
+            ReversePixelBytes(buffer + static_cast<std::ptrdiff_t>(y) * stride, width, 1);
+    });
 }
 
 void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame,
@@ -36,10 +41,12 @@ int RenderThreadCount(int threads) {
 void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
     if (buffer == nullptr || width <= 0 || height <= 0) return;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Reversing a pixel's four bytes is a byte swap of the word they form.
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t* p = buffer + i * 4;
-        const std::uint8_t b0 = p[0], b1 = p[1];
-        p[0] = p[3], p[1] = p[2], p[2] = b1, p[3] = b0;
+        std::uint32_t word;
+        std::memcpy(&word, buffer + i * 4, 4);
+        word = __builtin_bswap32(word);
+        std::memcpy(buffer + i * 4, &word, 4);
     }
 }
 
@@ -83,7 +90,7 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
     single.NoisePhase = r0 + t * EvaluateParam(s, kNoiseFrequency, t) / 3;
 
     // 10. Into the internal pixel order.
-    ReverseRows(source, width, height, stride);
+    ReverseRows(source, width, height, stride, state.Workers);
     frame.Input = source;
     frame.FirstObject = 1;
 
@@ -104,5 +111,5 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
 
     // 12. Back into the host's order. A frame abandoned for want of memory keeps
     // its destination untouched.
-    if (drawn) ReverseRows(destination, width, height, stride);
+    if (drawn) ReverseRows(destination, width, height, stride, state.Workers);
 }
