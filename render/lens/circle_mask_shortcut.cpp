@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render/lens/worker_pool.h"
+
 namespace {
 
 // Near the centre a point may lie in neither walk's passing range (both walks leave a
@@ -26,7 +28,8 @@ TCircleMaskShortcut::TCircleMaskShortcut(double outer, double inner) {
     SkipTo = FullTo - kPixelReach;
 }
 
-void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY) const {
+void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY,
+                                         TWorkerPool* workers) const {
     if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows < 4 || !(SkipFrom <= SkipTo)) return;
     const double from2 = FullFrom * FullFrom, to2 = FullTo * FullTo;
     // Squared distance range over the grid points g in [g0, g1] on one axis.
@@ -45,27 +48,33 @@ void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doub
         columnHigh(static_cast<std::size_t>(pixelColumns));
     for (int px = 0; px < pixelColumns; ++px)
         pixelRange(px, doubledX, columnLow[px], columnHigh[px]);
-    for (int py = 0; py < pixelRows; ++py) {
-        double ylo, yhi;
-        pixelRange(py, doubledY, ylo, yhi);
-        if (yhi > to2) continue;
-        // Only columns within the outer radius can qualify; each is still tested whole.
-        const long long reach = static_cast<long long>(std::sqrt(to2 - yhi)) + 1;
-        const long long first = std::max<long long>(0, (doubledX - reach) / 8 - 1);
-        const long long last = std::min<long long>(pixelColumns - 1, (doubledX + reach) / 8 + 1);
-        std::uint8_t* rows[4];
-        for (int r = 0; r < 4; ++r)
-            rows[r] = mask.Bits + static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride;
-        for (int px = static_cast<int>(first); px <= last; ++px) {
-            if (columnLow[px] + ylo < from2 || columnHigh[px] + yhi > to2) continue;
-            const std::uint8_t nibble = px % 2 == 0 ? 0x0F : 0xF0;
-            for (std::uint8_t* row : rows)
-                row[px / 2] |= nibble;
+    // Each pixel row sets bits of its own four mask rows only.
+    constexpr int kBandRows = 32;
+    RunTasks(workers, (pixelRows + kBandRows - 1) / kBandRows, [&](int band) {
+        const int bandEnd = std::min(pixelRows, (band + 1) * kBandRows);
+        for (int py = band * kBandRows; py < bandEnd; ++py) {
+            double ylo, yhi;
+            pixelRange(py, doubledY, ylo, yhi);
+            if (yhi > to2) continue;
+            // Only columns within the outer radius can qualify; each is still tested whole.
+            const long long reach = static_cast<long long>(std::sqrt(to2 - yhi)) + 1;
+            const long long first = std::max<long long>(0, (doubledX - reach) / 8 - 1);
+            const long long last = std::min<long long>(pixelColumns - 1, (doubledX + reach) / 8 + 1);
+            std::uint8_t* rows[4];
+            for (int r = 0; r < 4; ++r)
+                rows[r] = mask.Bits + static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride;
+            for (int px = static_cast<int>(first); px <= last; ++px) {
+                if (columnLow[px] + ylo < from2 || columnHigh[px] + yhi > to2) continue;
+                const std::uint8_t nibble = px % 2 == 0 ? 0x0F : 0xF0;
+                for (std::uint8_t* row : rows)
+                    row[px / 2] |= nibble;
+            }
         }
-    }
+    });
 }
 
-std::vector<double> RingsOutsideShortcut(const std::vector<double>& rings, const TCircleMaskShortcut& shortcut) {
+std::vector<double> RingsOutsideShortcut(const std::vector<double>& rings,
+                                         const TCircleMaskShortcut& shortcut) {
     std::vector<double> kept;
     kept.reserve(rings.size());
     for (double ring : rings)

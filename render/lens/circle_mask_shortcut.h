@@ -13,6 +13,8 @@
 
 #include "render/lens/primitives.h"
 
+class TWorkerPool;
+
 /// The rings of a circle walk (grid units, from outer to inner, one unit apart) whose
 /// points all land in pixels the whole walk covers completely.
 struct TCircleMaskShortcut {
@@ -27,7 +29,9 @@ struct TCircleMaskShortcut {
     /// Sets every bit of each mask pixel (4 x 4 sub-pixels) that lies wholly between FullFrom
     /// and FullTo from the centre; `doubledX`, `doubledY` are the centre on the half
     /// sub-pixel grid, as the outline walk places it.
-    void FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY) const;
+    /// Rows of pixels are filled on `workers` when given.
+    void FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY,
+                        TWorkerPool* workers = nullptr) const;
 };
 
 /// The ring list without the rings the shortcut skips.

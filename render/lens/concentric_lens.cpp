@@ -154,7 +154,7 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         !state.LiteralKernels && !maskRings.empty()) {
         const TCircleMaskShortcut shortcut(maskRings.front(), maskRings.back());
         maskRings = RingsOutsideShortcut(maskRings, shortcut);
-        shortcut.FillFullPixels(lens.Mask, 2LL * maskX, 2LL * maskY);
+        shortcut.FillFullPixels(lens.Mask, 2LL * maskX, 2LL * maskY, state.Workers);
     }
     lens.PlotMaskRings(maskRings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         // Depth peaks at the centre, or in the middle of the band.

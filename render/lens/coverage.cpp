@@ -5,6 +5,7 @@
 
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
+#include "render/lens/worker_pool.h"
 
 void BuildBitCountTable(TLensRenderState& state) {
     static constexpr std::uint16_t kNibbleBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -30,11 +31,31 @@ void PlotMaskBit(TLensRenderState& state, int row, int col, const TMaskTarget& m
     mask.Bits[static_cast<std::ptrdiff_t>(row) * mask.Stride + byte] |= static_cast<std::uint8_t>(1u << bit);
 }
 
+namespace {
+
+/// Runs row(i) for i in 0 .. rows - 1. Every row reads and writes only its own bytes, so the
+/// optimised path takes bands of rows on the render threads.
+template <class Row> void ForRowBands(const TLensRenderState& state, int rows, Row&& row) {
+    constexpr int kBandRows = 64;
+    if (state.LiteralKernels || state.Workers == nullptr || rows < 2 * kBandRows) {
+        for (int i = 0; i < rows; ++i)
+            row(i);
+        return;
+    }
+    RunTasks(state.Workers, (rows + kBandRows - 1) / kBandRows, [&](int band) {
+        const int end = std::min(rows, (band + 1) * kBandRows);
+        for (int i = band * kBandRows; i < end; ++i)
+            row(i);
+    });
+}
+
+} // namespace
+
 void DownsampleMask(const TLensRenderState& state, int rows, int cols, int stride, const std::uint8_t* mask,
                     std::uint8_t* coverage) {
     if (mask == nullptr || coverage == nullptr || rows <= 0 || cols <= 0 || stride <= 0) return;
     const int bytes = std::min((cols + 1) / 2, stride);
-    for (int i = 0; i < rows; ++i) {
+    ForRowBands(state, rows, [&](int i) {
         const std::uint8_t* m0 = mask + static_cast<std::ptrdiff_t>(4 * i) * stride;
         const std::uint8_t* m1 = m0 + stride;
         const std::uint8_t* m2 = m1 + stride;
@@ -46,7 +67,7 @@ void DownsampleMask(const TLensRenderState& state, int rows, int cols, int strid
             const int odd = std::min(sum >> 8, 15), even = std::min(sum & 0xFF, 15);
             c[k] = static_cast<std::uint8_t>(odd * 16 + even);
         }
-    }
+    });
 }
 
 namespace {
@@ -81,9 +102,9 @@ void ApplyCoverage(const TLensRenderState& state, int row0, int rows, int col0, 
         (background.Empty() || background.Width < output.Width || background.Height < output.Height))
         return;
     const bool accumulate = !state.OriginalFrame.Empty();
-    for (int i = 0; i < rows; ++i) {
+    ForRowBands(state, rows, [&](int i) {
         const long long row = static_cast<long long>(row0) + i;
-        if (row < 0 || row >= output.Height) continue;
+        if (row < 0 || row >= output.Height) return;
         const std::uint8_t* c = coverage + static_cast<std::ptrdiff_t>(i) * coverageStride;
         for (int jb = 0; jb < cols; jb += 2) {
             const long long j = static_cast<long long>(col0) + jb;
@@ -95,5 +116,5 @@ void ApplyCoverage(const TLensRenderState& state, int row0, int rows, int col0, 
             CoverPixel(output.Pixel(x + 1, y), alphaOnly ? nullptr : bg0 + 4, nibbles >> 4, alphaOnly,
                        accumulate);
         }
-    }
+    });
 }

@@ -10,6 +10,7 @@
 
 #include "render/lens/circle_mask_shortcut.h"
 #include "render/lens/primitives.h"
+#include "render/lens/worker_pool.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(CircleMaskShortcut, SkippedRingsLeaveTheSameMask) {
     std::mt19937 random(77);
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     int skipped = 0;
+    TWorkerPool pool(3);
     for (int round = 0; round < 60; ++round) {
         // A lens of measure M (in half pixels) as the concentric walk lays out its rim mask.
         const double M = round < 6 ? 12 + round * 3 : uniform(10, round % 5 == 0 ? 700 : 260);
@@ -53,7 +55,8 @@ TEST(CircleMaskShortcut, SkippedRingsLeaveTheSameMask) {
         const std::vector<std::uint8_t> every = WalkRings(rings, mx, my, stride, rows, empty);
         const TCircleMaskShortcut shortcut(rings.front(), rings.back());
         std::vector<std::uint8_t> filled = empty;
-        shortcut.FillFullPixels(TMaskTarget{filled.data(), stride, rows}, 2LL * mx, 2LL * my);
+        shortcut.FillFullPixels(TMaskTarget{filled.data(), stride, rows}, 2LL * mx, 2LL * my,
+                                round % 2 == 0 ? &pool : nullptr);
         const std::vector<double> kept = RingsOutsideShortcut(rings, shortcut);
         skipped += static_cast<int>(rings.size() - kept.size());
         EXPECT_TRUE(WalkRings(kept, mx, my, stride, rows, filled) == every);
