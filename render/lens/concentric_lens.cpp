@@ -106,6 +106,14 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
             n = M > 1 ? rho / (M - 1) : 0; // a lens of measure 1 is its centre ring alone
         lens.SetRingFactors(n, band ? n : rho / M, rho);
     };
+    // An ellipse ring's points lie within its larger semi-axis (at most the first ring) and a
+    // rounding of the centre; when that box misses the picture, refracting them draws nothing
+    // (a particle beside the frame), so only the rings' factors are taken.
+    const double H = (std::max(first, 0.0) + 1) / 2 + 3;
+    const bool ringsMissPicture = shape.EllipseRings && !state.LiteralKernels &&
+                                  lens.Refract.Deferred == nullptr &&
+                                  (object.CenterX + H < 0 || object.CenterX - H >= frame.Width ||
+                                   object.CenterY + H < 0 || object.CenterY - H >= frame.Height);
     long rings = 0;
     if (!NoteCircleRingsInParallel(lens, state, object, shape, first, step, setRing, rings)) {
         for (long i = 0;; ++i) {
@@ -113,7 +121,8 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
             if (band ? !(rho > lens.InnerM) : rho < 0) break;
             if (!lens.DrawsRing(rho)) break;
             setRing(rho);
-            shape.DrawRing(lens, state, lens.Mask, kOutlineRefract, object.CenterX, object.CenterY, rho);
+            if (!ringsMissPicture)
+                shape.DrawRing(lens, state, lens.Mask, kOutlineRefract, object.CenterX, object.CenterY, rho);
             rings = i + 1;
         }
     }
@@ -148,6 +157,14 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         if (band ? !(rho > stop) : rho < stop) break;
         maskRings.push_back(rho);
     }
+    // Without a depth buffer the mask only feeds the rim's box: when that misses the picture
+    // (columns up to the last but one, as the rim is drawn in pairs) no bit can show.
+    const int k = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
+    const int rimRow = TruncToInt(object.CenterY - k), rimColumn = TruncToInt(object.CenterX - k);
+    if (state.ZBuffer == nullptr && !state.LiteralKernels &&
+        (static_cast<long long>(rimRow) + L <= 0 || rimRow >= frame.Height ||
+         static_cast<long long>(rimColumn) + L <= 0 || rimColumn >= frame.Width - 1))
+        maskRings.clear();
     // A circle's middle rings only fill pixels the others leave whole; without a depth
     // buffer their bits can be set at once.
     if (shape.EllipseRings && lens.ScaleX == 1 && lens.ScaleY == 1 && state.ZBuffer == nullptr &&
@@ -163,6 +180,5 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
                                           : start * start - rho * rho);
         shape.DrawRing(lens, ringState, mask, kOutlineMask, maskX, maskY, rho);
     });
-    const int k = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
-    lens.ApplyRim(L, L, TruncToInt(object.CenterY - k), TruncToInt(object.CenterX - k), L, L);
+    lens.ApplyRim(L, L, rimRow, rimColumn, L, L);
 }

@@ -112,7 +112,9 @@ std::vector<std::uint8_t> RenderWith(const TLensSettings& s, int t, bool preview
 TEST(FastPaths, WholeFramesEqualTheLiteralWalkOnAnyThreadCount) {
     const std::string gradient = WriteGradientBitmap();
     std::mt19937 random(1517);
-    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     const auto chance = [&](double p) { return uniform(0, 1) < p; };
     for (int round = 0; round < 3 * 23; ++round) {
         const int type = round % 23;
@@ -141,7 +143,8 @@ TEST(FastPaths, WholeFramesEqualTheLiteralWalkOnAnyThreadCount) {
         const bool preview = chance(0.4);
         SetParam(s, kPreviewQuality, chance(0.5));
         const int t = static_cast<int>(uniform(0, 100));
-        const int width = 64 + static_cast<int>(uniform(0, 80)), height = 48 + static_cast<int>(uniform(0, 60));
+        const int width = 64 + static_cast<int>(uniform(0, 80)),
+                  height = 48 + static_cast<int>(uniform(0, 60));
         SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
                      (particles ? ", particles" : "") + (preview ? ", preview" : ""));
 
@@ -158,7 +161,9 @@ TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
     // single objects and particles, the clip or a tiled gradient as mirror, both qualities.
     const std::string gradient = WriteGradientBitmap();
     std::mt19937 random(2215);
-    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     const auto chance = [&](double p) { return uniform(0, 1) < p; };
     for (int round = 0; round < 2 * 16; ++round) {
         const int type = 7 + round % 16;
@@ -187,9 +192,11 @@ TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
         SetParam(s, kPreviewQuality, chance(0.5));
         const bool opaque = chance(0.7);
         const int t = static_cast<int>(uniform(0, 100));
-        const int width = 96 + static_cast<int>(uniform(0, 100)), height = 64 + static_cast<int>(uniform(0, 80));
+        const int width = 96 + static_cast<int>(uniform(0, 100)),
+                  height = 64 + static_cast<int>(uniform(0, 80));
         SCOPED_TRACE("round " + std::to_string(round) + ", type " + std::to_string(type) +
-                     (particles ? ", particles" : "") + (preview ? ", preview" : "") + (opaque ? ", opaque" : ""));
+                     (particles ? ", particles" : "") + (preview ? ", preview" : "") +
+                     (opaque ? ", opaque" : ""));
 
         const std::vector<std::uint8_t> literal = RenderWith(s, t, preview, width, height, true, 1, opaque);
         for (int threads : {1, 2, 3})
@@ -201,21 +208,23 @@ TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
 
 TEST(FastPaths, LargeCirclesNoteTheirRingsOnEveryThreadCount) {
     // Enough rings that the refraction rings are noted on several threads, and the rim
-    // mask skips its middle rings; also a lens hanging over the frame's edges.
+    // mask skips its middle rings; also lenses hanging over the frame's edge and wholly beside it.
     for (int type : {0, 2})
         for (double size : {600.0, 950.0})
-            for (double centerX : {0.0, -70.0}) {
-                TModelHandle handle;
-                TLensSettings& s = handle.Settings();
-                SetParam(s, kObjectType, type);
-                SetParam(s, kSize, size);
-                SetParam(s, kCenterX, centerX);
-                SetParam(s, kSource, 1);
-                SCOPED_TRACE("type " + std::to_string(type) + ", size " + std::to_string(size) + ", x " +
-                             std::to_string(centerX));
-                const std::vector<std::uint8_t> literal = RenderWith(s, 10, false, 160, 120, true, 1);
-                for (int threads : {1, 2, 3})
-                    EXPECT_TRUE(RenderWith(s, 10, false, 160, 120, false, threads) == literal)
-                        << threads << " threads";
-            }
+            for (double centerX : {0.0, -700.0, -1125.0})
+                for (int quality : {0, 2}) { // in the player: high quality, and the contour
+                    TModelHandle handle;
+                    TLensSettings& s = handle.Settings();
+                    SetParam(s, kObjectType, type);
+                    SetParam(s, kSize, size);
+                    SetParam(s, kCenterX, centerX);
+                    SetParam(s, kSource, 1);
+                    SetParam(s, kPreviewQuality, quality);
+                    SCOPED_TRACE("type " + std::to_string(type) + ", size " + std::to_string(size) + ", x " +
+                                 std::to_string(centerX) + ", quality " + std::to_string(quality));
+                    const std::vector<std::uint8_t> literal = RenderWith(s, 10, true, 160, 120, true, 1);
+                    for (int threads : {1, 2, 3})
+                        EXPECT_TRUE(RenderWith(s, 10, true, 160, 120, false, threads) == literal)
+                            << threads << " threads";
+                }
 }
