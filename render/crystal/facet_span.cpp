@@ -306,8 +306,8 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
         TFacetBlockColours::TEntry& colour = entries[(k0 - Paint.ClipX0) / 4];
         if (colour.Stamp != Stamp) FillColour(colour, sampleX, sampleY);
         if (!colour.Valid) continue;
-        const int x = k0 - Paint.ClipX0;
 #ifdef VT_LANES_AVX2
+        const int x = k0 - Paint.ClipX0;
         if (Vector && x >= 0 && x + 4 <= output.Width && y >= 0 && y < output.Height &&
             PaintGroup(Setup, k0, rowTerm, dx, dy, colour, lanes, output.Pixel(x, y)))
             continue;
@@ -315,5 +315,5 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
         for (int l = 0; l < 4; ++l)
             if (lanes & (1 << l)) PaintLane(k0 + l, r, dx, dy, colour);
     }
-    (void)rowTerm, (void)y;
+    (void)rowTerm, (void)y, (void)output;
 }
