@@ -12,19 +12,19 @@
 
 namespace {
 
-/// The refraction rings of a circle noted on the render threads. The deferred map keeps each
+/// The refraction rings of a circle or a rectangle noted on the render threads. The deferred map keeps each
 /// pixel's last ring, the ring with the largest number, so every ring's factors are taken first
 /// (numbering the rings in walk order), each thread then notes a run of consecutive rings into a
 /// map of its own, and the maps are merged in ring order: the map the single walk leaves. Only
 /// when no pixel would have to be refracted at once (their order would matter). False, with
 /// nothing done, when this does not apply.
 template <class SetRing>
-bool NoteCircleRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const TObjectParams& object,
+bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const TObjectParams& object,
                                const TConcentricShape& shape, double first, double step, SetRing&& setRing,
                                long& count) {
     TDeferredRefraction* deferred = lens.Refract.Deferred;
-    if (deferred == nullptr || !shape.EllipseRings || state.LiteralKernels || state.Workers == nullptr ||
-        state.Workers->Threads() < 2)
+    if (deferred == nullptr || !(shape.EllipseRings || shape.Rectangular) || state.LiteralKernels ||
+        state.Workers == nullptr || state.Workers->Threads() < 2)
         return false;
     const bool band = shape.Lens.Band != TLensBand::None;
     std::vector<double> rings;
@@ -35,13 +35,17 @@ bool NoteCircleRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, c
         rings.push_back(rho);
     }
     if (rings.size() < 64) return false;
-    const auto circle = [&](double rho) {
+    // Notes ring `number` into map (nullptr: only whether it can), as DrawRing would.
+    const auto note = [&](std::int32_t* map, std::int32_t number, double rho) {
+        if (shape.Rectangular)
+            return NoteRectOutline(*deferred, map, number, rho, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                                   object.CenterX, object.CenterY);
         return IsCircleOutline(rho * lens.ScaleX, rho * lens.ScaleY, lens.SinT, lens.CosT) &&
-               NoteCircleOutline(*deferred, nullptr, 0, object.CenterX, object.CenterY, rho * lens.ScaleX,
+               NoteCircleOutline(*deferred, map, number, object.CenterX, object.CenterY, rho * lens.ScaleX,
                                  rho * lens.ScaleY, lens.SinT, lens.CosT);
     };
     for (double rho : rings)
-        if (!circle(rho)) return false;
+        if (!note(nullptr, 0, rho)) return false;
     const int parts = state.Workers->Threads();
     std::vector<TPageBuffer<std::int32_t>> later;
     for (int p = 1; p < parts; ++p) {
@@ -71,8 +75,7 @@ bool NoteCircleRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, c
     RunTasks(state.Workers, parts, [&](int part) {
         std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
         for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
-            NoteCircleOutline(*deferred, map, numbers[i], object.CenterX, object.CenterY, rings[i] * lens.ScaleX,
-                              rings[i] * lens.ScaleY, lens.SinT, lens.CosT);
+            note(map, numbers[i], rings[i]);
     });
     for (const TPageBuffer<std::int32_t>& map : later)
         deferred->MergeLaterNotes(map.get(), state);
@@ -115,7 +118,7 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
                                   (object.CenterX + H < 0 || object.CenterX - H >= frame.Width ||
                                    object.CenterY + H < 0 || object.CenterY - H >= frame.Height);
     long rings = 0;
-    if (!NoteCircleRingsInParallel(lens, state, object, shape, first, step, setRing, rings)) {
+    if (!NoteRingsInParallel(lens, state, object, shape, first, step, setRing, rings)) {
         for (long i = 0;; ++i) {
             const double rho = first - static_cast<double>(i) * step;
             if (band ? !(rho > lens.InnerM) : rho < 0) break;

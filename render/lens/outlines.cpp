@@ -310,6 +310,21 @@ TEllipseForm EllipseForm(double semiA, double semiB, double sinT, double cosT) {
 
 } // namespace
 
+bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double rectRing,
+                     double scaleX, double scaleY, double sinT, double cosT, double centerX, double centerY) {
+    const TRectCorners c = RectOutlineCorners(rectRing, scaleX, scaleY, sinT, cosT, centerX, centerY);
+    // The walk stays within the corners' box and a neighbour beyond it.
+    long long x0 = c.X[0], x1 = c.X[0], y0 = c.Y[0], y1 = c.Y[0];
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min<long long>(x0, c.X[i]), x1 = std::max<long long>(x1, c.X[i]);
+        y0 = std::min<long long>(y0, c.Y[i]), y1 = std::max<long long>(y1, c.Y[i]);
+    }
+    if (!deferred.Covers(x0 - 1, y0 - 1, x1 + 2, y1 + 2)) return false;
+    if (map == nullptr) return true; // only asked whether it could
+    WalkRectOutline(c, [&](int x, int y) { deferred.NoteInto(map, ring, x, y); });
+    return true;
+}
+
 bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT) {
     const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
     return e.Drawn && (e.Degenerate ? e.SemiA == 0 && e.SemiB == 0 : IsCircle(e.A, e.B, e.C));

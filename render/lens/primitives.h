@@ -162,5 +162,10 @@ bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT);
 bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
                        double centerY, double semiA, double semiB, double sinT, double cosT);
 
+/// The pixels DrawRectOutline notes in deferred refraction, noted as ring `ring` into `map`; false,
+/// with nothing noted, unless the box takes every one. With map nullptr it only answers.
+bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double rectRing,
+                     double scaleX, double scaleY, double sinT, double cosT, double centerX, double centerY);
+
 /// Angle of b around a, 0 <= angle < 2π, from +x toward +y.
 double PolarAngle(double ax, double ay, double bx, double by);

@@ -206,10 +206,10 @@ TEST(FastPaths, CrystalFramesEqualTheLiteralWalkOnAnyThreadCount) {
     std::remove(gradient.c_str());
 }
 
-TEST(FastPaths, LargeCirclesNoteTheirRingsOnEveryThreadCount) {
-    // Enough rings that the refraction rings are noted on several threads, and the rim
-    // mask skips its middle rings; also lenses hanging over the frame's edge and wholly beside it.
-    for (int type : {0, 2})
+TEST(FastPaths, LargeConcentricLensesNoteTheirRingsOnEveryThreadCount) {
+    // Enough rings that the refraction rings of circles and rectangles are noted on several
+    // threads, and a circle's rim mask skips its middle rings; also lenses hanging over the frame's edge and wholly beside it.
+    for (int type : {0, 1, 2, 3})
         for (double size : {600.0, 950.0})
             for (double centerX : {0.0, -700.0, -1125.0})
                 for (int quality : {0, 2}) { // in the player: high quality, and the contour
