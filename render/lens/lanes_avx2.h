@@ -31,6 +31,18 @@ inline bool HasAvx2() {
 }
 
 /// ClampByte of four doubles: NaN and anything not above 0 give 0, 255 and above 255.
+/// The lanes whose position (x, y) lies in the window rectangle x0 <= x < x1, y0 <= y < y1,
+/// as a movemask (false for NaN, as the scalar comparisons are).
+[[gnu::target("avx2")]] inline int InsideRectLanes(__m256d x, __m256d y, double x0, double y0, double x1,
+                                                    double y1) {
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(x0), x, _CMP_LE_OQ),
+                      _mm256_cmp_pd(x, _mm256_set1_pd(x1), _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_set1_pd(y0), y, _CMP_LE_OQ),
+                      _mm256_cmp_pd(y, _mm256_set1_pd(y1), _CMP_LT_OQ)));
+    return _mm256_movemask_pd(inside);
+}
+
 [[gnu::target("avx2")]] inline __m128i ClampBytes(__m256d v) {
     v = _mm256_max_pd(v, _mm256_setzero_pd()); // a NaN lane takes the second operand, 0
     v = _mm256_min_pd(v, _mm256_set1_pd(255));

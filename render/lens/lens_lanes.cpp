@@ -199,17 +199,11 @@ using TSetup = TLensLanes::TSetup;
         const __m256d wy = _mm256_add_pd(_mm256_set1_pd(c.CenterY), _mm256_mul_pd(scale, _mm256_set1_pd(dy)));
         for (int i = 0; i < c.WindowCount; ++i) {
             const TWindowRect& rect = c.WindowRects[i];
-            const __m256d x0 = _mm256_set1_pd(rect.X0), y0 = _mm256_set1_pd(rect.Y0);
-            const __m256d inside =
-                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x0, wx, _CMP_LE_OQ),
-                                            _mm256_cmp_pd(wx, _mm256_set1_pd(rect.X1), _CMP_LT_OQ)),
-                              _mm256_and_pd(_mm256_cmp_pd(y0, wy, _CMP_LE_OQ),
-                                            _mm256_cmp_pd(wy, _mm256_set1_pd(rect.Y1), _CMP_LT_OQ)));
-            const int hit = lanes & ~stopped & _mm256_movemask_pd(inside);
+            const int hit = lanes & ~stopped & InsideRectLanes(wx, wy, rect.X0, rect.Y0, rect.X1, rect.Y1);
             if (!hit) continue;
             const __m256d hitPd = LanesPd(hit);
-            const __m256d u = _mm256_blendv_pd(zero, _mm256_sub_pd(wx, x0), hitPd);
-            const __m256d v = _mm256_blendv_pd(zero, _mm256_sub_pd(wy, y0), hitPd);
+            const __m256d u = _mm256_blendv_pd(zero, _mm256_sub_pd(wx, _mm256_set1_pd(rect.X0)), hitPd);
+            const __m256d v = _mm256_blendv_pd(zero, _mm256_sub_pd(wy, _mm256_set1_pd(rect.Y0)), hitPd);
             __m128i column = _mm256_cvttpd_epi32(u), row = _mm256_cvttpd_epi32(v);
             const __m128i within = _mm_and_si128(
                 _mm_and_si128(_mm_cmpgt_epi32(column, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(row, _mm_set1_epi32(-1))),

@@ -104,6 +104,17 @@ double SpriteWeight(int kind, double u, double v, double cosR, double sinR, doub
     }
 }
 
+/// Adds the sprite colour at weight w to a pixel; its alpha takes the largest of the results.
+inline void AddSpriteColour(std::uint8_t* p, int red, int green, int blue, double w) {
+    const int nr = ClampByte(red * w + p[1]);
+    const int ng = ClampByte(green * w + p[2]);
+    const int nb = ClampByte(blue * w + p[3]);
+    p[1] = static_cast<std::uint8_t>(nr);
+    p[2] = static_cast<std::uint8_t>(ng);
+    p[3] = static_cast<std::uint8_t>(nb);
+    p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+}
+
 /// Per column of a sprite: u = -1 - frac / r + i / r and the products the weights take of it,
 /// computed by the same expressions as per pixel.
 struct TSpriteColumns {
@@ -187,13 +198,7 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
                 p[0] = std::max({p[0], p[1], p[2], p[3]});
                 continue;
             }
-            const int nr = ClampByte(red * w + p[1]);
-            const int ng = ClampByte(green * w + p[2]);
-            const int nb = ClampByte(blue * w + p[3]);
-            p[1] = static_cast<std::uint8_t>(nr);
-            p[2] = static_cast<std::uint8_t>(ng);
-            p[3] = static_cast<std::uint8_t>(nb);
-            p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+            AddSpriteColour(p, red, green, blue, w);
         }
     };
     const auto paintFast = [&](long long jFrom, long long jTo) {
@@ -252,13 +257,7 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
                     continue;
                 }
                 const double w = std::clamp(SpriteWeight(kind, u, v, cosR, sinR, soft) * gain, 0.0, 1.0);
-                const int nr = ClampByte(red * w + p[1]);
-                const int ng = ClampByte(green * w + p[2]);
-                const int nb = ClampByte(blue * w + p[3]);
-                p[1] = static_cast<std::uint8_t>(nr);
-                p[2] = static_cast<std::uint8_t>(ng);
-                p[3] = static_cast<std::uint8_t>(nb);
-                p[0] = static_cast<std::uint8_t>(std::max({static_cast<int>(p[0]), nr, ng, nb}));
+                AddSpriteColour(p, red, green, blue, w);
             }
         }
     };
