@@ -8,6 +8,7 @@
 #include "params/settings.h"
 #include "pipeline/frame_params.h"
 #include "platform/sys/page_alloc.h"
+#include "render/lens/primitives.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
     const std::size_t depthCells = static_cast<std::size_t>(4) * width * 4 * static_cast<std::size_t>(height);
     if (useDepth && !(depthBuffer = TPageBuffer<double>(depthCells))) return false;
 
-    std::memcpy(first.get(), in.Frame.Input, frameBytes);
+    CopyBytes(first.get(), in.Frame.Input, frameBytes, state.Workers);
     if (useDepth) {
         std::fill_n(depthBuffer.get(), depthCells, -1e38);
         state.ZBuffer = depthBuffer.get();
@@ -369,7 +370,7 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
             if (contour) {
                 frame.Input = frame.Destination;
             } else {
-                std::memcpy(scratch.get(), frame.Destination, frameBytes);
+                CopyBytes(scratch.get(), frame.Destination, frameBytes, state.Workers);
                 frame.Input = scratch.get();
             }
         }

@@ -9,6 +9,7 @@
 #include "render/lens/render_state.h"
 
 class TDeferredRefraction;
+class TWorkerPool;
 
 /// Sprite kinds of PaintHighlightSprite and DrawHighlight.
 enum : int {
@@ -56,7 +57,11 @@ enum : int { kOutlineRefract = 0, kOutlineMask = -1 };
 
 /// Adds delta to red, green, blue and |delta| to alpha over columns cx-half .. cx+half-1
 /// and rows cy-half .. cy+half-1, truncated and clamped.
-void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta);
+/// Rows are shaded on `workers` when given (each row on its own).
+void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta,
+                 TWorkerPool* workers = nullptr);
+/// memcpy in bands on `workers` when given: the same bytes land.
+void CopyBytes(void* to, const void* from, std::size_t bytes, TWorkerPool* workers);
 
 /// Places one highlight sprite of `kind` around (baseX, baseY) and paints it; nothing when size <= 0.
 void DrawHighlight(const TLensRenderState& state, int kind, const TImageView& image, std::uint32_t colour,
@@ -159,13 +164,14 @@ bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT);
 /// The pixels DrawEllipseOutline notes for a circle in deferred refraction, noted as ring `ring`
 /// into `map` (a map of the deferred box). False, with nothing noted, unless the outline is a
 /// circle whose every pixel the box takes. With map nullptr it only answers.
-bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
-                       double centerY, double semiA, double semiB, double sinT, double cosT);
+bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
+                       double centerX, double centerY, double semiA, double semiB, double sinT, double cosT);
 
 /// The pixels DrawRectOutline notes in deferred refraction, noted as ring `ring` into `map`; false,
 /// with nothing noted, unless the box takes every one. With map nullptr it only answers.
-bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double rectRing,
-                     double scaleX, double scaleY, double sinT, double cosT, double centerX, double centerY);
+bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
+                     double rectRing, double scaleX, double scaleY, double sinT, double cosT, double centerX,
+                     double centerY);
 
 /// Angle of b around a, 0 <= angle < 2π, from +x toward +y.
 double PolarAngle(double ax, double ay, double bx, double by);

@@ -188,10 +188,10 @@ void TRingLensScheme::Decorate() {
     const TImageView input = Frame.InputView();
     const TImageView original = State.OriginalFrame;
 
-    std::memcpy(Background.get(), input.Pixels, input.Bytes());
+    CopyBytes(Background.get(), input.Pixels, input.Bytes(), State.Workers);
     State.BackgroundCopy = TImageView{Background.get(), input.Width, input.Height, input.Stride};
     if (OriginalBackup) {
-        std::memcpy(OriginalBackup.get(), original.Pixels, original.Bytes());
+        CopyBytes(OriginalBackup.get(), original.Pixels, original.Bytes(), State.Workers);
         State.OriginalBackup =
             TImageView{OriginalBackup.get(), original.Width, original.Height, original.Stride};
     }
@@ -201,8 +201,8 @@ void TRingLensScheme::Decorate() {
     const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
     const int half = TruncToInt(1.5 * M);
     const double shade = -Object.LightIntensity / 3;
-    ShadeSquare(input, cxi, cyi, half, shade);
-    if (!original.Empty()) ShadeSquare(original, cxi, cyi, half, shade);
+    ShadeSquare(input, cxi, cyi, half, shade, State.Workers);
+    if (!original.Empty()) ShadeSquare(original, cxi, cyi, half, shade, State.Workers);
 
     DrawPrimarySprites(input);
     if (!original.Empty()) DrawPrimarySprites(original);
@@ -261,8 +261,11 @@ void TRingLensScheme::DeferRefraction(int reach) {
     if (Contour || State.LiteralKernels || Refract.Input.Pixels == Refract.Output.Pixels) return;
     const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
     const long long x0 = static_cast<long long>(cxi) - reach, y0 = static_cast<long long>(cyi) - reach;
-    const long long x1 = static_cast<long long>(cxi) + reach + 1, y1 = static_cast<long long>(cyi) + reach + 1;
-    const auto clip = [](long long v, int limit) { return static_cast<int>(std::clamp<long long>(v, 0, limit)); };
+    const long long x1 = static_cast<long long>(cxi) + reach + 1,
+                    y1 = static_cast<long long>(cyi) + reach + 1;
+    const auto clip = [](long long v, int limit) {
+        return static_cast<int>(std::clamp<long long>(v, 0, limit));
+    };
     const TImageView& output = Refract.Output;
     if (Deferred.Begin(output, clip(x0, output.Width), clip(y0, output.Height), clip(x1, output.Width),
                        clip(y1, output.Height)))
@@ -301,9 +304,9 @@ void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& m
     const int bands = (Mask.Rows + rowsPerBand - 1) / rowsPerBand;
     RunTasks(State.Workers, bands, [&](int band) {
         const std::size_t from = static_cast<std::size_t>(band) * rowsPerBand * Mask.Stride;
-        const std::size_t to = std::min(static_cast<std::size_t>(band + 1) * rowsPerBand,
-                                        static_cast<std::size_t>(Mask.Rows)) *
-                               Mask.Stride;
+        const std::size_t to =
+            std::min(static_cast<std::size_t>(band + 1) * rowsPerBand, static_cast<std::size_t>(Mask.Rows)) *
+            Mask.Stride;
         for (const TPageBuffer<std::uint8_t>& extra : masks)
             for (std::size_t i = from; i < to; ++i)
                 Mask.Bits[i] |= extra[i];
@@ -366,9 +369,10 @@ void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col
 TRingLensScheme::~TRingLensScheme() {
     if (InputTouched) {
         const TImageView input = Frame.InputView();
-        std::memcpy(input.Pixels, Background.get(), input.Bytes());
+        CopyBytes(input.Pixels, Background.get(), input.Bytes(), State.Workers);
         if (OriginalBackup)
-            std::memcpy(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes());
+            CopyBytes(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes(),
+                      State.Workers);
     }
     State.BackgroundCopy = TImageView{};
     State.OriginalBackup = TImageView{};

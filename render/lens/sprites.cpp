@@ -1,6 +1,7 @@
 // Shadow square and highlight sprites.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -8,7 +9,7 @@
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
 
-void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta) {
+void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta, TWorkerPool* workers) {
     if (image.Empty()) return;
     const long long x0 = std::max<long long>(0, static_cast<long long>(cx) - half);
     const long long x1 = std::min<long long>(image.Width, static_cast<long long>(cx) + half);
@@ -21,15 +22,33 @@ void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta
         alpha[b] = static_cast<std::uint8_t>(ClampByte(b + shade));
         colour[b] = static_cast<std::uint8_t>(ClampByte(b + delta));
     }
-    for (long long y = y0; y < y1; ++y) {
-        std::uint8_t* p = image.Pixel(static_cast<int>(x0), static_cast<int>(y));
-        for (long long x = x0; x < x1; ++x, p += 4) {
-            p[0] = alpha[p[0]];
-            p[1] = colour[p[1]];
-            p[2] = colour[p[2]];
-            p[3] = colour[p[3]];
+    constexpr long long kBandRows = 64;
+    const long long rows = std::max(0LL, y1 - y0);
+    RunTasks(workers, static_cast<int>((rows + kBandRows - 1) / kBandRows), [&](int band) {
+        const long long end = std::min(y1, y0 + (band + 1) * kBandRows);
+        for (long long y = y0 + band * kBandRows; y < end; ++y) {
+            std::uint8_t* p = image.Pixel(static_cast<int>(x0), static_cast<int>(y));
+            for (long long x = x0; x < x1; ++x, p += 4) {
+                p[0] = alpha[p[0]];
+                p[1] = colour[p[1]];
+                p[2] = colour[p[2]];
+                p[3] = colour[p[3]];
+            }
         }
+    });
+}
+
+void CopyBytes(void* to, const void* from, std::size_t bytes, TWorkerPool* workers) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    if (workers == nullptr || bytes < 2 * kChunk) {
+        std::memcpy(to, from, bytes);
+        return;
     }
+    RunTasks(workers, static_cast<int>((bytes + kChunk - 1) / kChunk), [&](int chunk) {
+        const std::size_t at = static_cast<std::size_t>(chunk) * kChunk;
+        std::memcpy(static_cast<char*>(to) + at, static_cast<const char*>(from) + at,
+                    std::min(kChunk, bytes - at));
+    });
 }
 
 void DrawHighlight(const TLensRenderState& state, int kind, const TImageView& image, std::uint32_t colour,

@@ -44,21 +44,24 @@ TEST(ShadeSquare, PositiveDeltaSaturates) {
 }
 
 TEST(ShadeSquare, EveryByteTakesTheClampedSumOfItsValueAndTheShade) {
-    // Every byte value in every channel, against the per-channel formula.
-    for (double delta : {-84.99999999999999, -33.333333333333336, -0.5, 0.0, 7.25, 300.0}) {
-        SCOPED_TRACE(delta);
-        TLensTestImage image(16, 16);
-        for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 4; ++c)
-                image.Bytes[i * 4 + c] = static_cast<std::uint8_t>(i + 64 * c);
-        const std::vector<std::uint8_t> before = image.Bytes;
-        ShadeSquare(image.View(), 8, 8, 8, delta);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            const double add = i % 4 == 0 ? std::fabs(delta) : delta;
-            const double v = before[i] + add;
-            EXPECT_EQ(image.Bytes[i], v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v)) << i;
+    // Every byte value in every channel, against the per-channel formula, on one thread and
+    // in bands of rows on a pool.
+    TWorkerPool pool(2);
+    for (double delta : {-84.99999999999999, -33.333333333333336, -0.5, 0.0, 7.25, 300.0})
+        for (TWorkerPool* workers : {static_cast<TWorkerPool*>(nullptr), &pool}) {
+            SCOPED_TRACE(delta);
+            TLensTestImage image(16, 160);
+            for (int i = 0; i < 16 * 160; ++i) // every byte value in every channel, many times
+                for (int c = 0; c < 4; ++c)
+                    image.Bytes[i * 4 + c] = static_cast<std::uint8_t>(i + 64 * c);
+            const std::vector<std::uint8_t> before = image.Bytes;
+            ShadeSquare(image.View(), 8, 80, 80, delta, workers);
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                const double add = i % 4 == 0 ? std::fabs(delta) : delta;
+                const double v = before[i] + add;
+                EXPECT_EQ(image.Bytes[i], v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v)) << i;
+            }
         }
-    }
 }
 
 TEST(WindowPaneWeight, PaneInteriorEdgesAndBars) {
@@ -161,7 +164,9 @@ TEST(PaintHighlightSprite, OptimisedRowsPaintTheLiteralBits) {
     // Every kind at random sizes, places (also hanging over every edge), rotations, gains,
     // colours and clip rectangles, over a busy picture, on one thread and on a pool.
     std::mt19937 random(99);
-    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     TWorkerPool pool(3);
     for (int round = 0; round < 150; ++round) {
         const int kind = 1 + round % 5;
