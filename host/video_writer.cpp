@@ -110,6 +110,11 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     d.Name = namePath;
     int rc = avformat_alloc_output_context2(&d.Format, nullptr, nullptr, namePath.c_str());
     if (rc < 0 || !d.Format) Failure("cannot tell the video format of '" + namePath + "' from its extension");
+    // Matroska and WebM write a random segment ID and the date unless told to be bit-exact; the
+    // same render then gives the same file.
+    const std::string muxer = d.Format->oformat->name ? d.Format->oformat->name : "";
+    if (muxer.find("matroska") != std::string::npos || muxer.find("webm") != std::string::npos)
+        d.Format->flags |= AVFMT_FLAG_BITEXACT;
 
     const AVCodec* codec = nullptr;
     for (const char* const* name = PreferredEncoders(d.Format->oformat->name); *name && !codec; ++name)

@@ -339,6 +339,26 @@ TEST_F(VitrelleCli, AFailureMidwayRemovesEveryPartialOutput) {
     }
 }
 
+TEST_F(VitrelleCli, MatroskaAndWebmFilesAreTheSameOnEveryRunAndThreadCount) {
+    // Their muxer would write a random segment ID and the date into every file.
+    const std::string clip = MakeClip("in.mp4", 3);
+    for (const char* ext : {"mkv", "webm"}) {
+        std::string first;
+        for (const char* threads : {"1", "2", "2"}) {
+            const std::string out = Path(std::string("same.") + ext);
+            const TRun r = Vitrelle({"render", clip, "-o", out, "--threads", threads, "-q"});
+            ASSERT_EQ(r.Status, 0) << r.Err;
+            const std::string bytes = ReadText(out);
+            ASSERT_FALSE(bytes.empty()) << ext;
+            if (first.empty())
+                first = bytes;
+            else
+                EXPECT_TRUE(bytes == first) << ext << ", " << threads << " threads";
+            std::remove(out.c_str());
+        }
+    }
+}
+
 TEST_F(VitrelleCli, EveryThreadCountWritesTheSameFramesAndNullWritesNone) {
     const std::string clip = MakeClip("in.mp4", 3);
     // A lens large enough for the threads to share its rings and rows, and a particle scene.
