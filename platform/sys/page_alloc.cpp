@@ -10,6 +10,11 @@ namespace {
 constexpr std::size_t kHeader = 64;
 std::atomic<long> gFailAfter{-1};
 std::atomic<long> gLive{0};
+// Blocks from 4 MiB to a little over a 1080p frame are mostly frame copies written whole: in
+// 2 MiB pages they take a fraction of the page faults, of the page-table locking between the
+// render threads and of the TLB flushes when they go back. Larger blocks (supersampled canvases,
+// depth buffers) are touched sparsely and keep small pages, so their untouched pages cost nothing.
+constexpr std::size_t kHugeFrom = std::size_t{4} << 20, kHugeTo = std::size_t{9} << 20;
 } // namespace
 
 void* PageAlloc(std::size_t bytes) {
@@ -21,6 +26,8 @@ void* PageAlloc(std::size_t bytes) {
     }
     void* base = mmap(nullptr, bytes + kHeader, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) return nullptr;
+    if (bytes + kHeader >= kHugeFrom && bytes + kHeader < kHugeTo)
+        madvise(base, bytes + kHeader, MADV_HUGEPAGE); // a hint: where it fails, small pages serve
     *static_cast<std::size_t*>(base) = bytes + kHeader;
     ++gLive;
     return static_cast<char*>(base) + kHeader;

@@ -1,7 +1,8 @@
 #pragma once
 // Page allocation for per-frame work pictures, masks and meshes.
-// Blocks come straight from the operating system (mmap) and go back at once
-// (munmap), so a frame leaves nothing behind. A failed allocation returns
+// Blocks come straight from the operating system (mmap, frame-sized ones in
+// huge pages where the system allows) and go back at once (munmap), so a frame
+// leaves nothing behind. A failed allocation returns
 // nullptr; callers skip their stage rather than crash.
 #include <cstddef>
 
