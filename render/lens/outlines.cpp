@@ -177,22 +177,21 @@ void WalkEllipseMaskSymmetric(const TGridPlotter& plot, double A, double B, doub
     }
 }
 
+/// Mask bits set straight from grid points: grid point (gx, gy) about the doubled centre lands
+/// on mask sub-pixel trunc((g + centre) / 2). Axes are at most 1e7, so the sub-pixel fits an int.
+struct TGridMaskBits {
+    TMaskBits Bits;
+    long long CenterX, CenterY;
+    void operator()(long long gx, long long gy) const {
+        Bits.Plot(static_cast<int>((gy + CenterY) / 2), static_cast<int>((gx + CenterX) / 2));
+    }
+};
+
 /// WalkEllipseMaskSymmetric without a depth buffer: plotting a bit is then all a point does,
 /// bits are idempotent, so repeats need no check and each point costs two shifts and an OR.
 void WalkEllipseMaskBits(const TMaskTarget& mask, long long centerX, long long centerY, double A, double B,
                          double C, double F, double xMax, double yMax) {
-    if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
-    const unsigned long long columns = 8ULL * static_cast<unsigned long long>(mask.Stride);
-    const unsigned long long rows = static_cast<unsigned long long>(mask.Rows);
-    std::uint8_t* bits = mask.Bits;
-    const std::ptrdiff_t stride = mask.Stride;
-    // Grid point (gx, gy) about the doubled centre lands on mask sub-pixel trunc((g + centre) / 2).
-    const auto plot = [&](long long gx, long long gy) {
-        const long long col = (gx + centerX) / 2, row = (gy + centerY) / 2;
-        if (static_cast<unsigned long long>(col) >= columns || static_cast<unsigned long long>(row) >= rows)
-            return;
-        bits[row * stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
-    };
+    const TGridMaskBits plot{TMaskBits(mask), centerX, centerY};
     const long long x1 = static_cast<long long>(std::floor(xMax));
     for (long long x = 0; x <= x1; ++x) {
         const double xd = static_cast<double>(x);
@@ -258,19 +257,7 @@ inline bool IsCircle(double A, double B, double C) { return A == C && B == 0; }
 /// WalkCircleMask straight into the mask bits (no depth buffer), as WalkEllipseMaskBits plots.
 void WalkCircleMaskBits(const TMaskTarget& mask, long long centerX, long long centerY, double A, double B,
                         double C, double F, double xMax) {
-    if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows <= 0) return;
-    const unsigned long long columns = 8ULL * static_cast<unsigned long long>(mask.Stride);
-    const unsigned long long rows = static_cast<unsigned long long>(mask.Rows);
-    std::uint8_t* bits = mask.Bits;
-    const std::ptrdiff_t stride = mask.Stride;
-    WalkCircleMask(
-        [&](long long gx, long long gy) {
-            const long long col = (gx + centerX) / 2, row = (gy + centerY) / 2;
-            if (static_cast<unsigned long long>(col) >= columns || static_cast<unsigned long long>(row) >= rows)
-                return;
-            bits[row * stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
-        },
-        A, B, C, F, xMax);
+    WalkCircleMask(TGridMaskBits{TMaskBits(mask), centerX, centerY}, A, B, C, F, xMax);
 }
 
 /// The implicit form A·x² + B·x·y + C·y² = F of an outline's ellipse on the half-pixel grid.
