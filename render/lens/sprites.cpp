@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "render/lens/lanes_avx2.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
@@ -172,6 +173,53 @@ struct TSpriteColumns {
     }
 };
 
+#ifdef VT_LANES_AVX2
+/// One row of a star sprite from the column tables: four indices at a time where their picture
+/// columns follow each other, each lane with the operations of the scalar row. The colour is
+/// always added: at a weight of 0 that leaves the channels as they were, as the scalar row does.
+[[gnu::target("avx2")]] void PaintStarRowLanes(std::uint8_t* line, const TSpriteColumns& columns, double vSin,
+                                               double vCos, double gain, int red, int green, int blue) {
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+    const __m256d gains = _mm256_set1_pd(gain), sines = _mm256_set1_pd(vSin), cosines = _mm256_set1_pd(vCos);
+    const __m256d colour[3] = {_mm256_set1_pd(red), _mm256_set1_pd(green), _mm256_set1_pd(blue)};
+    std::size_t k = columns.First;
+    while (k < columns.Last) {
+        std::uint8_t* p = line + static_cast<std::ptrdiff_t>(columns.Column[k]) * 4;
+        if (k + 4 > columns.Last || columns.Column[k + 3] - columns.Column[k] != 3) {
+            // Two indices on column 0 at the left edge: one at a time, in order.
+            const double sp0 = columns.UCos[k] - vSin, sq0 = columns.USin[k] + vCos;
+            const double sp = sp0 > 0 ? sp0 - 1 : sp0 + 1, sq = sq0 > 0 ? sq0 - 1 : sq0 + 1;
+            const double t = sp * sp + sq * sq;
+            AddSpriteColour(p, red, green, blue, std::clamp((t >= 1 ? (t - 1) * (t - 1) : 0.0) * gain, 0.0, 1.0));
+            ++k;
+            continue;
+        }
+        __m256d sp = _mm256_sub_pd(_mm256_loadu_pd(&columns.UCos[k]), sines);
+        __m256d sq = _mm256_add_pd(_mm256_loadu_pd(&columns.USin[k]), cosines);
+        sp = _mm256_blendv_pd(_mm256_add_pd(sp, one), _mm256_sub_pd(sp, one), _mm256_cmp_pd(sp, zero, _CMP_GT_OQ));
+        sq = _mm256_blendv_pd(_mm256_add_pd(sq, one), _mm256_sub_pd(sq, one), _mm256_cmp_pd(sq, zero, _CMP_GT_OQ));
+        const __m256d t = _mm256_add_pd(_mm256_mul_pd(sp, sp), _mm256_mul_pd(sq, sq));
+        const __m256d excess = _mm256_sub_pd(t, one);
+        const __m256d weight = _mm256_blendv_pd(zero, _mm256_mul_pd(excess, excess), _mm256_cmp_pd(t, one, _CMP_GE_OQ));
+        // std::clamp(w, 0, 1): below 0 gives 0, above 1 gives 1, anything else (NaN too) itself.
+        __m256d w = _mm256_mul_pd(weight, gains);
+        w = _mm256_blendv_pd(w, zero, _mm256_cmp_pd(w, zero, _CMP_LT_OQ));
+        w = _mm256_blendv_pd(w, one, _mm256_cmp_pd(one, w, _CMP_LT_OQ));
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i result = _mm_and_si128(pixels, _mm_set1_epi32(0xFF));
+        __m128i alpha = result;
+        for (int ch = 0; ch < 3; ++ch) {
+            const __m128i value = avx2::ClampBytes(_mm256_add_pd(_mm256_mul_pd(colour[ch], w), avx2::ChannelPd(pixels, ch + 1)));
+            alpha = _mm_max_epi32(alpha, value);
+            result = _mm_or_si128(result, _mm_slli_epi32(value, 8 * (ch + 1)));
+        }
+        result = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(0xFF), result), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), result);
+        k += 4;
+    }
+}
+#endif
+
 } // namespace
 
 void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image, double radius, double x,
@@ -199,6 +247,10 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
     TSpriteColumns columns;
     const bool tables =
         !state.LiteralKernels && columns.Build(iStart, iEnd, left, fracX, r, cosR, sinR, image.Width);
+#ifdef VT_LANES_AVX2
+    // Star rows in four lanes; the clip rectangle is checked per pixel by the scalar rows.
+    const bool starLanes = tables && !state.HighlightClip && avx2::HasAvx2();
+#endif
     // One row with the weight of column k given by weightAt(k, v, vv, vSin, vCos).
     const auto paintRow = [&](long long j, auto&& weightAt) {
         const int row = TruncToInt(top + static_cast<double>(j));
@@ -235,6 +287,15 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
             case kSpriteStar:
             case kSpriteStarInvert:
             case kSpriteStarStatic:
+#ifdef VT_LANES_AVX2
+                if (starLanes) {
+                    const int row = TruncToInt(top + static_cast<double>(j));
+                    if (row < 0 || row >= image.Height) break;
+                    const double v = -1 - fracY / r + static_cast<double>(j) / r;
+                    PaintStarRowLanes(image.Row(row), columns, v * sinR, v * cosR, gain, red, green, blue);
+                    break;
+                }
+#endif
                 paintRow(j, [&](std::size_t k, double, double, double vSin, double vCos) {
                     double sp = columns.UCos[k] - vSin;
                     double sq = columns.USin[k] + vCos;

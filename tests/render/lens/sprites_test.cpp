@@ -172,7 +172,10 @@ TEST(PaintHighlightSprite, OptimisedRowsPaintTheLiteralBits) {
         const int kind = 1 + round % 5;
         const double radius = round % 7 == 0 ? uniform(0.2, 3) : uniform(3, 70);
         const double x = uniform(-40, 100), y = uniform(-40, 90), rotation = uniform(-7, 7);
-        const double intensity = round % 11 == 0 ? 1e300 : uniform(-50, 400);
+        // Huge and infinite gains too: an infinite gain at weight 0 gives NaN, which clears the colour.
+        const double intensity = round % 11 == 0   ? 1e300
+                                 : round % 13 == 0 ? HUGE_VAL
+                                                   : uniform(-50, 400);
         const std::uint32_t colour = static_cast<std::uint32_t>(uniform(0, 16777216));
         const bool clip = round % 3 == 0;
         const TClipRect rect{static_cast<int>(uniform(-5, 30)), static_cast<int>(uniform(-5, 30)),
