@@ -8,6 +8,7 @@
 #include "host/commands.h"
 #include "host/frame_queue.h"
 #include "host/host_error.h"
+#include "host/image_pool.h"
 #include "host/progress.h"
 #include "host/settings_io.h"
 #include "params/settings.h"
@@ -66,6 +67,8 @@ long RunRenderJob(const TRenderJob& job) {
     // The plug-in sees one execute call per frame, in frame order, as from any host.
     TFrameQueue<TDecodedFrame> decoded(1);
     TFrameQueue<TRenderedFrame> rendered(1);
+    // Written frames come back here for the decoder and the renderer to fill again.
+    TImagePool spares;
     std::exception_ptr readFailure, writeFailure;
     std::atomic<bool> writeFailed{false};
     std::thread reader([&] {
@@ -73,6 +76,7 @@ long RunRenderJob(const TRenderJob& job) {
             for (long frame = job.First; frame <= job.Last; ++frame) {
                 TDecodedFrame item;
                 item.Index = frame;
+                item.Image = spares.Take();
                 item.Ended = !source.ReadFrame(frame, item.Image);
                 const bool ended = item.Ended;
                 if (!decoded.Push(std::move(item)) || ended) break;
@@ -93,6 +97,7 @@ long RunRenderJob(const TRenderJob& job) {
                 writeFailure = std::current_exception();
                 writeFailed = true;
             }
+            spares.Give(std::move(item.Image));
         }
     });
     TJoinOnExit joinWriter{writer};
@@ -116,13 +121,17 @@ long RunRenderJob(const TRenderJob& job) {
         }
         const long frame = input.Index;
         // The host's destination starts as the source frame.
-        TRenderedFrame output{frame, input.Image};
+        TRenderedFrame output{frame, spares.Take()};
+        output.Image.Width = input.Image.Width;
+        output.Image.Height = input.Image.Height;
+        output.Image.Pixels = input.Image.Pixels; // same size: copies into the buffer it has
         if (job.BeforeFrame) job.BeforeFrame(frame);
         session.SetFrames(input.Image.Pixels.data(), output.Image.Pixels.data(), input.Image.Width,
                           input.Image.Height, input.Image.Stride());
         session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
         job.Plugin->Call(kSelectorExecute, session.Handle());
         if (job.AfterFrame) job.AfterFrame(frame, output.Image);
+        spares.Give(std::move(input.Image));
         if (!rendered.Push(std::move(output))) break;
         ++done;
         progress.Update(frame - job.First + 1);

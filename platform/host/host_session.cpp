@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/spare_blocks.h"
+
 namespace {
 
 struct THandleBlock {
@@ -39,7 +41,9 @@ char* NewPtr(std::int32_t size) {
     long left = gPointerFailAfter.load();
     if (left == 0) return nullptr;
     if (left > 0) gPointerFailAfter.store(left - 1);
-    char* p = static_cast<char*>(std::malloc(size > 0 ? std::size_t(size) : 1));
+    const std::size_t bytes = size > 0 ? std::size_t(size) : 1;
+    char* p = static_cast<char*>(spare_blocks::Take(bytes));
+    if (!p) p = static_cast<char*>(std::malloc(bytes));
     if (p) ++gLivePointers;
     return p;
 }
@@ -47,7 +51,7 @@ char* NewPtr(std::int32_t size) {
 void DisposePtr(char* pointer) {
     if (!pointer) return;
     --gLivePointers;
-    std::free(pointer);
+    if (!spare_blocks::Keep(pointer)) std::free(pointer);
 }
 
 THandle NewHandleClear(std::int32_t size) {
@@ -128,6 +132,8 @@ THostSession::~THostSession() {
     DisposeHandle(RecordData.SettingsHandle);
     if (RecordData.Source != &SourceBuffer) DisposePixelBuffer(RecordData.Source);
     if (RecordData.Destination != &DestinationBuffer) DisposePixelBuffer(RecordData.Destination);
+    // Work buffers kept for the next frame go back with the session.
+    spare_blocks::Release();
 }
 
 void THostSession::SetTimebase(std::int32_t scale, std::int32_t sampleSize) {

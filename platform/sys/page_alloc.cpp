@@ -14,7 +14,7 @@ std::atomic<long> gLive{0};
 // 2 MiB pages they take a fraction of the page faults, of the page-table locking between the
 // render threads and of the TLB flushes when they go back. Larger blocks (supersampled canvases,
 // depth buffers) are touched sparsely and keep small pages, so their untouched pages cost nothing.
-constexpr std::size_t kHugeFrom = std::size_t{4} << 20, kHugeTo = std::size_t{9} << 20;
+constexpr std::size_t kHugeFrom = std::size_t{4} << 20, kHugeTo = std::size_t{16} << 20;
 } // namespace
 
 void* PageAlloc(std::size_t bytes) {

@@ -1,5 +1,8 @@
+#include "platform/host/spare_blocks.h"
 #include "platform/sys/page_alloc.h"
 #include "platform/sys/system.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +39,33 @@ TEST(System, DirectoryOfAndModulePath) {
     int load = MemoryLoadPercent();
     EXPECT_GE(load, 0);
     EXPECT_LE(load, 100);
+}
+
+TEST(SpareBlocks, KeepsLargeBlocksForRequestsOfAboutTheirSize) {
+    spare_blocks::Release();
+    const std::size_t frame = std::size_t{8} << 20;
+    void* a = std::malloc(frame);
+    void* b = std::malloc(frame);
+    void* c = std::malloc(frame);
+    void* small = std::malloc(4096);
+    ASSERT_TRUE(a && b && c && small);
+    EXPECT_FALSE(spare_blocks::Keep(small)); // left to the heap
+    std::free(small);
+    EXPECT_TRUE(spare_blocks::Keep(a));
+    EXPECT_TRUE(spare_blocks::Keep(b));
+    EXPECT_FALSE(spare_blocks::Keep(c)); // no room: the caller frees it
+    std::free(c);
+    // A much smaller or a larger request does not take a kept block.
+    EXPECT_EQ(spare_blocks::Take(frame / 2), nullptr);
+    EXPECT_EQ(spare_blocks::Take(frame * 2), nullptr);
+    EXPECT_EQ(spare_blocks::Take(1000), nullptr);
+    // Each kept block goes out once.
+    void* first = spare_blocks::Take(frame);
+    void* second = spare_blocks::Take(frame - 100);
+    EXPECT_TRUE((first == a && second == b) || (first == b && second == a));
+    EXPECT_EQ(spare_blocks::Take(frame), nullptr);
+    EXPECT_TRUE(spare_blocks::Keep(first));
+    spare_blocks::Release(); // frees it: LeakSanitizer would report a lost block
+    EXPECT_EQ(spare_blocks::Take(frame), nullptr);
+    std::free(second);
 }
