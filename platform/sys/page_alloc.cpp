@@ -10,10 +10,10 @@ namespace {
 constexpr std::size_t kHeader = 64;
 std::atomic<long> gFailAfter{-1};
 std::atomic<long> gLive{0};
-// Blocks from 4 MiB to a little over a 1080p frame are mostly frame copies written whole: in
-// 2 MiB pages they take a fraction of the page faults, of the page-table locking between the
-// render threads and of the TLB flushes when they go back. Larger blocks (supersampled canvases,
-// depth buffers) are touched sparsely and keep small pages, so their untouched pages cost nothing.
+// Blocks from 4 MiB to 16 MiB are mostly frame copies and rim masks written whole: in 2 MiB
+// pages they take a fraction of the page faults, of the page-table locking between the render
+// threads and of the TLB flushes when they go back. Larger blocks (supersampled canvases, depth
+// buffers) are touched sparsely and keep small pages, so their untouched pages cost nothing.
 constexpr std::size_t kHugeFrom = std::size_t{4} << 20, kHugeTo = std::size_t{16} << 20;
 } // namespace
 
