@@ -1,0 +1,232 @@
+#pragma once
+// The points of one Rose ring: a circle traced by the midpoint method over one
+// octant, every traced point giving eight mirror images that are pulled toward
+// the centre by the petal factor of their polar angle. A walk hands each image's
+// pixel offset from the centre, trunc(p·f·s) per axis, to a visitor.
+#include <algorithm>
+#include <cmath>
+
+#include "render/lens/circle_walks.h"
+#include "render/lens/pixel_math.h"
+#include "render/lens/primitives.h"
+#include "render/lens/sine_lanes.h"
+
+struct TPetals {
+    static constexpr double kPi = 3.141592653589793;
+
+    double Count;     ///< petal frequency (Vertex Count, halved for Rose Type 2)
+    double Turn;      ///< rotation of the petals (radians)
+    double Amplitude; ///< 0 = disc, 1 = radius falls to 0 between petals
+    bool Type2;       ///< |sin| petals instead of raised-sine petals
+
+    /// The sine's argument at polar angle phi.
+    double SineArgument(double phi) const {
+        return Type2 ? Count * (phi + Turn) + kPi / 4 : Count * (phi + Turn);
+    }
+    /// Radius factor from the sine of SineArgument.
+    double FactorOfSine(double sine) const {
+        const double g = Type2 ? std::fabs(sine) : (sine + 1) / 2;
+        return Amplitude * (g - 1) + 1;
+    }
+    /// Radius factor at polar angle phi.
+    double FactorAt(double phi) const { return FactorOfSine(std::sin(SineArgument(phi))); }
+    /// Radius factor at the angle of (px, py): the literal reference.
+    double Factor(double px, double py) const { return FactorAt(PolarAngle(0, 0, px, py)); }
+};
+
+/// Scales of the offsets (the proportion scales, at most 1).
+struct TRoseScales {
+    double X, Y;
+};
+
+/// The reference walk: every image's polar angle on its own.
+template <class Emit> void WalkRoseRingLiteral(int radius, const TPetals& petals, const TRoseScales& s, Emit&& emit) {
+    WalkCircleOctant(radius, [&](int x, int y) {
+        const double hx = x / 2.0, hy = y / 2.0;
+        const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
+                                     {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
+        for (const auto& p : points) {
+            const double f = petals.Factor(p[0], p[1]);
+            emit(TruncToInt(p[0] * f * s.X), TruncToInt(p[1] * f * s.Y));
+        }
+        return true;
+    });
+}
+
+namespace rose_detail {
+
+constexpr double kHalfPi = TPetals::kPi / 2, kThreeHalfPi = 3 * TPetals::kPi / 2, kTwoPi = 2 * TPetals::kPi;
+
+/// The polar angles of the eight images of an off-axis point (hx >= hy > 0) from one radius
+/// and two arccosines: every image has the same squared length (the sum of the same two
+/// squares) and its |dx| / r is hx / r or hy / r, so these are the values PolarAngle computes
+/// for it; its quadrant follows from its signs alone.
+inline void ImageAngles(double hx, double hy, double angles[8]) {
+    const double r = std::sqrt(hx * hx + hy * hy);
+    const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+    const double raw[8] = {acosX, acosY + kHalfPi, acosY + kThreeHalfPi, acosX + TPetals::kPi,
+                           acosY, acosX + kHalfPi, acosX + kThreeHalfPi, acosY + TPetals::kPi};
+    for (int i = 0; i < 8; ++i)
+        angles[i] = raw[i] >= kTwoPi ? 0 : raw[i];
+}
+
+/// An image on an axis or the centre, where the quadrant depends on which coordinate is 0.
+inline double AxisImageAngle(double px, double py, double acosX, double acosY, bool swapped) {
+    const double cx = swapped ? acosY : acosX, cy = swapped ? acosX : acosY;
+    double angle;
+    if (px >= 0 && py > 0)
+        angle = cx;
+    else if (px < 0 && py > 0)
+        angle = cy + kHalfPi;
+    else if (px < 0)
+        angle = cx + TPetals::kPi;
+    else
+        angle = cy + kThreeHalfPi;
+    return angle >= kTwoPi ? 0 : angle;
+}
+
+/// The images of an axis point (hy = 0) or of the centre, as PolarAngle gives their angles.
+template <class Emit>
+void EmitAxisImages(double hx, double hy, const TPetals& petals, const TRoseScales& s, Emit&& emit) {
+    const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
+                                 {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
+    const double r = std::sqrt(hx * hx + hy * hy);
+    if (!(r > 0)) { // the centre: every image is the point itself, at angle 0
+        const double f = petals.FactorAt(0);
+        for (const auto& p : points)
+            emit(TruncToInt(p[0] * f * s.X), TruncToInt(p[1] * f * s.Y));
+        return;
+    }
+    const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+    for (int i = 0; i < 8; ++i) {
+        const double f = petals.FactorAt(AxisImageAngle(points[i][0], points[i][1], acosX, acosY, i >= 4));
+        emit(TruncToInt(points[i][0] * f * s.X), TruncToInt(points[i][1] * f * s.Y));
+    }
+}
+
+} // namespace rose_detail
+
+/// The reference's offsets with the eight images sharing their radius and arccosines.
+template <class Emit> void WalkRoseRing(int radius, const TPetals& petals, const TRoseScales& s, Emit&& emit) {
+    WalkCircleOctant(radius, [&](int x, int y) {
+        const double hx = x / 2.0, hy = y / 2.0;
+        if (!(hy > 0)) {
+            rose_detail::EmitAxisImages(hx, hy, petals, s, emit);
+            return true;
+        }
+        double angles[8];
+        rose_detail::ImageAngles(hx, hy, angles);
+        const double points[8][2] = {{hx, hy}, {-hx, hy}, {hx, -hy}, {-hx, -hy},
+                                     {hy, hx}, {-hy, hx}, {hy, -hx}, {-hy, -hx}};
+        for (int i = 0; i < 8; ++i) {
+            const double f = petals.FactorAt(angles[i]);
+            emit(TruncToInt(points[i][0] * f * s.X), TruncToInt(points[i][1] * f * s.Y));
+        }
+        return true;
+    });
+}
+
+#ifdef VT_LANES_AVX2
+namespace rose_detail {
+
+/// Bounds within which an offset is worked out in lanes: its truncation is then TruncToInt's.
+constexpr double kOffsetBound = 1 << 30;
+
+/// The radius factors at both ends of the sine's bound, for four images: the factor's
+/// arithmetic (add, halve or take the magnitude, scale, add) never decreases as the sine
+/// grows, or as |sine| grows for Rose Type 2, so std::sin's factor lies between the two.
+[[gnu::target("avx2")]] inline void FactorBounds(const TPetals& petals, __m256d sine, double margin, __m256d& low,
+                                                 __m256d& high) {
+    const __m256d one = _mm256_set1_pd(1), m = _mm256_set1_pd(margin);
+    const __m256d lo = _mm256_sub_pd(sine, m), hi = _mm256_add_pd(sine, m);
+    __m256d gLo, gHi;
+    if (petals.Type2) {
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        gLo = _mm256_max_pd(_mm256_max_pd(lo, _mm256_xor_pd(hi, sign)), _mm256_setzero_pd());
+        gHi = _mm256_max_pd(_mm256_andnot_pd(sign, lo), _mm256_andnot_pd(sign, hi));
+    } else {
+        const __m256d two = _mm256_set1_pd(2);
+        gLo = _mm256_div_pd(_mm256_add_pd(lo, one), two);
+        gHi = _mm256_div_pd(_mm256_add_pd(hi, one), two);
+    }
+    const __m256d a = _mm256_set1_pd(petals.Amplitude);
+    low = _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(gLo, one)), one);
+    high = _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(gHi, one)), one);
+}
+
+/// trunc((p·f)·scale) at both factor bounds; the lanes where both agree and lie well inside
+/// the int range (a product is monotonic in f, so the exact factor's offset is that value).
+[[gnu::target("avx2")]] inline int AgreedOffsets(__m256d p, __m256d fLo, __m256d fHi, double scale, __m128i& offset) {
+    const __m256d s = _mm256_set1_pd(scale), bound = _mm256_set1_pd(kOffsetBound);
+    const __m256d lo = _mm256_mul_pd(_mm256_mul_pd(p, fLo), s), hi = _mm256_mul_pd(_mm256_mul_pd(p, fHi), s);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(lo, absMask), bound, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_and_pd(hi, absMask), bound, _CMP_LT_OQ));
+    const __m128i tLo = _mm256_cvttpd_epi32(lo), tHi = _mm256_cvttpd_epi32(hi);
+    offset = tLo;
+    return _mm256_movemask_pd(inside) & avx2::BitsEpi32(_mm_cmpeq_epi32(tLo, tHi));
+}
+
+/// Offsets of four images (positions px, py, angles) into dx, dy; the lanes whose sine
+/// could not settle them are worked out with std::sin.
+[[gnu::target("avx2")]] inline void ImageOffsets(const TPetals& petals, const TRoseScales& s, double margin,
+                                                 const double* px, const double* py, const double* angles, int* dx,
+                                                 int* dy) {
+    const __m256d angle = _mm256_loadu_pd(angles);
+    __m256d argument = _mm256_mul_pd(_mm256_set1_pd(petals.Count), _mm256_add_pd(angle, _mm256_set1_pd(petals.Turn)));
+    if (petals.Type2) argument = _mm256_add_pd(argument, _mm256_set1_pd(TPetals::kPi / 4));
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const int inRange = _mm256_movemask_pd(
+        _mm256_cmp_pd(_mm256_and_pd(argument, absMask), _mm256_set1_pd(avx2::kSineLaneRange), _CMP_LE_OQ));
+    __m256d fLo, fHi;
+    FactorBounds(petals, avx2::SineLanes(argument), margin, fLo, fHi);
+    __m128i ox, oy;
+    const int agreed = inRange & AgreedOffsets(_mm256_loadu_pd(px), fLo, fHi, s.X, ox) &
+                       AgreedOffsets(_mm256_loadu_pd(py), fLo, fHi, s.Y, oy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dx), ox);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dy), oy);
+    if (agreed == 0xF) return;
+    for (int i = 0; i < 4; ++i)
+        if (!(agreed >> i & 1)) {
+            const double f = petals.FactorAt(angles[i]);
+            dx[i] = TruncToInt(px[i] * f * s.X), dy[i] = TruncToInt(py[i] * f * s.Y);
+        }
+}
+
+} // namespace rose_detail
+
+/// WalkRoseRing with the sines of an off-axis point's eight images taken four at a time
+/// within `margin` (kSineLaneError; larger in tests), and std::sin only for an image whose
+/// offset that bound leaves open. Callers check avx2::HasAvx2() first.
+template <class Emit>
+void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin,
+                                               Emit&& emit) {
+    WalkCircleOctant(radius, [&](int x, int y) {
+        const double hx = x / 2.0, hy = y / 2.0;
+        if (!(hy > 0)) {
+            rose_detail::EmitAxisImages(hx, hy, petals, s, emit);
+            return true;
+        }
+        double angles[8];
+        rose_detail::ImageAngles(hx, hy, angles);
+        const double px[8] = {hx, -hx, hx, -hx, hy, -hy, hy, -hy};
+        const double py[8] = {hy, hy, -hy, -hy, hx, hx, -hx, -hx};
+        int dx[8], dy[8];
+        rose_detail::ImageOffsets(petals, s, margin, px, py, angles, dx, dy);
+        rose_detail::ImageOffsets(petals, s, margin, px + 4, py + 4, angles + 4, dx + 4, dy + 4);
+        for (int i = 0; i < 8; ++i)
+            emit(dx[i], dy[i]);
+        return true;
+    });
+}
+#endif
+
+/// One Rose ring's offsets by the literal walk, or the fastest walk this processor has.
+template <class Emit>
+void WalkRoseOffsets(bool literal, int radius, const TPetals& petals, const TRoseScales& s, Emit&& emit) {
+    if (literal) return WalkRoseRingLiteral(radius, petals, s, emit);
+#ifdef VT_LANES_AVX2
+    if (avx2::HasAvx2()) return WalkRoseRingLanes(radius, petals, s, avx2::kSineLaneError, emit);
+#endif
+    WalkRoseRing(radius, petals, s, emit);
+}
