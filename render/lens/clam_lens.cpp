@@ -2,10 +2,13 @@
 // bent by Cubature and ZigZag into a rib, and repeated around the centre.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "render/lens/circle_walks.h"
+#include "render/lens/lanes_avx2.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
@@ -69,6 +72,152 @@ void PlotClamRingBits(const TMaskBits& bits, double ring, double cosSector, doub
     });
 }
 
+/// The (u, v) points of one ring, as WalkClamRing emits them, in arrays.
+struct TClamRingPoints {
+    std::vector<int> X, Y;
+    std::vector<double> U, V;
+
+    void Trace(double ring, double cosSector, double cubature, double zigzag) {
+#ifdef VT_LANES_AVX2
+        if (avx2::HasAvx2()) return TraceLanes(ring, cosSector, cubature, zigzag);
+#endif
+        U.clear(), V.clear();
+        WalkClamRing(ring, cosSector, cubature, zigzag, [&](double u, double v) { U.push_back(u), V.push_back(v); });
+    }
+
+#ifdef VT_LANES_AVX2
+    /// The circle's grid points first, then their bending four at a time with WalkClamRing's
+    /// operations; the ring ends before the first point at the sector's foot.
+    [[gnu::target("avx2")]] void TraceLanes(double ring, double cosSector, double cubature, double zigzag) {
+        const double a = cosSector * ring;
+        X.clear(), Y.clear();
+        WalkQuarterCircle(TruncToInt(ring + 0.5), [&](int x, int y) {
+            if (x < a) return false;
+            X.push_back(x), Y.push_back(y);
+            return true;
+        });
+        const std::size_t count = X.size();
+        for (int pad = 0; pad < 3; ++pad)
+            X.push_back(0), Y.push_back(0);
+        U.resize(count + 3), V.resize(count + 3);
+        const __m256d av = _mm256_set1_pd(a), cub = _mm256_set1_pd(cubature), zig = _mm256_set1_pd(zigzag);
+        const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), zero = _mm256_setzero_pd();
+        std::size_t end = count;
+        for (std::size_t k = 0; k < count; k += 4) {
+            const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&X[k])));
+            const __m256d y = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&Y[k])));
+            const __m256d dx = _mm256_sub_pd(x, av);
+            const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(y, y)));
+            const __m256d u = _mm256_div_pd(
+                _mm256_add_pd(av, _mm256_mul_pd(_mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(cub, y), d)),
+                                                _mm256_sub_pd(_mm256_mul_pd(x, zig), av))),
+                two);
+            const __m256d v = _mm256_div_pd(
+                _mm256_mul_pd(y, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(cub, dx), d))), two);
+            _mm256_storeu_pd(&U[k], u), _mm256_storeu_pd(&V[k], v);
+            const int foot = _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_EQ_OQ));
+            if (foot != 0) {
+                end = std::min(count, k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(foot))));
+                break;
+            }
+        }
+        U.resize(end), V.resize(end);
+    }
+#endif
+};
+
+/// Where every rib puts a ring's points: row trunc(y0 + sY·(u·cos + v·sin) + 0.5) and column
+/// trunc(x0 + sX·(v·cos − u·sin) + 0.5), the literal walk's operations in the same order.
+struct TClamRibs {
+    const double *Cos, *Sin;
+    int Count;
+    double X0, Y0, ScaleX, ScaleY;
+
+    void Position(int rib, double u, double v, int& row, int& col) const {
+        row = TruncToInt(Y0 + ScaleY * (u * Cos[rib] + v * Sin[rib]) + 0.5);
+        col = TruncToInt(X0 + ScaleX * (v * Cos[rib] - u * Sin[rib]) + 0.5);
+    }
+};
+
+#ifdef VT_LANES_AVX2
+/// visit(rows, cols) with the positions of four points of one rib at a time, for every rib:
+/// the operations of TClamRibs::Position lane by lane. A lane's truncation is TruncToInt's
+/// while it lies well inside the int range; a group with a lane outside is worked out by
+/// Position. The points come rib by rib, not point by point: for callers whose result does
+/// not depend on the order (mask bits, or the pixels of one ring).
+template <class Visit>
+[[gnu::target("avx2")]] void VisitRibLanes(const TClamRibs& ribs, const TClamRingPoints& points, Visit&& visit) {
+    const int count = static_cast<int>(points.U.size());
+    const __m256d x0 = _mm256_set1_pd(ribs.X0), y0 = _mm256_set1_pd(ribs.Y0);
+    const __m256d sx = _mm256_set1_pd(ribs.ScaleX), sy = _mm256_set1_pd(ribs.ScaleY), half = _mm256_set1_pd(0.5);
+    const __m256d bound = _mm256_set1_pd(1 << 30);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    alignas(16) int rows[4], cols[4];
+    for (int i = 0; i < ribs.Count; ++i) {
+        const __m256d c = _mm256_set1_pd(ribs.Cos[i]), s = _mm256_set1_pd(ribs.Sin[i]);
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            const __m256d u = _mm256_loadu_pd(&points.U[k]), v = _mm256_loadu_pd(&points.V[k]);
+            const __m256d row = _mm256_add_pd(
+                _mm256_add_pd(y0, _mm256_mul_pd(sy, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), half);
+            const __m256d col = _mm256_add_pd(
+                _mm256_add_pd(x0, _mm256_mul_pd(sx, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), half);
+            const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, absMask), bound, _CMP_LT_OQ),
+                                                 _mm256_cmp_pd(_mm256_and_pd(col, absMask), bound, _CMP_LT_OQ));
+            if (_mm256_movemask_pd(inside) == 0xF) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm256_cvttpd_epi32(row));
+                _mm_store_si128(reinterpret_cast<__m128i*>(cols), _mm256_cvttpd_epi32(col));
+            } else {
+                for (int l = 0; l < 4; ++l)
+                    ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+            }
+            visit(rows, cols, 4);
+        }
+        const int rest = count - k;
+        for (int l = 0; l < rest; ++l)
+            ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+        if (rest > 0) visit(rows, cols, rest);
+    }
+}
+
+/// Sets the mask bits of up to four positions, as TMaskBits::Plot does for each: the bounds
+/// tests and byte offsets in lanes (the mask is below 2 GiB, so offsets fit an int).
+struct TFourBitPlotter {
+    std::uint8_t* Bits;
+    int Stride, Columns, Rows;
+
+    explicit TFourBitPlotter(const TMaskTarget& mask)
+        : Bits(mask.Bits), Stride(mask.Stride),
+          Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8 * mask.Stride : 0),
+          Rows(Columns != 0 ? mask.Rows : 0) {}
+
+    static bool Fits(const TMaskTarget& mask) {
+        return mask.Stride >= 0 && mask.Rows >= 0 && mask.Stride < (1 << 27) &&
+               static_cast<long long>(mask.Stride) * mask.Rows < (1LL << 31);
+    }
+
+    [[gnu::target("avx2")]] void operator()(const int* rowsIn, const int* colsIn, int count) const {
+        const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsIn));
+        const __m128i col = _mm_load_si128(reinterpret_cast<const __m128i*>(colsIn));
+        const __m128i minusOne = _mm_set1_epi32(-1);
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(col, minusOne), _mm_cmpgt_epi32(_mm_set1_epi32(Columns), col)),
+            _mm_and_si128(_mm_cmpgt_epi32(row, minusOne), _mm_cmpgt_epi32(_mm_set1_epi32(Rows), row)));
+        int plotted = avx2::BitsEpi32(inside) & ((1 << count) - 1);
+        if (plotted == 0) return;
+        alignas(16) int offset[4], bit[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                        _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Stride)), _mm_srai_epi32(col, 3)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bit),
+                        _mm_sllv_epi32(_mm_set1_epi32(1), _mm_and_si128(col, _mm_set1_epi32(7))));
+        for (; plotted != 0; plotted &= plotted - 1) {
+            const int l = __builtin_ctz(static_cast<unsigned>(plotted));
+            Bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
+        }
+    }
+};
+#endif
+
 } // namespace
 
 void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
@@ -97,18 +246,42 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const double cx = object.CenterX, cy = object.CenterY, pX = lens.ScaleX, pY = lens.ScaleY;
     const bool literal = state.LiteralKernels;
 
+    // The optimised walk visits a ring's pixels rib by rib: they share the ring's factors, so
+    // their order does not matter (noted, refracted at once or, in contour mode, raised to the
+    // largest alpha).
+    const TClamRibs pixelRibs{ribCos, ribSin, ribs, cx, cy, pX, pY};
+#ifdef VT_LANES_AVX2
+    const bool lanes = avx2::HasAvx2();
+#endif
+    TClamRingPoints points;
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1) {
         lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
-        WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
-            for (int i = 0; i < ribs; ++i) {
-                const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
-                const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
-                if (literal)
+        if (literal) {
+            WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+                for (int i = 0; i < ribs; ++i) {
+                    const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                    const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
                     RefractLensPixel(state, lens.Refract, col, row);
-                else
-                    RefractRingPixel(state, lens.Refract, col, row);
+                }
+            });
+            continue;
+        }
+        points.Trace(rho, cosSector, cubature, zigzag);
+#ifdef VT_LANES_AVX2
+        if (lanes) {
+            VisitRibLanes(pixelRibs, points, [&](const int* rows, const int* cols, int count) {
+                for (int l = 0; l < count; ++l)
+                    RefractRingPixel(state, lens.Refract, cols[l], rows[l]);
+            });
+            continue;
+        }
+#endif
+        for (std::size_t k = 0; k < points.U.size(); ++k)
+            for (int i = 0; i < ribs; ++i) {
+                int row, col;
+                pixelRibs.Position(i, points.U[k], points.V[k], row, col);
+                RefractRingPixel(state, lens.Refract, col, row);
             }
-        });
     }
     lens.FinishRings();
 
@@ -124,8 +297,17 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     std::vector<double> rings;
     for (double rho = start; rho >= 0; rho -= 1)
         rings.push_back(rho);
+    const TClamRibs maskRibs{ribCos, ribSin, ribs, static_cast<double>(maskX), static_cast<double>(maskY), pX, pY};
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
+#ifdef VT_LANES_AVX2
+        if (lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
+            TClamRingPoints ringPoints;
+            ringPoints.Trace(rho, cosSector, cubature, zigzag);
+            VisitRibLanes(maskRibs, ringPoints, TFourBitPlotter(mask));
+            return;
+        }
+#endif
         if (!literal && ringState.ZBuffer == nullptr && finiteRibs) {
             PlotClamRingBits(TMaskBits(mask), rho, cosSector, cubature, zigzag, ribCos, ribSin, ribs, maskX, maskY,
                              pX, pY);
