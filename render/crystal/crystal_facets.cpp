@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -294,6 +295,74 @@ std::vector<std::uint8_t> WholeCanvasPixels(const std::vector<std::uint8_t>& bit
     return whole;
 }
 
+// Canvas rows per strip at most: a strip buffer per thread instead of the whole canvas.
+constexpr int kStripRows = 256;
+
+// The high-quality canvas in strips of whole pixel rows, each painted into a buffer of its
+// own and reduced into the work buffer. Every strip walks every facet in order, so the look-up
+// shifts carried from facet to facet are the same in each, and paints only its rows; the
+// buffers go round the threads and are cleared where a strip painted.
+template <class TPaintFaces>
+void PaintStrips(TCrystalObject& o, const TFacetPaint& paint, const TCanvasWindow& window, int bands,
+                 TPaintFaces&& paintFaces) {
+    TLensRenderState& state = *o.State;
+    const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
+    const int pieces = std::max(bands, (rows + kStripRows - 1) / kStripRows);
+    const int stripRows = RoundUpTo4((rows + pieces - 1) / pieces);
+    const int strips = (rows + stripRows - 1) / stripRows;
+    const int threads = state.Workers != nullptr ? state.Workers->Threads() : 1;
+    const std::size_t bytes = static_cast<std::size_t>(columns) * static_cast<std::size_t>(stripRows) * 4;
+    // All buffers up front: a failed allocation draws nothing rather than part of the object.
+    std::vector<TPageBuffer<std::uint8_t>> free;
+    for (int i = 0; i < std::min(threads, strips); ++i) {
+        free.emplace_back(bytes);
+        if (!free.back()) return;
+    }
+    std::mutex lock;
+    std::vector<TLensRenderState> states(static_cast<std::size_t>(strips), state);
+    RunTasks(state.Workers, strips, [&](int strip) {
+        TPageBuffer<std::uint8_t> buffer;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            buffer = std::move(free.back());
+            free.pop_back();
+        }
+        TLensRenderState& stripState = states[static_cast<std::size_t>(strip)];
+        const int y0 = window.Y0 + strip * stripRows, y1 = std::min(window.Y1, y0 + stripRows);
+        const TImageView canvas{buffer.get(), columns, y1 - y0, 4 * columns};
+        TFacetPaint stripPaint = paint;
+        stripPaint.State = &stripState;
+        TFacetBlockColours blocks;
+        blocks.Prepare(columns, stripState);
+        stripPaint.Blocks = &blocks;
+        stripPaint.ClipY0 = y0, stripPaint.ClipY1 = y1;
+        stripPaint.Refract.Output = canvas;
+        const int firstRow = y0 - window.Y0;
+        if (paint.Hidden) stripPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
+        TPaintedBox box;
+        stripPaint.Painted = &box;
+        paintFaces(stripState, stripPaint);
+        if (!box.Empty()) {
+            // The rest of the strip is empty: blocks the reduction passes over anyway.
+            const int c0 = (box.X0 - window.X0) / 4 * 4, c1 = std::min(columns, RoundUpTo4(box.X1 + 1 - window.X0));
+            const int r0 = (box.Y0 - y0) / 4 * 4, r1 = std::min(y1 - y0, RoundUpTo4(box.Y1 + 1 - y0));
+            TFacetPaint part = stripPaint;
+            if (part.Hidden) part.Hidden += static_cast<std::ptrdiff_t>(r0 / 4) * part.HiddenStride + c0 / 4;
+            Reduce(state, TImageView{canvas.Pixel(c0, r0), c1 - c0, r1 - r0, canvas.Stride}, o.Work,
+                   paint.OriginX + (window.X0 + c0) / 4, paint.OriginY + (y0 + r0) / 4, part);
+            for (int r = r0; r < r1; ++r)
+                std::memset(canvas.Pixel(c0, r), 0, 4 * static_cast<std::size_t>(c1 - c0));
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        free.push_back(std::move(buffer));
+    });
+    // What the last facet left in the state, as on one thread.
+    const TLensRenderState& last = states.back();
+    state.FacetShiftX = last.FacetShiftX, state.FacetShiftY = last.FacetShiftY;
+    state.FacetMirrorShiftX = last.FacetMirrorShiftX, state.FacetMirrorShiftY = last.FacetMirrorShiftY;
+    state.MirrorScale = last.MirrorScale, state.ThicknessWeight = last.ThicknessWeight;
+}
+
 } // namespace
 
 void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
@@ -313,6 +382,11 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         minY = std::min<double>(minY, v[1]), maxY = std::max<double>(maxY, v[1]);
     }
     if (state.PerspectiveFactor != 0) ApplyPerspective(mesh, state.PerspectiveFactor);
+
+    // High quality with the optimised kernels paints row spans with a colour per canvas pixel,
+    // the canvas in strips of rows.
+    const bool spans = o.HighQuality && !o.Contour && !state.LiteralKernels;
+    const bool stripCanvas = spans && o.Fill != TFacetFill::Literal;
 
     // Placement: frame pixels, or high-quality canvas sub-pixels.
     const double cx = ob.CenterX, cy = ob.CenterY;
@@ -344,17 +418,22 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
                                             : TCanvasWindow{0, 0, wc, hc};
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         if (columns > 0 && rows > 0) {
-            canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(columns) *
-                                                     static_cast<std::size_t>(rows) * 4);
-            if (!canvasPixels) return;
-            target = TImageView{canvasPixels.get(), columns, rows, 4 * columns};
+            // Strips are painted into buffers of their own; only the other walks take the whole canvas.
+            target = TImageView{nullptr, columns, rows, 4 * columns};
+            if (!stripCanvas) {
+                canvasPixels = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(columns) *
+                                                         static_cast<std::size_t>(rows) * 4);
+                if (!canvasPixels) return;
+                target.Pixels = canvasPixels.get();
+            }
         } else {
             target = TImageView{};
         }
     }
+    const bool haveCanvas = target.Width > 0 && target.Height > 0;
 
     if (o.HighQuality) {
-        if (!target.Empty()) o.MarkDirty(ox + window.X0 / 4, oy + window.Y0 / 4, ox + window.X1 / 4, oy + window.Y1 / 4);
+        if (haveCanvas) o.MarkDirty(ox + window.X0 / 4, oy + window.Y0 / 4, ox + window.X1 / 4, oy + window.Y1 / 4);
     } else {
         // Rows of the placed vertices; a row's ends can be extrapolated past them, so whole rows.
         double low = HUGE_VAL, high = -HUGE_VAL;
@@ -438,17 +517,15 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         });
     };
 
-    // High quality with the optimised kernels paints row spans with a colour per canvas pixel.
-    const bool spans = o.HighQuality && !o.Contour && !state.LiteralKernels;
     paint.Vector = o.Fill != TFacetFill::FastNoVector;
-    const int bands = o.Contour || o.Fill == TFacetFill::Literal || target.Empty()
+    const int bands = o.Contour || o.Fill == TFacetFill::Literal || !haveCanvas
                           ? 1
                           : FacetBands(state, window.Y1 - window.Y0);
     // Over an opaque input every front-pass position is opaque, so the canvas pixels that the
     // front faces cover whole reduce to full coverage and replace whatever the back pass leaves
     // there: the back pass need not paint them.
     std::vector<std::uint8_t> hidden;
-    if (spans && backPass && !state.ZBuffer && !target.Empty() && Opaque(o.Frame->InputView())) {
+    if (spans && backPass && !state.ZBuffer && haveCanvas && Opaque(o.Frame->InputView())) {
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         const int stride = (columns + 7) / 8;
         std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
@@ -460,6 +537,10 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         paint.Hidden = hidden.data();
         paint.HiddenStride = columns / 4;
     }
+    if (stripCanvas && haveCanvas) {
+        PaintStrips(o, paint, window, bands, paintFaces);
+        return;
+    }
     if (bands <= 1) {
         TFacetBlockColours blocks;
         if (spans) {
@@ -467,7 +548,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
             paint.Blocks = &blocks;
         }
         paintFaces(state, paint);
-        if (o.HighQuality && !target.Empty())
+        if (o.HighQuality && haveCanvas)
             Reduce(state, target, o.Work, ox + window.X0 / 4, oy + window.Y0 / 4, paint);
         return;
     }

@@ -178,6 +178,7 @@ void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
     std::optional<TFacetSpanPainter> span;
     if (paint.Blocks != nullptr) span.emplace(paint, plane);
     WalkRows(paint, t, end, [&](int row, int from, int to) {
+        if (paint.Painted) paint.Painted->Add(row, from, to);
         if (span)
             span->PaintRow(row, from, to);
         else

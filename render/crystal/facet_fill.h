@@ -28,6 +28,21 @@ TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]);
 
 struct TFacetBlockColours;
 
+/// The walk rows and columns that row spans were handed to for painting: a box around every
+/// position the fill may have written.
+struct TPaintedBox {
+    int X0 = 0, Y0 = 0, X1 = -1, Y1 = -1; ///< inclusive; empty while X1 < X0
+    bool Empty() const { return X1 < X0; }
+    void Add(int row, int from, int to) {
+        if (Empty()) {
+            X0 = from, X1 = to, Y0 = Y1 = row;
+            return;
+        }
+        X0 = from < X0 ? from : X0, X1 = to > X1 ? to : X1;
+        Y0 = row < Y0 ? row : Y0, Y1 = row > Y1 ? row : Y1;
+    }
+};
+
 /// What painting a facet position needs besides the triangle.
 struct TFacetPaint {
     TLensRenderState* State = nullptr;
@@ -59,6 +74,8 @@ struct TFacetPaint {
     /// to skip, HiddenStride bytes per pixel row): the later front pass covers them whole.
     const std::uint8_t* Hidden = nullptr;
     int HiddenStride = 0;
+    /// When set, grows by every span the fill paints.
+    TPaintedBox* Painted = nullptr;
 };
 
 /// The plane of the facet scaled by |Nx + Ny + Nz + D|: a·x + b·y + c·z + d = 0.

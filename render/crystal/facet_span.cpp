@@ -11,8 +11,9 @@
 void TFacetBlockColours::Prepare(int columns, const TLensRenderState& state) {
     Entries.assign(static_cast<std::size_t>(std::max(columns, 0)) / 4 + 1, TEntry{});
     Stamp = 0;
-    for (int m = 0; m < 256; ++m)
-        ScreenWeight[m] = std::pow(m / 255.0, state.ScreenExponent);
+    if (state.MirrorModel == 1 || state.MirrorModel == 3)
+        for (int m = 0; m < 256; ++m)
+            ScreenWeight[m] = std::pow(m / 255.0, state.ScreenExponent);
 }
 
 namespace {
@@ -27,15 +28,12 @@ using namespace avx2;
 /// refracted colour, the mirror, the window and the alpha written to out (lane 0's pixel).
 /// False, with nothing written, when a lane needs the scalar walk (a mirror look-up on the
 /// border of the mirror source).
-[[gnu::target("avx2")]] bool PaintGroup(const TSetup& c, int k0, double rowTerm, double dx, double dy,
-                                        const TFacetBlockColours::TEntry& colour, int lanes,
-                                        std::uint8_t* out) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool PaintGroup(const TSetup& c, __m256d depth, double dx,
+                                                                      double dy,
+                                                                      const TFacetBlockColours::TEntry& colour,
+                                                                      int lanes, std::uint8_t* out) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256d k = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
-    const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(c.A), k),
-                                                      _mm256_set1_pd(rowTerm)),
-                                        _mm256_set1_pd(c.D));
     __m256d shiftX = zero, shiftY = zero;
     __m256d mirrorX = _mm256_set1_pd(c.CarriedMirrorX), mirrorY = _mm256_set1_pd(c.CarriedMirrorY);
     if (c.Steep) {
@@ -250,6 +248,7 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
 
 void TFacetSpanPainter::FillColour(TFacetBlockColours::TEntry& e, double sampleX, double sampleY) {
     e.Stamp = Stamp;
+    e.MemoLanes = 0;
 #ifdef VT_LANES_AVX2
     if (Vector && Setup.Colour) {
         e.Valid = true;
@@ -272,15 +271,86 @@ void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy, const TFac
     out[0] = colour.Alpha;
 }
 
+/// The row loop with the four-lane groups, in one AVX2 function so the facet's constants stay
+/// in registers from group to group.
+struct TFacetSpanLanes {
+#ifdef VT_LANES_AVX2
+    [[gnu::target("avx2")]] static void PaintRow(TFacetSpanPainter& p, int r, int from, int to) {
+        const TFacetPaint& paint = p.Paint;
+        const TSetup& c = p.Setup;
+        const double sampleY = std::trunc(r / 4 + paint.Refract.CenterY + paint.QY);
+        const double dy = sampleY - c.CenterY;
+        const __m256d rowTerm = _mm256_set1_pd(p.Plane.B * r);
+        const __m256d a = _mm256_set1_pd(c.A), d = _mm256_set1_pd(c.D);
+        const TImageView& output = paint.Refract.Output;
+        const int y = r - paint.ClipY0;
+        const bool rowInside = y >= 0 && y < output.Height;
+        const bool depthTest = paint.HighQuality && p.State.ZBuffer;
+        const std::uint8_t* hidden =
+            paint.Hidden ? paint.Hidden + static_cast<std::ptrdiff_t>(y / 4) * paint.HiddenStride : nullptr;
+        TFacetBlockColours::TEntry* entries = paint.Blocks->Entries.data();
+        for (int j = from / 4; j <= to / 4; ++j) {
+            const int k0 = 4 * j;
+            if (hidden && hidden[(k0 - paint.ClipX0) / 4]) continue;
+            int lanes = (0xF << std::max(from - k0, 0)) & (0xF >> std::max(k0 + 3 - to, 0)) & 0xF;
+            if (depthTest)
+                for (int l = 0; l < 4; ++l)
+                    if ((lanes & (1 << l)) && !PassFacetDepth(paint, p.Plane, k0 + l, r)) lanes &= ~(1 << l);
+            if (lanes == 0) continue;
+            const double sampleX = std::trunc(j + paint.Refract.CenterX + paint.QX);
+            const double dx = sampleX - c.CenterX;
+            TFacetBlockColours::TEntry& colour = entries[(k0 - paint.ClipX0) / 4];
+            if (colour.Stamp != p.Stamp) p.FillColour(colour, sampleX, sampleY);
+            if (!colour.Valid) continue;
+            const int x = k0 - paint.ClipX0;
+            if (!rowInside || x < 0 || x + 4 > output.Width) {
+                for (int l = 0; l < 4; ++l)
+                    if (lanes & (1 << l)) p.PaintLane(k0 + l, r, dx, dy, colour);
+                continue;
+            }
+            std::uint8_t* out = output.Pixel(x, y);
+            const __m256d k = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, k), rowTerm), d);
+            // Lanes at a depth term (bit for bit) the memo holds repeat its pixels.
+            const __m256i depthBits = _mm256_castpd_si256(depth);
+            const int same =
+                colour.MemoLanes &
+                _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(
+                    depthBits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.MemoDepth)))));
+            if ((lanes & ~same) == 0) {
+                _mm_maskstore_epi32(reinterpret_cast<int*>(out), avx2::LanesEpi32(lanes),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
+                continue;
+            }
+            if (!PaintGroup(c, depth, dx, dy, colour, lanes, out))
+                for (int l = 0; l < 4; ++l)
+                    if (lanes & (1 << l)) p.PaintLane(k0 + l, r, dx, dy, colour);
+            const __m256i use = _mm256_cvtepi32_epi64(avx2::LanesEpi32(lanes));
+            auto* memoDepth = reinterpret_cast<__m256i*>(colour.MemoDepth);
+            _mm256_storeu_si256(memoDepth, _mm256_blendv_epi8(_mm256_loadu_si256(memoDepth), depthBits, use));
+            auto* memoPixel = reinterpret_cast<__m128i*>(colour.MemoPixel);
+            _mm_storeu_si128(memoPixel, _mm_blendv_epi8(_mm_loadu_si128(memoPixel),
+                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)),
+                                                        avx2::LanesEpi32(lanes)));
+            colour.MemoLanes = static_cast<std::uint8_t>(colour.MemoLanes | lanes);
+        }
+    }
+#endif
+};
+
 void TFacetSpanPainter::PaintRow(int r, int from, int to) {
     if (r / 4 != BlockRow) {
         BlockRow = r / 4;
         Stamp = ++Paint.Blocks->Stamp;
     }
+#ifdef VT_LANES_AVX2
+    if (Vector) {
+        TFacetSpanLanes::PaintRow(*this, r, from, to);
+        return;
+    }
+#endif
     const double sampleY = std::trunc(r / 4 + Paint.Refract.CenterY + Paint.QY);
     const double dy = sampleY - Setup.CenterY;
-    const double rowTerm = Plane.B * r;
-    const TImageView& output = Paint.Refract.Output;
     const int y = r - Paint.ClipY0;
     const bool depthTest = Paint.HighQuality && State.ZBuffer;
     const std::uint8_t* hidden =
@@ -300,14 +370,7 @@ void TFacetSpanPainter::PaintRow(int r, int from, int to) {
         TFacetBlockColours::TEntry& colour = entries[(k0 - Paint.ClipX0) / 4];
         if (colour.Stamp != Stamp) FillColour(colour, sampleX, sampleY);
         if (!colour.Valid) continue;
-#ifdef VT_LANES_AVX2
-        const int x = k0 - Paint.ClipX0;
-        if (Vector && x >= 0 && x + 4 <= output.Width && y >= 0 && y < output.Height &&
-            PaintGroup(Setup, k0, rowTerm, dx, dy, colour, lanes, output.Pixel(x, y)))
-            continue;
-#endif
         for (int l = 0; l < 4; ++l)
             if (lanes & (1 << l)) PaintLane(k0 + l, r, dx, dy, colour);
     }
-    (void)rowTerm, (void)y, (void)output;
 }

@@ -17,6 +17,12 @@ struct TFacetBlockColours {
         bool Valid = false;      ///< false: no input to refract
         std::uint8_t Colour[3] = {0, 0, 0};
         std::uint8_t Alpha = 0;
+        /// The last painted pixel of each of the four columns of the canvas pixel and the plane
+        /// depth term it was painted at (lanes set in MemoLanes): within one facet and canvas pixel
+        /// a position's pixel depends on that term alone, so an equal term repeats the pixel.
+        std::uint8_t MemoLanes = 0;
+        double MemoDepth[4] = {};
+        std::uint32_t MemoPixel[4] = {};
     };
     std::vector<TEntry> Entries;
     std::uint32_t Stamp = 0;
@@ -63,6 +69,7 @@ class TFacetSpanPainter {
     };
 
   private:
+    friend struct TFacetSpanLanes;
     /// Works out the refracted colour of a canvas pixel into its entry.
     void FillColour(TFacetBlockColours::TEntry& entry, double sampleX, double sampleY);
     void PaintLane(int k, int r, double dx, double dy, const TFacetBlockColours::TEntry& colour);

@@ -48,8 +48,14 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
         o.ShowBackFaces = chance(0.5);
         o.FacetLightType = static_cast<int>(next(0, 4));
         o.LightDeclination = next(0, 1.5), o.LightDirection = next(0, 6.3);
-        o.RotationX = next(-7, 7);
-        scene.Tilt(next(-90, 90), next(-90, 90));
+        // Some objects face the viewer square on: their flat facets repeat a position's look-ups
+        // over the whole canvas pixel.
+        const bool square = chance(0.25);
+        o.RotationX = square ? 1.5707963267948966 * static_cast<int>(next(0, 4)) : next(-7, 7);
+        if (!square)
+            scene.Tilt(next(-90, 90), next(-90, 90));
+        else if (chance(0.5))
+            o.RotationY = 0; // exactly square on; the default turn leaves a hair of tilt
         TLensRenderState& state = scene.State;
         state.QualityMode = chance(0.8) ? 1 : 0;
         state.CoverageAntialias = state.QualityMode == 1;
