@@ -31,7 +31,8 @@ using namespace avx2;
 [[gnu::target("avx2"), gnu::always_inline]] inline bool PaintGroup(const TSetup& c, __m256d depth, double dx,
                                                                       double dy,
                                                                       const TFacetBlockColours::TEntry& colour,
-                                                                      int lanes, std::uint8_t* out) {
+                                                                      int lanes, std::uint8_t* out,
+                                                                      __m128i& written) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     __m256d shiftX = zero, shiftY = zero;
@@ -137,6 +138,7 @@ using namespace avx2;
         _mm_or_si128(_mm_or_si128(_mm_set1_epi32(colour.Alpha), _mm_slli_epi32(channel[0], 8)),
                      _mm_or_si128(_mm_slli_epi32(channel[1], 16), _mm_slli_epi32(channel[2], 24)));
     _mm_maskstore_epi32(reinterpret_cast<int*>(out), LanesEpi32(lanes), pixels);
+    written = pixels;
     return true;
 }
 
@@ -322,16 +324,19 @@ struct TFacetSpanLanes {
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
                 continue;
             }
-            if (!PaintGroup(c, depth, dx, dy, colour, lanes, out))
+            // The pixels for the memo from the registers: a masked store does not forward to a load.
+            __m128i written;
+            if (!PaintGroup(c, depth, dx, dy, colour, lanes, out, written)) {
                 for (int l = 0; l < 4; ++l)
                     if (lanes & (1 << l)) p.PaintLane(k0 + l, r, dx, dy, colour);
+                written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            }
             const __m256i use = _mm256_cvtepi32_epi64(avx2::LanesEpi32(lanes));
             auto* memoDepth = reinterpret_cast<__m256i*>(colour.MemoDepth);
             _mm256_storeu_si256(memoDepth, _mm256_blendv_epi8(_mm256_loadu_si256(memoDepth), depthBits, use));
             auto* memoPixel = reinterpret_cast<__m128i*>(colour.MemoPixel);
-            _mm_storeu_si128(memoPixel, _mm_blendv_epi8(_mm_loadu_si128(memoPixel),
-                                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)),
-                                                        avx2::LanesEpi32(lanes)));
+            _mm_storeu_si128(memoPixel,
+                             _mm_blendv_epi8(_mm_loadu_si128(memoPixel), written, avx2::LanesEpi32(lanes)));
             colour.MemoLanes = static_cast<std::uint8_t>(colour.MemoLanes | lanes);
         }
     }
