@@ -36,8 +36,16 @@ void Particles(benchmark::State& bench) {
     RenderFrames(bench, *s);
 }
 
+/// The particle scene every new instance starts with, 15 large ellipses by frame 40.
+void DefaultParticles(benchmark::State& bench) {
+    auto s = Settings();
+    TrackAt(*s, kParticles).Value = 1;
+    RenderFrames(bench, *s, 40);
+}
+
 } // namespace
 
 BENCHMARK(ObjectType)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
 BENCHMARK(Particles)->Unit(benchmark::kMillisecond);
+BENCHMARK(DefaultParticles)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -28,14 +28,14 @@ inline std::vector<std::uint8_t> TestFrame() {
     return frame;
 }
 
-/// Renders frame 10 of a 100-frame clip with `settings`, once per iteration.
-inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings) {
+/// Renders frame `at` of a 100-frame clip with `settings`, once per iteration.
+inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings, int at = 10) {
     const std::vector<std::uint8_t> frame = TestFrame();
     std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
     TRenderContext context;
     TRenderRequest request;
     request.Settings = &settings;
-    request.CurrentFrame = 10;
+    request.CurrentFrame = at;
     request.ClipLength = 100;
     for (auto _ : bench) {
         std::memcpy(source.data(), frame.data(), frame.size());

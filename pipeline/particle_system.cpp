@@ -316,14 +316,18 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
         static_cast<std::size_t>(height) * static_cast<std::size_t>(in.Frame.Stride);
     const bool contour = state.QualityMode == -1;
 
+    // Every particle takes and releases the same work pictures (copies, masks, maps): within
+    // the frame they are handed on instead of being mapped and unmapped each time.
+    const TPageReuseScope reuse;
     // Every work picture is taken before anything is drawn, so a failure leaves the output alone.
-    TPageBuffer<std::uint8_t> first(frameBytes);
+    // The frame copies are written whole before they are read.
+    TPageBuffer<std::uint8_t> first = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes);
     TPageBuffer<std::uint8_t> scratch;
     TPageBuffer<std::uint8_t> original;
     TPageBuffer<double> depthBuffer;
     if (!first) return false;
-    if (!contour && !(scratch = TPageBuffer<std::uint8_t>(frameBytes))) return false;
-    if (state.CutAlpha && !(original = TPageBuffer<std::uint8_t>(frameBytes))) return false;
+    if (!contour && !(scratch = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes))) return false;
+    if (state.CutAlpha && !(original = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes))) return false;
     const bool useDepth = EvaluateParam(s, kZBuffer, t) != 0 && state.QualityMode == 1;
     const std::size_t depthCells = static_cast<std::size_t>(4) * width * 4 * static_cast<std::size_t>(height);
     if (useDepth && !(depthBuffer = TPageBuffer<double>(depthCells))) return false;
@@ -375,6 +379,8 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
             }
         }
 
+        // P0 and S are rewritten before anything reads them again; the destination is not.
+        frame.InputDiscarded = frame.Input != frame.Destination;
         double depth = 0;
         PlaceParticle(random, setup, in.Single, at, t - e, o, depth);
         state.ObjectDepth = depth;

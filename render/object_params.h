@@ -19,6 +19,9 @@ struct TFrameBuffers {
     int MirrorWidth = 0, MirrorHeight = 0, MirrorStride = 0;
     /// 1 for a single object and for the first particle of a frame, 0 for later particles.
     int FirstObject = 1;
+    /// True when Input is a work copy the caller discards after this object (particles):
+    /// a renderer that paints into its input need not put it back.
+    bool InputDiscarded = false;
     /// The settings record, followed by its model trailer when a model is loaded.
     const TLensSettings* Settings = nullptr;
     /// The host's video record, passed through unchanged for the mesh renderer.

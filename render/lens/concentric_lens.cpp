@@ -94,6 +94,22 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     // Rim box in pixels: rotated rectangles need room for their corners.
     const double spread = std::max(std::fabs(lens.SinT + lens.CosT), std::fabs(lens.SinT - lens.CosT));
     const int L = shape.Rectangular ? TruncToInt(2 * spread * M + 14) : TruncToInt(M + 1);
+    // Rings of an ellipse lens stay within H of the centre (below) and its rim within the rim
+    // box: when both lie beside the picture and no highlight-type sprite is drawn onto it, the
+    // lens writes no pixel, and its copies, shadow and light sprites would only feed pixels it
+    // never writes (a particle that has flown out of the frame). A depth buffer would still
+    // take the rim's depths.
+    if (shape.EllipseRings && !state.LiteralKernels && state.ZBuffer == nullptr &&
+        (lens.Contour || state.HighlightType == 0)) {
+        const double reach = (std::max(std::trunc(M) - 1, 0.0) + 1) / 2 + 3;
+        const int k = TruncToInt(M) / 2;
+        const long long rimRow = TruncToInt(object.CenterY - k), rimColumn = TruncToInt(object.CenterX - k);
+        const bool ringsBeside = object.CenterX + reach < 0 || object.CenterX - reach >= frame.Width ||
+                                 object.CenterY + reach < 0 || object.CenterY - reach >= frame.Height;
+        const bool rimBeside = rimRow + L <= 0 || rimRow >= frame.Height || rimColumn + L <= 0 ||
+                               rimColumn >= frame.Width - 1;
+        if (ringsBeside && rimBeside) return;
+    }
     if (!lens.Acquire(TRimLayout{4 * L, 2 * L, L})) return;
     lens.Decorate();
     lens.DeferRefraction(shape.Rectangular ? L / 2 + 2 : TruncToInt(M / 2) + 3);

@@ -57,9 +57,10 @@ enum : int { kOutlineRefract = 0, kOutlineMask = -1 };
 
 /// Adds delta to red, green, blue and |delta| to alpha over columns cx-half .. cx+half-1
 /// and rows cy-half .. cy+half-1, truncated and clamped.
-/// Rows are shaded on `workers` when given (each row on its own).
+/// Rows are shaded on `workers` when given (each row on its own); `literal` keeps to the
+/// per-byte tables (no lanes).
 void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta,
-                 TWorkerPool* workers = nullptr);
+                 TWorkerPool* workers = nullptr, bool literal = false);
 /// memcpy in bands on `workers` when given: the same bytes land.
 void CopyBytes(void* to, const void* from, std::size_t bytes, TWorkerPool* workers);
 

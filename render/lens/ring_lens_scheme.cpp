@@ -130,10 +130,11 @@ bool TRingLensScheme::Prepare(double angleDegrees) {
 bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
     if (!Contour) {
         const TImageView input = Frame.InputView();
-        Background = TPageBuffer<std::uint8_t>(input.Bytes());
+        // Both copies are written whole in Decorate before anything reads them.
+        Background = TPageBuffer<std::uint8_t>::ForOverwrite(input.Bytes());
         if (!Background) return false;
         if (!State.OriginalFrame.Empty()) {
-            OriginalBackup = TPageBuffer<std::uint8_t>(State.OriginalFrame.Bytes());
+            OriginalBackup = TPageBuffer<std::uint8_t>::ForOverwrite(State.OriginalFrame.Bytes());
             if (!OriginalBackup) return false;
         }
         const int side = std::max(1, 1 + TruncToInt(2 * WindowHalf));
@@ -201,8 +202,8 @@ void TRingLensScheme::Decorate() {
     const int cxi = TruncToInt(Object.CenterX), cyi = TruncToInt(Object.CenterY);
     const int half = TruncToInt(1.5 * M);
     const double shade = -Object.LightIntensity / 3;
-    ShadeSquare(input, cxi, cyi, half, shade, State.Workers);
-    if (!original.Empty()) ShadeSquare(original, cxi, cyi, half, shade, State.Workers);
+    ShadeSquare(input, cxi, cyi, half, shade, State.Workers, State.LiteralKernels);
+    if (!original.Empty()) ShadeSquare(original, cxi, cyi, half, shade, State.Workers, State.LiteralKernels);
 
     DrawPrimarySprites(input);
     if (!original.Empty()) DrawPrimarySprites(original);
@@ -369,7 +370,9 @@ void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col
 TRingLensScheme::~TRingLensScheme() {
     if (InputTouched) {
         const TImageView input = Frame.InputView();
-        CopyBytes(input.Pixels, Background.get(), input.Bytes(), State.Workers);
+        // A particle's input is a work copy the driver overwrites or frees next.
+        if (!Frame.InputDiscarded || State.LiteralKernels)
+            CopyBytes(input.Pixels, Background.get(), input.Bytes(), State.Workers);
         if (OriginalBackup)
             CopyBytes(State.OriginalFrame.Pixels, OriginalBackup.get(), State.OriginalFrame.Bytes(),
                       State.Workers);

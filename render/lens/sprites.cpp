@@ -5,12 +5,30 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/lens/lanes_avx2.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
 
-void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta, TWorkerPool* workers) {
+namespace {
+
+/// The k for which table[b] is b + k saturated to 0..255 for every byte b, or false when the
+/// table is no such saturated shift (the shift then runs through the table).
+bool SaturatedShift(const std::uint8_t (&table)[256], int& k) {
+    k = table[0] > 0 ? table[0] : table[255] < 255 ? table[255] - 255 : 0;
+    for (int b = 0; b < 256; ++b)
+        if (table[b] != std::clamp(b + k, 0, 255)) return false;
+    return true;
+}
+
+} // namespace
+
+void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta, TWorkerPool* workers,
+                 bool literal) {
     if (image.Empty()) return;
     const long long x0 = std::max<long long>(0, static_cast<long long>(cx) - half);
     const long long x1 = std::min<long long>(image.Width, static_cast<long long>(cx) + half);
@@ -23,13 +41,38 @@ void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta
         alpha[b] = static_cast<std::uint8_t>(ClampByte(b + shade));
         colour[b] = static_cast<std::uint8_t>(ClampByte(b + delta));
     }
+    // Truncating b + delta and clamping is, byte for byte, a saturated add or subtract of a
+    // whole number; where both tables are checked to be one, 16 bytes are shaded at once.
+    int alphaShift = 0, colourShift = 0;
+    bool lanes = false;
+#if defined(__SSE2__)
+    lanes = !literal && SaturatedShift(alpha, alphaShift) && SaturatedShift(colour, colourShift);
+    const auto bytesOf = [](int a, int c) {
+        return _mm_set_epi8(
+            static_cast<char>(c), static_cast<char>(c), static_cast<char>(c), static_cast<char>(a),
+            static_cast<char>(c), static_cast<char>(c), static_cast<char>(c), static_cast<char>(a),
+            static_cast<char>(c), static_cast<char>(c), static_cast<char>(c), static_cast<char>(a),
+            static_cast<char>(c), static_cast<char>(c), static_cast<char>(c), static_cast<char>(a));
+    };
+    const __m128i add = bytesOf(std::max(alphaShift, 0), std::max(colourShift, 0));
+    const __m128i sub = bytesOf(std::max(-alphaShift, 0), std::max(-colourShift, 0));
+#endif
     constexpr long long kBandRows = 64;
     const long long rows = std::max(0LL, y1 - y0);
     RunTasks(workers, static_cast<int>((rows + kBandRows - 1) / kBandRows), [&](int band) {
         const long long end = std::min(y1, y0 + (band + 1) * kBandRows);
         for (long long y = y0 + band * kBandRows; y < end; ++y) {
             std::uint8_t* p = image.Pixel(static_cast<int>(x0), static_cast<int>(y));
-            for (long long x = x0; x < x1; ++x, p += 4) {
+            long long x = x0;
+#if defined(__SSE2__)
+            if (lanes)
+                for (; x + 4 <= x1; x += 4, p += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                                     _mm_subs_epu8(_mm_adds_epu8(v, add), sub));
+                }
+#endif
+            for (; x < x1; ++x, p += 4) {
                 p[0] = alpha[p[0]];
                 p[1] = colour[p[1]];
                 p[2] = colour[p[2]];

@@ -228,3 +228,27 @@ TEST(FastPaths, LargeConcentricLensesNoteTheirRingsOnEveryThreadCount) {
                             << threads << " threads";
                 }
 }
+
+TEST(FastPaths, ParticlesFlyingOutOfTheFrameEqualTheLiteralWalk) {
+    // The scene a new instance starts with, at frame 40 when the oldest particles have left the
+    // frame; the emitter turned so they leave by every side. Ellipses and all lens types, with and
+    // without the depth buffer, cut alpha, the clip as mirror and highlight-type sprites, high and
+    // draft quality.
+    for (int round = 0; round < 32; ++round) {
+        TModelHandle handle;
+        TLensSettings& s = handle.Settings();
+        SetParam(s, kParticles, 1);
+        SetParam(s, kObjectTypeDispersion, round & 1);
+        SetParam(s, kZBuffer, (round >> 1) & 1);
+        SetParam(s, kCutAlphaChannel, (round >> 2) & 1);
+        SetParam(s, kSource, (round >> 3) & 1);
+        SetParam(s, kHighlightType, round % 3 == 2 ? 1 : 0);
+        SetParam(s, kEmitterDirection, 90 * (round % 4));
+        SetParam(s, kPreviewQuality, (round >> 4) & 1);
+        const bool preview = (round >> 4) & 1;
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::vector<std::uint8_t> literal = RenderWith(s, 40, preview, 128, 72, true, 1);
+        for (int threads : {1, 2, 3})
+            EXPECT_TRUE(RenderWith(s, 40, preview, 128, 72, false, threads) == literal) << threads << " threads";
+    }
+}

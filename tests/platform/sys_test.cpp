@@ -6,12 +6,31 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+/// Whether the page holding `p` is still mapped.
+bool Mapped(const void* p) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    unsigned char state = 0;
+    void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) / page * page);
+    return mincore(start, 1, &state) == 0 || errno != ENOMEM;
+}
+} // namespace
+
 TEST(PageAlloc, ZeroFilledAlignedAndReleased) {
     long live = PageAllocLiveBlocks();
     auto* p = static_cast<unsigned char*>(PageAlloc(100000));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u);
-    for (int i = 0; i < 100000; i += 997) EXPECT_EQ(p[i], 0);
+    for (int i = 0; i < 100000; i += 997)
+        EXPECT_EQ(p[i], 0);
     EXPECT_EQ(PageAllocLiveBlocks(), live + 1);
     PageFree(p);
     EXPECT_EQ(PageAllocLiveBlocks(), live);
@@ -28,6 +47,65 @@ TEST(PageAlloc, InjectedFailureAfterBudget) {
     PageAllocResetFailure();
     TPageBuffer<int> c(10);
     EXPECT_TRUE(c);
+}
+
+TEST(PageReuseScope, HandsFreedBlocksOnZeroedAndReleasesThemAtTheEnd) {
+    constexpr std::size_t kBlock = std::size_t{3} << 20;
+    const long live = PageAllocLiveBlocks();
+    void* kept = nullptr;
+    {
+        const TPageReuseScope scope;
+        auto* a = static_cast<unsigned char*>(PageAlloc(kBlock));
+        ASSERT_NE(a, nullptr);
+        std::memset(a, 0xAB, kBlock);
+        PageFree(a);
+        EXPECT_EQ(PageAllocLiveBlocks(), live);
+        EXPECT_TRUE(Mapped(a)); // kept, not unmapped
+
+        // A slightly smaller request takes it, zeroed as PageAlloc promises.
+        auto* b = static_cast<unsigned char*>(PageAlloc(kBlock - 4096));
+        ASSERT_EQ(b, a);
+        EXPECT_TRUE(std::all_of(b, b + kBlock - 4096, [](unsigned char v) { return v == 0; }));
+        EXPECT_EQ(PageAllocLiveBlocks(), live + 1);
+        std::memset(b, 0xCD, kBlock - 4096);
+        PageFree(b);
+
+        // A request for well under half of it is not served from it; the block stays kept.
+        void* small = PageAlloc(kBlock / 4);
+        EXPECT_NE(small, static_cast<void*>(a));
+        PageFree(small);
+
+        // A block for overwriting takes it as it is.
+        void* c = PageAllocForOverwrite(kBlock);
+        EXPECT_EQ(c, static_cast<void*>(a));
+
+        // The failure budget still counts, kept block or not.
+        PageFree(c);
+        PageAllocFailAfter(0);
+        EXPECT_EQ(PageAlloc(kBlock), nullptr);
+        PageAllocResetFailure();
+        kept = a;
+    }
+    EXPECT_FALSE(Mapped(kept)); // everything kept went back with the scope
+    EXPECT_EQ(PageAllocLiveBlocks(), live);
+}
+
+TEST(PageReuseScope, BlocksFreedOnOtherThreadsOrOutsideAScopeGoBack) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    const TPageReuseScope scope;
+    void* a = PageAlloc(kBlock);
+    ASSERT_NE(a, nullptr);
+    std::thread([&] { PageFree(a); }).join();
+    EXPECT_FALSE(Mapped(a));
+
+    void* b = PageAlloc(kBlock);
+    ASSERT_NE(b, nullptr);
+    {
+        const TPageReuseScope inner; // nested: the inner one keeps and releases its own
+        PageFree(b);
+        EXPECT_TRUE(Mapped(b));
+    }
+    EXPECT_FALSE(Mapped(b));
 }
 
 TEST(System, DirectoryOfAndModulePath) {

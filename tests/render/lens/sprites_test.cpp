@@ -45,23 +45,28 @@ TEST(ShadeSquare, PositiveDeltaSaturates) {
 
 TEST(ShadeSquare, EveryByteTakesTheClampedSumOfItsValueAndTheShade) {
     // Every byte value in every channel, against the per-channel formula, on one thread and
-    // in bands of rows on a pool.
+    // in bands of rows on a pool, in byte lanes and through the literal tables; rows of 16
+    // and of 15 pixels (a row's last pixels after its whole lanes).
     TWorkerPool pool(2);
-    for (double delta : {-84.99999999999999, -33.333333333333336, -0.5, 0.0, 7.25, 300.0})
-        for (TWorkerPool* workers : {static_cast<TWorkerPool*>(nullptr), &pool}) {
-            SCOPED_TRACE(delta);
-            TLensTestImage image(16, 160);
-            for (int i = 0; i < 16 * 160; ++i) // every byte value in every channel, many times
-                for (int c = 0; c < 4; ++c)
-                    image.Bytes[i * 4 + c] = static_cast<std::uint8_t>(i + 64 * c);
-            const std::vector<std::uint8_t> before = image.Bytes;
-            ShadeSquare(image.View(), 8, 80, 80, delta, workers);
-            for (std::size_t i = 0; i < before.size(); ++i) {
-                const double add = i % 4 == 0 ? std::fabs(delta) : delta;
-                const double v = before[i] + add;
-                EXPECT_EQ(image.Bytes[i], v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v)) << i;
-            }
-        }
+    for (double delta : {-84.99999999999999, -33.333333333333336, -0.5, -1e-300, 0.0, 0.999999999999999, 7.25,
+                         254.5, 300.0, -300.0})
+        for (TWorkerPool* workers : {static_cast<TWorkerPool*>(nullptr), &pool})
+            for (bool literal : {false, true})
+                for (int width : {16, 15}) {
+                    SCOPED_TRACE(std::to_string(delta) + (literal ? ", literal" : "") + ", width " +
+                                 std::to_string(width));
+                    TLensTestImage image(width, 160);
+                    for (int i = 0; i < width * 160; ++i) // every byte value in every channel, many times
+                        for (int c = 0; c < 4; ++c)
+                            image.Bytes[i * 4 + c] = static_cast<std::uint8_t>(i + 64 * c);
+                    const std::vector<std::uint8_t> before = image.Bytes;
+                    ShadeSquare(image.View(), width / 2, 80, 80, delta, workers, literal);
+                    for (std::size_t i = 0; i < before.size(); ++i) {
+                        const double add = i % 4 == 0 ? std::fabs(delta) : delta;
+                        const double v = before[i] + add;
+                        EXPECT_EQ(image.Bytes[i], v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v)) << i;
+                    }
+                }
 }
 
 TEST(WindowPaneWeight, PaneInteriorEdgesAndBars) {
