@@ -12,7 +12,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
-#include "render/lens/ring_pixel_sink.h"
+#include "render/lens/ring_walk_threads.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -253,36 +253,41 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
 #ifdef VT_LANES_AVX2
     const bool lanes = avx2::HasAvx2();
 #endif
-    TClamRingPoints points;
-    for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1) {
-        lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
-        if (literal) {
-            WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
-                for (int i = 0; i < ribs; ++i) {
-                    const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
-                    const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
-                    RefractLensPixel(state, lens.Refract, col, row);
-                }
-            });
-            continue;
-        }
-        points.Trace(rho, cosSector, cubature, zigzag);
-#ifdef VT_LANES_AVX2
-        if (lanes) {
-            VisitRibLanes(pixelRibs, points, [&](const int* rows, const int* cols, int count) {
-                for (int l = 0; l < count; ++l)
-                    RefractRingPixel(state, lens.Refract, cols[l], rows[l]);
-            });
-            continue;
-        }
-#endif
-        for (std::size_t k = 0; k < points.U.size(); ++k)
-            for (int i = 0; i < ribs; ++i) {
-                int row, col;
-                pixelRibs.Position(i, points.U[k], points.V[k], row, col);
-                RefractRingPixel(state, lens.Refract, col, row);
+    std::vector<double> pixelRings;
+    for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1)
+        pixelRings.push_back(rho);
+    WalkRefractionRings(
+        lens, pixelRings, [&](double rho) { lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho); },
+        [&](double rho, auto&& pixel) {
+            if (literal) {
+                WalkClamRing(rho, cosSector, cubature, zigzag, [&](double u, double v) {
+                    for (int i = 0; i < ribs; ++i) {
+                        const int col = TruncToInt(cx + pX * (v * ribCos[i] - u * ribSin[i]) + 0.5);
+                        const int row = TruncToInt(cy + pY * (u * ribCos[i] + v * ribSin[i]) + 0.5);
+                        pixel(col, row);
+                    }
+                });
+                return;
             }
-    }
+            TClamRingPoints points;
+            points.Trace(rho, cosSector, cubature, zigzag);
+#ifdef VT_LANES_AVX2
+            if (lanes) {
+                VisitRibLanes(pixelRibs, points, [&](const int* rows, const int* cols, int count) {
+                    for (int l = 0; l < count; ++l)
+                        pixel(cols[l], rows[l]);
+                });
+                return;
+            }
+#endif
+            for (std::size_t k = 0; k < points.U.size(); ++k)
+                for (int i = 0; i < ribs; ++i) {
+                    int row, col;
+                    pixelRibs.Position(i, points.U[k], points.V[k], row, col);
+                    pixel(col, row);
+                }
+        },
+        [](double rho) { return rho + 1; });
     lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();

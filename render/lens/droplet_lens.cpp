@@ -15,7 +15,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
-#include "render/lens/ring_pixel_sink.h"
+#include "render/lens/ring_walk_threads.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -356,36 +356,49 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     if (!literal)
         headTables.emplace(std::max(TruncToInt(2 * (R - 1)), TruncToInt(2 * head + 0.5)), mapping);
 
-    for (double rho = R - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5) {
-        lens.SetRingFactors(ringPosition(rho), rho / M, rho);
-        if (literal)
-            WalkHeadRing(2 * rho, [&](double x, double y) {
-                mapping.Map(x, y, x, y);
-                RefractLensPixel(state, lens.Refract, cxi + TruncToInt(x), cyi + TruncToInt(y));
-            });
-        else
-            WalkHeadRingMapped(2 * rho, mapping, *headTables, [&](double x, double y) {
-                RefractRingPixel(state, lens.Refract, cxi + TruncToInt(x), cyi + TruncToInt(y));
-            });
-    }
     std::optional<TTailTables> tailTables;
     if (!literal) tailTables.emplace(TruncToInt(2 * (T - 1)), T, R, T - R, skew, mapping);
-    for (double rho = T - 1; rho >= T - R && (!lens.Contour || rho >= T - 1); rho -= 0.5) {
-        const double headRho = R - (T - rho); // the head ring this tail ring continues
-        lens.SetRingFactors(ringPosition(headRho), headRho / R, 2 * rho - T);
+    // The head rings, then the tail rings.
+    struct TRing {
+        double Rho;
+        bool Tail;
+    };
+    std::vector<TRing> pixelRings;
+    for (double rho = R - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5)
+        pixelRings.push_back({rho, false});
+    for (double rho = T - 1; rho >= T - R && (!lens.Contour || rho >= T - 1); rho -= 0.5)
+        pixelRings.push_back({rho, true});
+    const auto setRing = [&](const TRing& ring) {
+        if (!ring.Tail) return lens.SetRingFactors(ringPosition(ring.Rho), ring.Rho / M, ring.Rho);
+        const double headRho = R - (T - ring.Rho); // the head ring this tail ring continues
+        lens.SetRingFactors(ringPosition(headRho), headRho / R, 2 * ring.Rho - T);
+    };
+    const auto walkRing = [&](const TRing& ring, auto&& pixel) {
+        const double rho = ring.Rho;
+        if (!ring.Tail) {
+            const auto headPixel = [&](double x, double y) { pixel(cxi + TruncToInt(x), cyi + TruncToInt(y)); };
+            if (literal)
+                WalkHeadRing(2 * rho, [&](double x, double y) {
+                    mapping.Map(x, y, x, y);
+                    headPixel(x, y);
+                });
+            else
+                WalkHeadRingMapped(2 * rho, mapping, *headTables, headPixel);
+            return;
+        }
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
+        const auto tailPixel = [&](double x, double y) {
+            pixel(TruncToInt(TruncToInt(x) + cx), TruncToInt(TruncToInt(y) + cy));
+        };
         if (literal)
             WalkTailRing(2 * rho, bound, T, R, T - R, skew, [&](double x, double y) {
                 mapping.Map(x, y, x, y);
-                RefractLensPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
-                                 TruncToInt(TruncToInt(y) + cy));
+                tailPixel(x, y);
             });
         else
-            WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, [&](double x, double y) {
-                RefractRingPixel(state, lens.Refract, TruncToInt(TruncToInt(x) + cx),
-                                 TruncToInt(TruncToInt(y) + cy));
-            });
-    }
+            WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, tailPixel);
+    };
+    WalkRefractionRings(lens, pixelRings, setRing, walkRing, [](const TRing& ring) { return ring.Rho + 1; });
     tailTables.reset();
     lens.FinishRings();
 

@@ -6,7 +6,7 @@
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
-#include "render/lens/ring_pixel_sink.h"
+#include "render/lens/ring_walk_threads.h"
 #include "render/lens/rose_points.h"
 #include "render/object_renderer.h"
 
@@ -31,12 +31,16 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const TRoseScales scales{lens.ScaleX < 1 ? lens.ScaleX : 1, lens.ScaleY < 1 ? lens.ScaleY : 1};
     const int cxi = TruncToInt(object.CenterX), cyi = TruncToInt(object.CenterY);
 
-    for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5) {
-        lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho);
-        WalkRoseOffsets(state.LiteralKernels, TruncToInt(2 * rho), petals, scales, [&](int dx, int dy) {
-            RefractRingPixel(state, lens.Refract, cxi + dx, cyi + dy);
-        });
-    }
+    std::vector<double> rings;
+    for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5)
+        rings.push_back(rho);
+    WalkRefractionRings(
+        lens, rings, [&](double rho) { lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho); },
+        [&](double rho, auto&& pixel) {
+            WalkRoseOffsets(state.LiteralKernels, TruncToInt(2 * rho), petals, scales,
+                            [&](int dx, int dy) { pixel(cxi + dx, cyi + dy); });
+        },
+        [](double rho) { return rho + 1; });
     lens.FinishRings();
 
     lens.DrawHighlightTypeSprites();
@@ -45,7 +49,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const int maskY = 4 * L + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     const double start = 4 * M - 13;
-    std::vector<double> rings;
+    rings.clear();
     for (double rho = start; rho >= 0; rho -= 1)
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {

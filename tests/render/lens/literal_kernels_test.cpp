@@ -11,6 +11,7 @@
 #include "lens_fixture.h"
 #include "lens_test_image.h"
 #include "render/lens/mask_plotter.h"
+#include "render/lens/worker_pool.h"
 
 namespace {
 
@@ -80,6 +81,44 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
             }
             EXPECT_TRUE(results[0].Output == results[1].Output);
             EXPECT_TRUE(results[0].Depth == results[1].Depth);
+        }
+}
+
+TEST(LiteralKernels, ShapeRingsOnSeveralThreadsLeaveTheLiteralFrame) {
+    // Droplet, Clam and Rose large enough that their refraction and mask rings are shared out
+    // among the threads; petal factors beyond the lens's measure put ring pixels outside the
+    // box the threads note into, and lenses over the frame's edge clip theirs.
+    struct TShape {
+        const char* Name;
+        TObjectRenderer Render;
+        int Type;
+    };
+    const TShape shapes[] = {{"Droplet", RenderDropletLens, 4}, {"Clam", RenderClamLens, 5}, {"Rose", RenderRoseLens, 6}};
+    TDraw next(4242);
+    TWorkerPool two(2), three(3);
+    for (const TShape& shape : shapes)
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::string(shape.Name) + " round " + std::to_string(round));
+            TObjectParams o = DefaultObject(shape.Type, 120, 90);
+            o.Size = next(300, 900), o.CenterX = next(-30, 150), o.CenterY = next(-30, 120);
+            o.Height = next(0, 1000), o.Skew = next(-1000, 1000), o.Cubature = next(0, 1200);
+            o.ZigZag = next(0, 1), o.VertexCount = std::trunc(next(3, 13)), o.RoseType2 = next.Chance(0.5);
+            o.Amplitude = round % 2 == 0 ? next(-0.9, 0) : next(1, 1.9);
+            o.Proportion = next(-1000, 1000), o.Proportion2 = next(-1000, 1000), o.RotationX = next(-720, 720);
+            const bool depth = next.Chance(0.3), cut = next.Chance(0.4);
+            std::vector<std::uint8_t> frames[4];
+            TWorkerPool* pools[4] = {nullptr, nullptr, &two, &three};
+            for (int run = 0; run < 4; ++run) {
+                TLensFrame f(120, 90);
+                std::vector<double> zbuffer(static_cast<std::size_t>(16) * f.Width * f.Height, -1e38);
+                TLensRenderState s = DefaultState(1);
+                s.LiteralKernels = run == 0, s.Workers = pools[run], s.CutAlpha = cut;
+                if (depth) s.ZBuffer = zbuffer.data(), s.ZColumns = 4 * f.Width, s.ZRows = 4 * f.Height;
+                shape.Render(s, f.Buffers(true), o);
+                frames[run] = f.Output;
+            }
+            for (int run = 1; run < 4; ++run)
+                EXPECT_TRUE(frames[run] == frames[0]) << "run " << run;
         }
 }
 
