@@ -46,6 +46,17 @@ class TDeferredRefraction {
         return true;
     }
     std::int32_t* Notes() const { return Map.get(); }
+    /// Where pixel (x, y) of the box sits in a map of the box.
+    std::size_t NoteIndex(int x, int y) const {
+        return static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0);
+    }
+    /// The grid coordinates g (half pixels about a doubled centre c) whose pixel
+    /// trunc((g + c) / 2) falls in the box's columns (its rows when !columns): g0 .. g1.
+    void BoxGridRange(long long c, bool columns, long long& g0, long long& g1) const {
+        const int lo = columns ? X0 : Y0, hi = columns ? X1 : Y1;
+        g0 = lo == 0 ? -c - 1 : 2LL * lo - c;
+        g1 = 2LL * hi - 1 - c;
+    }
     std::int32_t CurrentRing() const { return Ring; }
     /// Whether every pixel of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 inside the output is noted
     /// (none would have to be refracted at once).

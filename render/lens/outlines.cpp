@@ -235,17 +235,26 @@ void WalkEllipseMaskBits(const TMaskTarget& mask, long long centerX, long long c
 /// one division per column give all eight symmetric points. Mask plots within one walk are
 /// idempotent and order-free (see WalkEllipseMaskSymmetric), so `plot` may take them in any
 /// order; plot(gx, gy) takes grid points about the centre.
+/// Column x of WalkCircleMask: false where the outline is too steep there, else the rounded
+/// crossings low (of -q) and high (of q).
+inline bool CircleColumn(double A, double B, double C, double F, long long x, long long& low,
+                         long long& high) {
+    const double xd = static_cast<double>(x);
+    const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+    const double q = root / (2 * C);
+    // |gy| and |gx| of the column walk at (x, -q) and at (x, q): B times anything is ±0.
+    const double gx = 2 * A * xd, gy = 2 * C * q;
+    if (!(std::fabs(gy) >= kOctantOverlap * std::fabs(gx))) return false;
+    low = RoundGrid(-q), high = RoundGrid(q);
+    return true;
+}
+
 template <class Plot>
 void WalkCircleMask(Plot&& plot, double A, double B, double C, double F, double xMax) {
     const long long x1 = static_cast<long long>(std::floor(xMax));
     for (long long x = 0; x <= x1; ++x) {
-        const double xd = static_cast<double>(x);
-        const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
-        const double q = root / (2 * C);
-        // |gy| and |gx| of the column walk at (x, -q) and at (x, q): B times anything is ±0.
-        const double gx = 2 * A * xd, gy = 2 * C * q;
-        if (!(std::fabs(gy) >= kOctantOverlap * std::fabs(gx))) continue;
-        const long long low = RoundGrid(-q), high = RoundGrid(q);
+        long long low, high;
+        if (!CircleColumn(A, B, C, F, x, low, high)) continue;
         plot(x, low), plot(x, high), plot(-x, high), plot(-x, low); // the column walk
         plot(low, x), plot(high, x), plot(high, -x), plot(low, -x); // the row walk
     }
@@ -327,15 +336,47 @@ bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, s
     if (!deferred.Covers((cx - reach) / 2 - 1, (cy - reach) / 2 - 1, (cx + reach) / 2 + 2, (cy + reach) / 2 + 2))
         return false;
     if (map == nullptr) return true; // only asked whether it could
+    // Grid coordinates whose pixel trunc((g + centre) / 2) lies in the box: only those points
+    // are noted. A large lens hanging over the frame's edge has half its points beside it: they
+    // are passed over without their pixel, and a column none of whose eight points can land is
+    // not worked out.
+    long long gx0, gx1, gy0, gy1;
+    deferred.BoxGridRange(cx, true, gx0, gx1);
+    deferred.BoxGridRange(cy, false, gy0, gy1);
+    const auto inX = [&](long long g) { return g >= gx0 && g <= gx1; };
+    const auto inY = [&](long long g) { return g >= gy0 && g <= gy1; };
     const auto note = [&](long long gx, long long gy) {
-        const long long px = (gx + cx) / 2, py = (gy + cy) / 2;
-        if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL) return;
-        deferred.NoteInto(map, ring, static_cast<int>(px), static_cast<int>(py));
+        map[deferred.NoteIndex(static_cast<int>((gx + cx) / 2), static_cast<int>((gy + cy) / 2))] = ring;
     };
-    if (e.Degenerate)
-        note(0, 0); // the centre point of a ring of size 0
-    else
-        WalkCircleMask(note, e.A, e.B, e.C, e.F, e.XMax);
+    if (e.Degenerate) { // the centre point of a ring of size 0
+        if (inX(0) && inY(0)) note(0, 0);
+        return true;
+    }
+    const long long x1 = static_cast<long long>(std::floor(e.XMax));
+    for (long long x = 0; x <= x1; ++x) {
+        // The column walk's points lie in columns ±x, the row walk's in rows ±x.
+        const bool right = inX(x), left = inX(-x), down = inY(x), up = inY(-x);
+        if (!(right || left || down || up)) continue;
+        long long low, high;
+        if (!CircleColumn(e.A, e.B, e.C, e.F, x, low, high)) continue;
+        const bool lowY = inY(low), highY = inY(high), lowX = inX(low), highX = inX(high);
+        if (right) {
+            if (lowY) note(x, low);
+            if (highY) note(x, high);
+        }
+        if (left) {
+            if (highY) note(-x, high);
+            if (lowY) note(-x, low);
+        }
+        if (down) {
+            if (lowX) note(low, x);
+            if (highX) note(high, x);
+        }
+        if (up) {
+            if (highX) note(high, -x);
+            if (lowX) note(low, -x);
+        }
+    }
     return true;
 }
 
