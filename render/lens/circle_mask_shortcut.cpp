@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "render/lens/worker_pool.h"
 
@@ -29,7 +30,7 @@ TCircleMaskShortcut::TCircleMaskShortcut(double outer, double inner) {
 }
 
 void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY,
-                                         TWorkerPool* workers) const {
+                                         TWorkerPool* workers, bool literal) const {
     if (mask.Bits == nullptr || mask.Stride <= 0 || mask.Rows < 4 || !(SkipFrom <= SkipTo)) return;
     const double from2 = FullFrom * FullFrom, to2 = FullTo * FullTo;
     // Squared distance range over the grid points g in [g0, g1] on one axis.
@@ -63,6 +64,27 @@ void TCircleMaskShortcut::FillFullPixels(const TMaskTarget& mask, long long doub
             std::uint8_t* rows[4];
             for (int r = 0; r < 4; ++r)
                 rows[r] = mask.Bits + static_cast<std::ptrdiff_t>(4 * py + r) * mask.Stride;
+            if (!literal && ylo >= from2) {
+                // Clear of the inner radius every column passes that test. The squared distances
+                // are exact integers, and the largest over a pixel's span falls and then rises
+                // along the row, so the columns within the outer radius are one run: found from
+                // both ends, filled a byte (two pixels) at a time.
+                const auto inside = [&](long long px) { return columnHigh[px] + yhi <= to2; };
+                long long a = first, b = last;
+                while (a <= b && !inside(a))
+                    ++a;
+                while (b >= a && !inside(b))
+                    --b;
+                if (a > b) continue;
+                for (std::uint8_t* row : rows) {
+                    long long from = a, to = b;
+                    if (from % 2 == 1) row[from++ / 2] |= 0xF0;
+                    if (to % 2 == 0 && to >= from) row[to-- / 2] |= 0x0F;
+                    if (to > from)
+                        std::memset(row + from / 2, 0xFF, static_cast<std::size_t>((to - from + 1) / 2));
+                }
+                continue;
+            }
             for (int px = static_cast<int>(first); px <= last; ++px) {
                 if (columnLow[px] + ylo < from2 || columnHigh[px] + yhi > to2) continue;
                 const std::uint8_t nibble = px % 2 == 0 ? 0x0F : 0xF0;

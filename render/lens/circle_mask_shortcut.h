@@ -29,9 +29,10 @@ struct TCircleMaskShortcut {
     /// Sets every bit of each mask pixel (4 x 4 sub-pixels) that lies wholly between FullFrom
     /// and FullTo from the centre; `doubledX`, `doubledY` are the centre on the half
     /// sub-pixel grid, as the outline walk places it.
-    /// Rows of pixels are filled on `workers` when given.
+    /// Rows of pixels are filled on `workers` when given; `literal` tests every pixel on its
+    /// own instead of filling each row's run of them at once.
     void FillFullPixels(const TMaskTarget& mask, long long doubledX, long long doubledY,
-                        TWorkerPool* workers = nullptr) const;
+                        TWorkerPool* workers = nullptr, bool literal = false) const;
 };
 
 /// The ring list without the rings the shortcut skips.

@@ -63,3 +63,26 @@ TEST(CircleMaskShortcut, SkippedRingsLeaveTheSameMask) {
     }
     EXPECT_GT(skipped, 0); // the shortcut was taken
 }
+
+TEST(CircleMaskShortcut, RowRunsFillTheBitsThePixelTestFills) {
+    // Discs and bands whose centre lies anywhere on, beside or far off the mask, over masks
+    // that already hold bits: filling each row's run at once sets the bits testing every pixel
+    // sets.
+    std::mt19937 random(4242);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        const int stride = 1 + static_cast<int>(uniform(0, 40)), rows = 4 + 4 * static_cast<int>(uniform(0, 60));
+        const double outer = uniform(0, 700), inner = round % 3 == 0 ? uniform(0, outer) : 0;
+        const long long cx = static_cast<long long>(uniform(-200, 16 * stride + 200));
+        const long long cy = static_cast<long long>(uniform(-200, 2 * rows + 200));
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::uint8_t> literal(static_cast<std::size_t>(stride) * rows);
+        for (std::uint8_t& b : literal)
+            b = uniform(0, 1) < 0.1 ? static_cast<std::uint8_t>(uniform(0, 256)) : 0;
+        std::vector<std::uint8_t> runs = literal;
+        const TCircleMaskShortcut shortcut(outer, inner);
+        shortcut.FillFullPixels(TMaskTarget{literal.data(), stride, rows}, cx, cy, nullptr, true);
+        shortcut.FillFullPixels(TMaskTarget{runs.data(), stride, rows}, cx, cy, nullptr, false);
+        EXPECT_TRUE(runs == literal);
+    }
+}
