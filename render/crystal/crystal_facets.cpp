@@ -1,5 +1,6 @@
 // DrawCrystalFacets: turn, order, project and paint the facets of one side.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -118,9 +119,11 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
                       const std::uint8_t* hidden, int hiddenStride) {
     const int blockRows = canvas.Height / 4, blockColumns = canvas.Width / 4;
     const int i0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originY), 0, blockRows));
-    const int i1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Height) - originY, i0, blockRows));
+    const int i1 = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(target.Height) - originY, i0, blockRows));
     const int j0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originX), 0, blockColumns));
-    const int j1 = static_cast<int>(std::clamp<long long>(static_cast<long long>(target.Width) - originX, j0, blockColumns));
+    const int j1 = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(target.Width) - originX, j0, blockColumns));
     for (int i = i0; i < i1; ++i)
         for (int j = j0; j < j1; ++j) {
             if (hidden && hidden[static_cast<std::ptrdiff_t>(i) * hiddenStride + j]) continue;
@@ -141,7 +144,8 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
                 const double w = l / 255.0;
                 d[0] = static_cast<std::uint8_t>(std::max<int>(l, d[0]));
                 for (int ch = 1; ch <= 3; ++ch)
-                    d[ch] = static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * b.Max[ch])));
+                    d[ch] =
+                        static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * b.Max[ch])));
             }
         }
 }
@@ -268,30 +272,42 @@ int FacetBands(const TLensRenderState& state, int rows) {
     return std::clamp(rows / 64, 1, 4 * state.Workers->Threads());
 }
 
-// Whether every pixel of the picture is opaque.
-bool Opaque(const TImageView& picture) {
-    for (int y = 0; y < picture.Height; ++y) {
-        const std::uint8_t* p = picture.Row(y);
-        for (int x = 0; x < picture.Width; ++x)
-            if (p[4 * x] != 255) return false;
-    }
-    return true;
+// Whether every pixel of the picture is opaque; row bands on the render threads.
+bool Opaque(const TLensRenderState& state, const TImageView& picture) {
+    std::atomic<bool> opaque{true};
+    RunTasks(state.Workers, (picture.Height + 63) / 64, [&](int band) {
+        const int y1 = std::min(picture.Height, 64 * (band + 1));
+        for (int y = 64 * band; y < y1 && opaque.load(std::memory_order_relaxed); ++y) {
+            const std::uint8_t* p = picture.Row(y);
+            for (int x = 0; x < picture.Width; ++x)
+                if (p[4 * x] != 255) {
+                    opaque.store(false, std::memory_order_relaxed);
+                    return;
+                }
+        }
+    });
+    return opaque.load();
 }
 
 // One byte per canvas pixel of the coverage bits (columns × rows positions, whole pixels):
 // 1 where all 16 positions are covered.
-std::vector<std::uint8_t> WholeCanvasPixels(const std::vector<std::uint8_t>& bits, int stride, int columns,
+std::vector<std::uint8_t> WholeCanvasPixels(const TLensRenderState& state,
+                                            const std::vector<std::uint8_t>& bits, int stride, int columns,
                                             int rows) {
     const int pixelColumns = columns / 4, pixelRows = rows / 4;
-    std::vector<std::uint8_t> whole(static_cast<std::size_t>(pixelColumns) * static_cast<std::size_t>(pixelRows));
-    for (int i = 0; i < pixelRows; ++i)
-        for (int j = 0; j < pixelColumns; ++j) {
-            const int shift = (4 * j) & 7;
-            bool all = true;
-            for (int r = 0; r < 4 && all; ++r)
-                all = ((bits[static_cast<std::size_t>(4 * i + r) * stride + (4 * j >> 3)] >> shift) & 0xF) == 0xF;
-            whole[static_cast<std::size_t>(i) * pixelColumns + j] = all ? 1 : 0;
-        }
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(pixelColumns) *
+                                    static_cast<std::size_t>(pixelRows));
+    RunTasks(state.Workers, (pixelRows + 63) / 64, [&](int band) {
+        for (int i = 64 * band; i < std::min(pixelRows, 64 * (band + 1)); ++i)
+            for (int j = 0; j < pixelColumns; ++j) {
+                const int shift = (4 * j) & 7;
+                bool all = true;
+                for (int r = 0; r < 4 && all; ++r)
+                    all = ((bits[static_cast<std::size_t>(4 * i + r) * stride + (4 * j >> 3)] >> shift) &
+                           0xF) == 0xF;
+                whole[static_cast<std::size_t>(i) * pixelColumns + j] = all ? 1 : 0;
+            }
+    });
     return whole;
 }
 
@@ -338,13 +354,15 @@ void PaintStrips(TCrystalObject& o, const TFacetPaint& paint, const TCanvasWindo
         stripPaint.ClipY0 = y0, stripPaint.ClipY1 = y1;
         stripPaint.Refract.Output = canvas;
         const int firstRow = y0 - window.Y0;
-        if (paint.Hidden) stripPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
+        if (paint.Hidden)
+            stripPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
         TPaintedBox box;
         stripPaint.Painted = &box;
         paintFaces(stripState, stripPaint);
         if (!box.Empty()) {
             // The rest of the strip is empty: blocks the reduction passes over anyway.
-            const int c0 = (box.X0 - window.X0) / 4 * 4, c1 = std::min(columns, RoundUpTo4(box.X1 + 1 - window.X0));
+            const int c0 = (box.X0 - window.X0) / 4 * 4,
+                      c1 = std::min(columns, RoundUpTo4(box.X1 + 1 - window.X0));
             const int r0 = (box.Y0 - y0) / 4 * 4, r1 = std::min(y1 - y0, RoundUpTo4(box.Y1 + 1 - y0));
             TFacetPaint part = stripPaint;
             if (part.Hidden) part.Hidden += static_cast<std::ptrdiff_t>(r0 / 4) * part.HiddenStride + c0 / 4;
@@ -415,7 +433,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         walkWidth = wc;
         walkHeight = hc;
         window = o.Fill != TFacetFill::Literal ? VisibleCanvasWindow(state, o.Work, wc, hc, ox, oy)
-                                            : TCanvasWindow{0, 0, wc, hc};
+                                               : TCanvasWindow{0, 0, wc, hc};
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         if (columns > 0 && rows > 0) {
             // Strips are painted into buffers of their own; only the other walks take the whole canvas.
@@ -433,7 +451,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     const bool haveCanvas = target.Width > 0 && target.Height > 0;
 
     if (o.HighQuality) {
-        if (haveCanvas) o.MarkDirty(ox + window.X0 / 4, oy + window.Y0 / 4, ox + window.X1 / 4, oy + window.Y1 / 4);
+        if (haveCanvas)
+            o.MarkDirty(ox + window.X0 / 4, oy + window.Y0 / 4, ox + window.X1 / 4, oy + window.Y1 / 4);
     } else {
         // Rows of the placed vertices; a row's ends can be extrapolated past them, so whole rows.
         double low = HUGE_VAL, high = -HUGE_VAL;
@@ -498,7 +517,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     };
     // Paints the faces of this pass with `faceState` and `facePaint`.
     const auto paintFaces = [&](TLensRenderState& faceState, TFacetPaint& facePaint) {
-        eachFace(backPass, [&](bool visible, const double (&n)[3], const TProjectedVertex (&projected)[3]) {
+        eachFace(backPass, [&](bool visible, const double(&n)[3], const TProjectedVertex(&projected)[3]) {
             if (o.Contour) {
                 int colour[3];
                 for (int c = 0; c < 3; ++c)
@@ -525,15 +544,15 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     // front faces cover whole reduce to full coverage and replace whatever the back pass leaves
     // there: the back pass need not paint them.
     std::vector<std::uint8_t> hidden;
-    if (spans && backPass && !state.ZBuffer && haveCanvas && Opaque(o.Frame->InputView())) {
+    if (spans && backPass && !state.ZBuffer && haveCanvas && Opaque(state, o.Frame->InputView())) {
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
         const int stride = (columns + 7) / 8;
         std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
         const TFacetCoverage coverage{bits.data(), stride};
-        eachFace(false, [&](bool, const double (&)[3], const TProjectedVertex (&projected)[3]) {
+        eachFace(false, [&](bool, const double(&)[3], const TProjectedVertex(&projected)[3]) {
             CoverFacet(paint, projected, coverage);
         });
-        hidden = WholeCanvasPixels(bits, stride, columns, rows);
+        hidden = WholeCanvasPixels(state, bits, stride, columns, rows);
         paint.Hidden = hidden.data();
         paint.HiddenStride = columns / 4;
     }
@@ -570,7 +589,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         bandPaint.ClipY0 = y0, bandPaint.ClipY1 = y1;
         const int firstRow = y0 - window.Y0;
         bandPaint.Refract.Output = TImageView{target.Row(firstRow), target.Width, y1 - y0, target.Stride};
-        if (paint.Hidden) bandPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
+        if (paint.Hidden)
+            bandPaint.Hidden = paint.Hidden + static_cast<std::ptrdiff_t>(firstRow / 4) * paint.HiddenStride;
         paintFaces(bandState, bandPaint);
         if (o.HighQuality && y1 > y0)
             Reduce(state, bandPaint.Refract.Output, o.Work, ox + window.X0 / 4, oy + y0 / 4, bandPaint);

@@ -94,7 +94,8 @@ void MergeWork(const TCrystalObject& o, const TImageView& destination) {
     const int rows = o.DirtyY1 - o.DirtyY0;
     RunTasks(o.State->Workers, (rows + kBandRows - 1) / kBandRows, [&](int band) {
         const int y0 = o.DirtyY0 + band * kBandRows;
-        MergePassBufferBox(o.Work, destination, o.DirtyX0, y0, o.DirtyX1, std::min(o.DirtyY1, y0 + kBandRows));
+        MergePassBufferBox(o.Work, destination, o.DirtyX0, y0, o.DirtyX1,
+                           std::min(o.DirtyY1, y0 + kBandRows));
     });
 }
 
@@ -109,7 +110,8 @@ void ShadeSquareShared(const TLensRenderState& state, const TImageView& image, i
     }
     RunTasks(state.Workers, (image.Height + kBandRows - 1) / kBandRows, [&](int band) {
         const int y0 = band * kBandRows;
-        const TImageView rows{image.Row(y0), image.Width, std::min(kBandRows, image.Height - y0), image.Stride};
+        const TImageView rows{image.Row(y0), image.Width, std::min(kBandRows, image.Height - y0),
+                              image.Stride};
         ShadeSquare(rows, cx, cy - y0, half, delta);
     });
 }
@@ -125,11 +127,12 @@ class TCrystalCleanup {
     TCrystalCleanup(TLensRenderState& state, const TFrameBuffers& frame) : State(state), Frame(frame) {}
     ~TCrystalCleanup() {
         if (Restore) {
+            TWorkerPool* workers = State.LiteralKernels ? nullptr : State.Workers;
             if (!State.BackgroundCopy.Empty())
-                std::memcpy(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes());
+                CopyBytes(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes(), workers);
             if (!State.OriginalBackup.Empty() && !State.OriginalFrame.Empty())
-                std::memcpy(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels,
-                            State.OriginalBackup.Bytes());
+                CopyBytes(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels,
+                          State.OriginalBackup.Bytes(), workers);
         }
         PageFree(State.BackgroundCopy.Pixels);
         PageFree(State.OriginalBackup.Pixels);
@@ -151,10 +154,11 @@ class TCrystalCleanup {
     const TFrameBuffers& Frame;
 };
 
-TImageView CopyPicture(const TImageView& source) {
+// A copy of a whole picture, in chunks on the render threads (in one piece with LiteralKernels).
+TImageView CopyPicture(const TLensRenderState& state, const TImageView& source) {
     auto* pixels = static_cast<std::uint8_t*>(PageAlloc(source.Bytes()));
     if (!pixels) return TImageView{};
-    std::memcpy(pixels, source.Pixels, source.Bytes());
+    CopyBytes(pixels, source.Pixels, source.Bytes(), state.LiteralKernels ? nullptr : state.Workers);
     return TImageView{pixels, source.Width, source.Height, source.Stride};
 }
 
@@ -217,16 +221,17 @@ void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame
         o.WorkIsDestination = true;
     } else {
         if (first && frame.Input != frame.Destination)
-            std::memcpy(destination.Pixels, input.Pixels, destination.Bytes());
+            CopyBytes(destination.Pixels, input.Pixels, destination.Bytes(),
+                      state.LiteralKernels ? nullptr : state.Workers);
         cleanup.WorkOwned = static_cast<std::uint8_t*>(PageAlloc(destination.Bytes()));
         if (!cleanup.WorkOwned) return;
         o.Work = TImageView{cleanup.WorkOwned, destination.Width, destination.Height, destination.Stride};
     }
     if (!o.Contour) {
-        state.BackgroundCopy = CopyPicture(input);
+        state.BackgroundCopy = CopyPicture(state, input);
         if (state.BackgroundCopy.Empty()) return;
         if (!state.OriginalFrame.Empty()) {
-            state.OriginalBackup = CopyPicture(state.OriginalFrame);
+            state.OriginalBackup = CopyPicture(state, state.OriginalFrame);
             if (state.OriginalBackup.Empty()) return;
         }
         cleanup.Restore = true;

@@ -28,11 +28,9 @@ using namespace avx2;
 /// refracted colour, the mirror, the window and the alpha written to out (lane 0's pixel).
 /// False, with nothing written, when a lane needs the scalar walk (a mirror look-up on the
 /// border of the mirror source).
-[[gnu::target("avx2"), gnu::always_inline]] inline bool PaintGroup(const TSetup& c, __m256d depth, double dx,
-                                                                      double dy,
-                                                                      const TFacetBlockColours::TEntry& colour,
-                                                                      int lanes, std::uint8_t* out,
-                                                                      __m128i& written) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlockColours::TEntry& colour,
+           int lanes, std::uint8_t* out, __m128i& written) {
     const __m256d zero = _mm256_setzero_pd();
     const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     __m256d shiftX = zero, shiftY = zero;
@@ -69,11 +67,11 @@ using namespace avx2;
             const __m256d hitPd = LanesPd(hit);
             const __m256d x = _mm256_blendv_pd(zero, mx, hitPd), y = _mm256_blendv_pd(zero, my, hitPd);
             const __m128i column = _mm256_cvttpd_epi32(x), row = _mm256_cvttpd_epi32(y);
-            const __m128i border = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi32(column, _mm_setzero_si128()),
-                             _mm_cmpeq_epi32(row, _mm_setzero_si128())),
-                _mm_or_si128(_mm_cmpeq_epi32(column, _mm_set1_epi32(c.LastColumn)),
-                             _mm_cmpeq_epi32(row, _mm_set1_epi32(c.LastRow))));
+            const __m128i border =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(column, _mm_setzero_si128()),
+                                          _mm_cmpeq_epi32(row, _mm_setzero_si128())),
+                             _mm_or_si128(_mm_cmpeq_epi32(column, _mm_set1_epi32(c.LastColumn)),
+                                          _mm_cmpeq_epi32(row, _mm_set1_epi32(c.LastRow))));
             if (BitsEpi32(border) & hit) return false;
 
             const __m128i p00 = Gather(c.MirrorPixels, c.MirrorStride, column, row);
@@ -84,15 +82,17 @@ using namespace avx2;
             if (blended) {
                 __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(255.0));
                 if (c.Screen) {
-                    const __m128i brightest =
-                        _mm_max_epi32(_mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), _mm_set1_epi32(0xFF)),
-                                                    _mm_and_si128(_mm_srli_epi32(p00, 16), _mm_set1_epi32(0xFF))),
-                                      _mm_srli_epi32(p00, 24));
-                    weight = _mm256_mul_pd(weight, _mm256_mask_i32gather_pd(zero, c.ScreenWeight, brightest, allLanes, 8));
+                    const __m128i brightest = _mm_max_epi32(
+                        _mm_max_epi32(_mm_and_si128(_mm_srli_epi32(p00, 8), _mm_set1_epi32(0xFF)),
+                                      _mm_and_si128(_mm_srli_epi32(p00, 16), _mm_set1_epi32(0xFF))),
+                        _mm_srli_epi32(p00, 24));
+                    weight = _mm256_mul_pd(
+                        weight, _mm256_mask_i32gather_pd(zero, c.ScreenWeight, brightest, allLanes, 8));
                 }
                 if (c.Thickness) weight = _mm256_mul_pd(weight, _mm256_set1_pd(c.ThicknessWeight));
                 const __m256d rest = _mm256_sub_pd(_mm256_set1_pd(1), weight);
-                const TTaps4 taps = Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
+                const TTaps4 taps =
+                    Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
                 const __m128i use = LanesEpi32(blended);
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m128i src = TapBytes(taps, ch + 1);
@@ -114,17 +114,18 @@ using namespace avx2;
             const __m256d u = _mm256_blendv_pd(zero, _mm256_sub_pd(wx, _mm256_set1_pd(c.X0)), hitPd);
             const __m256d v = _mm256_blendv_pd(zero, _mm256_sub_pd(wy, _mm256_set1_pd(c.Y0)), hitPd);
             __m128i column = _mm256_cvttpd_epi32(u), row = _mm256_cvttpd_epi32(v);
-            const __m128i within = _mm_and_si128(
-                _mm_and_si128(_mm_cmpgt_epi32(column, _mm_set1_epi32(-1)), _mm_cmpgt_epi32(row, _mm_set1_epi32(-1))),
-                _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.WindowWidth), column),
-                              _mm_cmpgt_epi32(_mm_set1_epi32(c.WindowHeight), row)));
+            const __m128i within =
+                _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(column, _mm_set1_epi32(-1)),
+                                            _mm_cmpgt_epi32(row, _mm_set1_epi32(-1))),
+                              _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(c.WindowWidth), column),
+                                            _mm_cmpgt_epi32(_mm_set1_epi32(c.WindowHeight), row)));
             const int painted = hit & BitsEpi32(within);
             if (painted) {
                 const __m128i use = LanesEpi32(painted);
                 column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
                 const __m128i p00 = Gather(c.WindowPixels, c.WindowStride, column, row);
-                const TTaps4 taps = Taps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1, c.WindowHeight - 1, u,
-                                         v, column, row, p00);
+                const TTaps4 taps = Taps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1,
+                                         c.WindowHeight - 1, u, v, column, row, p00);
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)),
                                                       _mm_set1_epi32(255));
@@ -166,17 +167,17 @@ using namespace avx2;
     const __m256d tx = _mm256_round_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256d ty = _mm256_round_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     // Reads clamp to the picture (TruncToInt's saturation and NaN as 0 included).
-    const __m128i column = _mm256_cvttpd_epi32(
-        _mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(c.InputLastColumn)));
+    const __m128i column =
+        _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(c.InputLastColumn)));
     const __m128i row =
         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(c.InputLastRow)));
     const __m128i p00 = Gather(c.InputPixels, c.InputStride, column, row);
-    const TTaps4 t = Taps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row, p00);
-    const __m256d v = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, LaneChannelPd(t.P00)),
-                                    _mm256_mul_pd(t.W10, LaneChannelPd(t.P10))),
-                      _mm256_mul_pd(t.W01, LaneChannelPd(t.P01))),
-        _mm256_mul_pd(t.W11, LaneChannelPd(t.P11)));
+    const TTaps4 t =
+        Taps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row, p00);
+    const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, LaneChannelPd(t.P00)),
+                                                                _mm256_mul_pd(t.W10, LaneChannelPd(t.P10))),
+                                                  _mm256_mul_pd(t.W01, LaneChannelPd(t.P01))),
+                                    _mm256_mul_pd(t.W11, LaneChannelPd(t.P11)));
     const __m128i byte = _mm_set1_epi32(0xFF);
     alignas(16) int bytes[4], alphas[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(bytes), ClampBytes(_mm256_add_pd(v, _mm256_loadu_pd(c.Tint))));
@@ -241,7 +242,8 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.Tint[3] = c.Tint[0];
         c.FracX = s.CenterFracX, c.FracY = s.CenterFracY;
         c.ShiftX = paint.ShiftX, c.ShiftY = paint.ShiftY;
-        c.TintAlpha = std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
+        c.TintAlpha =
+            std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
     }
     // The vector lanes know the facet look-ups of one window and an untiled mirror.
     Vector = paint.Vector && HasAvx2() && s.FacetMode && s.QualityMode == 1 && !s.SecondWindow &&
@@ -258,11 +260,12 @@ void TFacetSpanPainter::FillColour(TFacetBlockColours::TEntry& e, double sampleX
         return;
     }
 #endif
-    e.Valid =
-        RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour, e.Alpha);
+    e.Valid = RefractFacetColour(State, Paint.Refract, sampleX, sampleY, Paint.ShiftX, Paint.ShiftY, e.Colour,
+                                 e.Alpha);
 }
 
-void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy, const TFacetBlockColours::TEntry& colour) {
+void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy,
+                                  const TFacetBlockColours::TEntry& colour) {
     SetFacetShifts(Paint, Plane, k, r);
     const TImageView& output = Paint.Refract.Output;
     const int x = k - Paint.ClipX0, y = r - Paint.ClipY0;
@@ -311,7 +314,8 @@ struct TFacetSpanLanes {
                 continue;
             }
             std::uint8_t* out = output.Pixel(x, y);
-            const __m256d k = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m256d k =
+                _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
             const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, k), rowTerm), d);
             // Lanes at a depth term (bit for bit) the memo holds repeat its pixels.
             const __m256i depthBits = _mm256_castpd_si256(depth);
