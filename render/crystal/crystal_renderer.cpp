@@ -105,7 +105,7 @@ void ShadeSquareShared(const TLensRenderState& state, const TImageView& image, i
                        double delta) {
     // A centre beyond a billion rows stays in one piece, so moving it by a band cannot overflow.
     if (state.LiteralKernels || image.Empty() || cy > (1 << 30) || cy < -(1 << 30)) {
-        ShadeSquare(image, cx, cy, half, delta);
+        ShadeSquare(image, cx, cy, half, delta, nullptr, state.LiteralKernels);
         return;
     }
     RunTasks(state.Workers, (image.Height + kBandRows - 1) / kBandRows, [&](int band) {
@@ -128,7 +128,8 @@ class TCrystalCleanup {
     ~TCrystalCleanup() {
         if (Restore) {
             TWorkerPool* workers = State.LiteralKernels ? nullptr : State.Workers;
-            if (!State.BackgroundCopy.Empty())
+            // A discarded input (a particle's work copy) is rewritten by the driver anyway.
+            if (!State.BackgroundCopy.Empty() && !(Frame.InputDiscarded && !State.LiteralKernels))
                 CopyBytes(Frame.Input, State.BackgroundCopy.Pixels, State.BackgroundCopy.Bytes(), workers);
             if (!State.OriginalBackup.Empty() && !State.OriginalFrame.Empty())
                 CopyBytes(State.OriginalFrame.Pixels, State.OriginalBackup.Pixels,
@@ -156,7 +157,7 @@ class TCrystalCleanup {
 
 // A copy of a whole picture, in chunks on the render threads (in one piece with LiteralKernels).
 TImageView CopyPicture(const TLensRenderState& state, const TImageView& source) {
-    auto* pixels = static_cast<std::uint8_t*>(PageAlloc(source.Bytes()));
+    auto* pixels = static_cast<std::uint8_t*>(PageAllocForOverwrite(source.Bytes()));
     if (!pixels) return TImageView{};
     CopyBytes(pixels, source.Pixels, source.Bytes(), state.LiteralKernels ? nullptr : state.Workers);
     return TImageView{pixels, source.Width, source.Height, source.Stride};
