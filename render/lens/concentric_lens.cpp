@@ -74,8 +74,14 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
         bounds.push_back(rings.size());
     RunTasks(state.Workers, parts, [&](int part) {
         std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
-        for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
-            note(map, numbers[i], rings[i]);
+        if (shape.Rectangular) {
+            for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
+                note(map, numbers[i], rings[i]);
+        } else {
+            NoteCircleRings(*deferred, map, numbers.data() + bounds[part], rings.data() + bounds[part],
+                            bounds[part + 1] - bounds[part], lens.ScaleX, lens.ScaleY, object.CenterX,
+                            object.CenterY, lens.SinT, lens.CosT);
+        }
     });
     for (const TPageBuffer<std::int32_t>& map : later)
         deferred->MergeLaterNotes(map.get(), state);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "render/lens/deferred_refraction.h"
+#include "render/lens/lanes_avx2.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
@@ -378,6 +380,145 @@ bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, s
         }
     }
     return true;
+}
+
+namespace {
+
+/// Up to kSideBySide circle rings, by component, for the column walk of NoteCircleRings.
+struct TRingColumns {
+    static constexpr std::size_t kSideBySide = 32;
+    alignas(32) double A[kSideBySide], B[kSideBySide], C[kSideBySide], F[kSideBySide];
+    long long X1[kSideBySide];
+    std::int32_t Number[kSideBySide];
+    std::size_t Count = 0;
+};
+
+/// WalkCircleMask's column x of ring i, with its arithmetic as it stands: false where the
+/// column is too steep there, else true with the crossing q.
+inline bool CircleColumn(const TRingColumns& r, std::size_t i, double xd, double& q) {
+    const double A = r.A[i], B = r.B[i], C = r.C[i], F = r.F[i];
+    const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
+    q = root / (2 * C);
+    const double gx = 2 * A * xd, gy = 2 * C * q;
+    return std::fabs(gy) >= kOctantOverlap * std::fabs(gx);
+}
+
+#ifdef VT_LANES_AVX2
+/// CircleColumn of rings i .. i + 3 in four lanes, each doing the scalar operations in their
+/// order: max_pd(v, 0) is std::max(0.0, v), NaN and -0 included. Returns the kept lanes.
+[[gnu::target("avx2")]] inline int CircleColumnLanes(const TRingColumns& r, std::size_t i, double xd, double* q) {
+    const __m256d x = _mm256_set1_pd(xd);
+    const __m256d A = _mm256_load_pd(r.A + i), B = _mm256_load_pd(r.B + i), C = _mm256_load_pd(r.C + i),
+                  F = _mm256_load_pd(r.F + i);
+    const __m256d bb = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(B, B), x), x);
+    const __m256d inner = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(A, x), x), F);
+    const __m256d v = _mm256_sub_pd(bb, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(4), C), inner));
+    const __m256d root = _mm256_sqrt_pd(_mm256_max_pd(v, _mm256_setzero_pd()));
+    const __m256d twoC = _mm256_mul_pd(_mm256_set1_pd(2), C);
+    const __m256d qv = _mm256_div_pd(root, twoC);
+    const __m256d gx = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2), A), x);
+    const __m256d gy = _mm256_mul_pd(twoC, qv);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d keep = _mm256_cmp_pd(_mm256_andnot_pd(sign, gy),
+                                       _mm256_mul_pd(_mm256_set1_pd(kOctantOverlap), _mm256_andnot_pd(sign, gx)),
+                                       _CMP_GE_OQ);
+    _mm256_storeu_pd(q, qv);
+    return _mm256_movemask_pd(keep);
+}
+#endif
+
+} // namespace
+
+void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, const std::int32_t* numbers,
+                     const double* rho, std::size_t count, double scaleX, double scaleY, double centerX,
+                     double centerY, double sinT, double cosT) {
+    const long long cx = TruncToInt(2 * centerX), cy = TruncToInt(2 * centerY);
+    const auto note = [&](long long gx, long long gy, std::int32_t number) {
+        const long long px = (gx + cx) / 2, py = (gy + cy) / 2;
+        if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL) return;
+        deferred.NoteLatestInto(map, number, static_cast<int>(px), static_cast<int>(py));
+    };
+    const auto noteColumn = [&](long long x, double q, std::int32_t number) {
+        const long long low = RoundGrid(-q), high = RoundGrid(q);
+        note(x, low, number), note(x, high, number), note(-x, high, number), note(-x, low, number);
+        note(low, x, number), note(high, x, number), note(high, -x, number), note(low, -x, number);
+    };
+#ifdef VT_LANES_AVX2
+    const bool lanes = avx2::HasAvx2();
+#else
+    const bool lanes = false;
+#endif
+    // Neighbouring radii cross a grid column at neighbouring rows, so a few dozen rings walked
+    // column by column side by side note nearby pixels, and their roots go four to a vector.
+    TRingColumns r;
+    std::size_t i = 0;
+    while (i < count) {
+        r.Count = 0;
+        for (; i < count && r.Count < TRingColumns::kSideBySide; ++i) {
+            const TEllipseForm e = EllipseForm(rho[i] * scaleX, rho[i] * scaleY, sinT, cosT);
+            if (!e.Drawn) continue;
+            if (e.Degenerate) {
+                note(0, 0, numbers[i]); // the centre point of a ring of size 0
+                continue;
+            }
+            const std::size_t k = r.Count++;
+            r.A[k] = e.A, r.B[k] = e.B, r.C[k] = e.C, r.F[k] = e.F;
+            r.X1[k] = static_cast<long long>(std::floor(e.XMax));
+            r.Number[k] = numbers[i];
+        }
+        long long reach = -1;
+        for (std::size_t k = 0; k < r.Count; ++k)
+            reach = std::max(reach, r.X1[k]);
+        // Lanes past the last ring repeat it; their results are not used.
+        const std::size_t padded = (r.Count + 3) / 4 * 4;
+        for (std::size_t k = r.Count; k < padded; ++k)
+            r.A[k] = r.A[0], r.B[k] = r.B[0], r.C[k] = r.C[0], r.F[k] = r.F[0], r.X1[k] = -1;
+        // Grid points reach at most the semi-axis and a rounding beyond it. When all of the
+        // chunk's pixels lie in the box, a note needs no clipping.
+        const long long R = reach + 2;
+        const bool held = cx - R >= 0 && cy - R >= 0 &&
+                          deferred.Holds((cx - R) / 2, (cy - R) / 2, (cx + R) / 2 + 1, (cy + R) / 2 + 1);
+        const auto noteHeld = [&](long long x, double q, std::int32_t number) {
+            const long long low = RoundGrid(-q), high = RoundGrid(q);
+            const int left = static_cast<int>((cx - x) / 2), right = static_cast<int>((cx + x) / 2);
+            const int top = static_cast<int>((cy - x) / 2), bottom = static_cast<int>((cy + x) / 2);
+            const int lowX = static_cast<int>((cx + low) / 2), highX = static_cast<int>((cx + high) / 2);
+            const int lowY = static_cast<int>((cy + low) / 2), highY = static_cast<int>((cy + high) / 2);
+            const auto keep = [&](int px, int py) {
+                std::int32_t& cell = map[deferred.CellIndex(px, py)];
+                cell = std::max(cell, number);
+            };
+            keep(right, lowY), keep(right, highY), keep(left, highY), keep(left, lowY);
+            keep(lowX, bottom), keep(highX, bottom), keep(highX, top), keep(lowX, top);
+        };
+        for (long long x = 0; x <= reach; ++x) {
+            const double xd = static_cast<double>(x);
+            if (lanes && held) {
+#ifdef VT_LANES_AVX2
+                for (std::size_t k = 0; k < padded; k += 4) {
+                    double q[4];
+                    const int keep = CircleColumnLanes(r, k, xd, q);
+                    for (int l = 0; l < 4; ++l)
+                        if ((keep >> l & 1) && x <= r.X1[k + l]) noteHeld(x, q[l], r.Number[k + l]);
+                }
+#endif
+            } else if (lanes) {
+#ifdef VT_LANES_AVX2
+                for (std::size_t k = 0; k < padded; k += 4) {
+                    double q[4];
+                    const int keep = CircleColumnLanes(r, k, xd, q);
+                    for (int l = 0; l < 4; ++l)
+                        if ((keep >> l & 1) && x <= r.X1[k + l]) noteColumn(x, q[l], r.Number[k + l]);
+                }
+#endif
+            } else {
+                for (std::size_t k = 0; k < r.Count; ++k) {
+                    double q;
+                    if (x <= r.X1[k] && CircleColumn(r, k, xd, q)) noteColumn(x, q, r.Number[k]);
+                }
+            }
+        }
+    }
 }
 
 void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& refract,

@@ -168,6 +168,15 @@ bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT);
 bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
                        double centerX, double centerY, double semiA, double semiB, double sinT, double cosT);
 
+/// NoteCircleOutline for `count` rings at once: ring i has semi-axes rho[i] * scaleX and
+/// rho[i] * scaleY and number numbers[i], numbers rising in walk order. Each ring must be one
+/// NoteCircleOutline accepts. The rings are walked side by side, a few neighbouring radii per grid
+/// column, so consecutive notes fall on nearby pixels; each pixel keeps its largest number, the
+/// map the ring-by-ring walk leaves.
+void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, const std::int32_t* numbers,
+                     const double* rho, std::size_t count, double scaleX, double scaleY, double centerX,
+                     double centerY, double sinT, double cosT);
+
 /// The pixels DrawRectOutline notes in deferred refraction, noted as ring `ring` into `map`; false,
 /// with nothing noted, unless the box takes every one. With map nullptr it only answers.
 bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
