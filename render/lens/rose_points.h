@@ -167,30 +167,58 @@ constexpr double kOffsetBound = 1 << 30;
     return _mm256_movemask_pd(inside) & avx2::BitsEpi32(_mm_cmpeq_epi32(tLo, tHi));
 }
 
+/// What every off-axis point's lanes share: the petal and scale constants, broadcast once.
+struct TRoseLanes {
+    const TPetals& Petals;
+    TRoseScales Scales;
+    double Margin;
+};
+
 /// Offsets of four images (positions px, py, angles) into dx, dy; the lanes whose sine
 /// could not settle them are worked out with std::sin.
-[[gnu::target("avx2")]] inline void ImageOffsets(const TPetals& petals, const TRoseScales& s, double margin,
-                                                 const double* px, const double* py, const double* angles, int* dx,
+[[gnu::target("avx2")]] inline void ImageOffsets(const TRoseLanes& c, __m256d px, __m256d py, __m256d angle, int* dx,
                                                  int* dy) {
-    const __m256d angle = _mm256_loadu_pd(angles);
+    const TPetals& petals = c.Petals;
     __m256d argument = _mm256_mul_pd(_mm256_set1_pd(petals.Count), _mm256_add_pd(angle, _mm256_set1_pd(petals.Turn)));
     if (petals.Type2) argument = _mm256_add_pd(argument, _mm256_set1_pd(TPetals::kPi / 4));
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const int inRange = _mm256_movemask_pd(
         _mm256_cmp_pd(_mm256_and_pd(argument, absMask), _mm256_set1_pd(avx2::kSineLaneRange), _CMP_LE_OQ));
     __m256d fLo, fHi;
-    FactorBounds(petals, avx2::SineLanes(argument), margin, fLo, fHi);
+    FactorBounds(petals, avx2::SineLanes(argument), c.Margin, fLo, fHi);
     __m128i ox, oy;
-    const int agreed = inRange & AgreedOffsets(_mm256_loadu_pd(px), fLo, fHi, s.X, ox) &
-                       AgreedOffsets(_mm256_loadu_pd(py), fLo, fHi, s.Y, oy);
+    const int agreed =
+        inRange & AgreedOffsets(px, fLo, fHi, c.Scales.X, ox) & AgreedOffsets(py, fLo, fHi, c.Scales.Y, oy);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dx), ox);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dy), oy);
     if (agreed == 0xF) return;
+    alignas(32) double x[4], y[4], a[4];
+    _mm256_store_pd(x, px), _mm256_store_pd(y, py), _mm256_store_pd(a, angle);
     for (int i = 0; i < 4; ++i)
         if (!(agreed >> i & 1)) {
-            const double f = petals.FactorAt(angles[i]);
-            dx[i] = TruncToInt(px[i] * f * s.X), dy[i] = TruncToInt(py[i] * f * s.Y);
+            const double f = petals.FactorAt(a[i]);
+            dx[i] = TruncToInt(x[i] * f * c.Scales.X), dy[i] = TruncToInt(y[i] * f * c.Scales.Y);
         }
+}
+
+/// 0 where an angle reached a full turn, as PolarAngle gives it.
+[[gnu::target("avx2")]] inline __m256d WrapTurn(__m256d angle) {
+    return _mm256_andnot_pd(_mm256_cmp_pd(angle, _mm256_set1_pd(kTwoPi), _CMP_GE_OQ), angle);
+}
+
+/// The offsets of the eight images of an off-axis point (hx >= hy > 0), in the order of
+/// WalkRoseRing, with ImageAngles' angles: the same sums, the wrap at a full turn in lanes.
+[[gnu::target("avx2")]] inline void OffAxisOffsets(const TRoseLanes& c, double hx, double hy, int* dx, int* dy) {
+    const double r = std::sqrt(hx * hx + hy * hy);
+    const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+    const __m256d turns = _mm256_set_pd(TPetals::kPi, kThreeHalfPi, kHalfPi, 0);
+    // Images 0-3: (hx, hy), (-hx, hy), (hx, -hy), (-hx, -hy); 4-7 the same with hx and hy swapped.
+    const __m256d angles0 = WrapTurn(_mm256_add_pd(_mm256_set_pd(acosX, acosY, acosY, acosX), turns));
+    const __m256d angles1 = WrapTurn(_mm256_add_pd(_mm256_set_pd(acosY, acosX, acosX, acosY), turns));
+    const __m256d x = _mm256_set_pd(-hx, hx, -hx, hx), y = _mm256_set_pd(-hy, -hy, hy, hy);
+    const __m256d xs = _mm256_set_pd(-hy, hy, -hy, hy), ys = _mm256_set_pd(-hx, -hx, hx, hx);
+    ImageOffsets(c, x, y, angles0, dx, dy);
+    ImageOffsets(c, xs, ys, angles1, dx + 4, dy + 4);
 }
 
 } // namespace rose_detail
@@ -199,21 +227,16 @@ constexpr double kOffsetBound = 1 << 30;
 /// within `margin` (kSineLaneError; larger in tests), and std::sin only for an image whose
 /// offset that bound leaves open. Callers check avx2::HasAvx2() first.
 template <class Emit>
-void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin,
-                                               Emit&& emit) {
+void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin, Emit&& emit) {
+    const rose_detail::TRoseLanes lanes{petals, s, margin};
     WalkCircleOctant(radius, [&](int x, int y) {
         const double hx = x / 2.0, hy = y / 2.0;
         if (!(hy > 0)) {
             rose_detail::EmitAxisImages(hx, hy, petals, s, emit);
             return true;
         }
-        double angles[8];
-        rose_detail::ImageAngles(hx, hy, angles);
-        const double px[8] = {hx, -hx, hx, -hx, hy, -hy, hy, -hy};
-        const double py[8] = {hy, hy, -hy, -hy, hx, hx, -hx, -hx};
         int dx[8], dy[8];
-        rose_detail::ImageOffsets(petals, s, margin, px, py, angles, dx, dy);
-        rose_detail::ImageOffsets(petals, s, margin, px + 4, py + 4, angles + 4, dx + 4, dy + 4);
+        rose_detail::OffAxisOffsets(lanes, hx, hy, dx, dy);
         for (int i = 0; i < 8; ++i)
             emit(dx[i], dy[i]);
         return true;
