@@ -8,7 +8,6 @@
 // once, in rows spread over the render threads, four pixels at a time where the
 // lanes of lens_lanes.h give the kernel's bits. Pixels outside the box are
 // refracted at once, in walk order, as the literal walk does.
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,21 +44,6 @@ class TDeferredRefraction {
         if (x < X0 || y < Y0 || x >= X1 || y >= Y1) return false;
         map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)] = ring;
         return true;
-    }
-    /// NoteInto that keeps the larger ring: rings noted out of walk order still leave each
-    /// pixel its last one, since rings are numbered in walk order.
-    void NoteLatestInto(std::int32_t* map, std::int32_t ring, int x, int y) const {
-        if (x < X0 || y < Y0 || x >= X1 || y >= Y1) return; // outside the output (the box covers the rest)
-        std::int32_t& cell = map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)];
-        cell = std::max(cell, ring);
-    }
-    /// Whether pixels x0 .. x1 - 1, y0 .. y1 - 1 all lie in the box (so need no clipping), and
-    /// where pixel (x, y) of such a rectangle sits in a map of the box.
-    bool Holds(long long x0, long long y0, long long x1, long long y1) const {
-        return x0 >= X0 && y0 >= Y0 && x1 <= X1 && y1 <= Y1 && x0 < x1 && y0 < y1;
-    }
-    std::size_t CellIndex(int x, int y) const {
-        return static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + static_cast<std::size_t>(x - X0);
     }
     std::int32_t* Notes() const { return Map.get(); }
     /// Where pixel (x, y) of the box sits in a map of the box.

@@ -433,15 +433,42 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
                      const double* rho, std::size_t count, double scaleX, double scaleY, double centerX,
                      double centerY, double sinT, double cosT) {
     const long long cx = TruncToInt(2 * centerX), cy = TruncToInt(2 * centerY);
-    const auto note = [&](long long gx, long long gy, std::int32_t number) {
-        const long long px = (gx + cx) / 2, py = (gy + cy) / 2;
-        if (px < -2147483647LL || px > 2147483647LL || py < -2147483647LL || py > 2147483647LL) return;
-        deferred.NoteLatestInto(map, number, static_cast<int>(px), static_cast<int>(py));
+    // Only points whose pixel lies in the box are noted (NoteCircleOutline's rule).
+    long long gx0, gx1, gy0, gy1;
+    deferred.BoxGridRange(cx, true, gx0, gx1);
+    deferred.BoxGridRange(cy, false, gy0, gy1);
+    const auto inX = [&](long long g) { return g >= gx0 && g <= gx1; };
+    const auto inY = [&](long long g) { return g >= gy0 && g <= gy1; };
+    const auto keep = [&](long long gx, long long gy, std::int32_t number) {
+        std::int32_t& cell = map[deferred.NoteIndex(static_cast<int>((gx + cx) / 2), static_cast<int>((gy + cy) / 2))];
+        cell = std::max(cell, number);
     };
-    const auto noteColumn = [&](long long x, double q, std::int32_t number) {
+    // Column x's eight points, each where its pixel lies in the box.
+    const auto noteClipped = [&](long long x, double q, std::int32_t number) {
         const long long low = RoundGrid(-q), high = RoundGrid(q);
-        note(x, low, number), note(x, high, number), note(-x, high, number), note(-x, low, number);
-        note(low, x, number), note(high, x, number), note(high, -x, number), note(low, -x, number);
+        const bool lowY = inY(low), highY = inY(high), lowX = inX(low), highX = inX(high);
+        if (inX(x)) {
+            if (lowY) keep(x, low, number);
+            if (highY) keep(x, high, number);
+        }
+        if (inX(-x)) {
+            if (highY) keep(-x, high, number);
+            if (lowY) keep(-x, low, number);
+        }
+        if (inY(x)) {
+            if (lowX) keep(low, x, number);
+            if (highX) keep(high, x, number);
+        }
+        if (inY(-x)) {
+            if (highX) keep(high, -x, number);
+            if (lowX) keep(low, -x, number);
+        }
+    };
+    // All eight, for rings whose every point lies in the box.
+    const auto noteHeld = [&](long long x, double q, std::int32_t number) {
+        const long long low = RoundGrid(-q), high = RoundGrid(q);
+        keep(x, low, number), keep(x, high, number), keep(-x, high, number), keep(-x, low, number);
+        keep(low, x, number), keep(high, x, number), keep(high, -x, number), keep(low, -x, number);
     };
 #ifdef VT_LANES_AVX2
     const bool lanes = avx2::HasAvx2();
@@ -457,8 +484,8 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         for (; i < count && r.Count < TRingColumns::kSideBySide; ++i) {
             const TEllipseForm e = EllipseForm(rho[i] * scaleX, rho[i] * scaleY, sinT, cosT);
             if (!e.Drawn) continue;
-            if (e.Degenerate) {
-                note(0, 0, numbers[i]); // the centre point of a ring of size 0
+            if (e.Degenerate) { // the centre point of a ring of size 0
+                if (inX(0) && inY(0)) keep(0, 0, numbers[i]);
                 continue;
             }
             const std::size_t k = r.Count++;
@@ -473,48 +500,35 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         const std::size_t padded = (r.Count + 3) / 4 * 4;
         for (std::size_t k = r.Count; k < padded; ++k)
             r.A[k] = r.A[0], r.B[k] = r.B[0], r.C[k] = r.C[0], r.F[k] = r.F[0], r.X1[k] = -1;
-        // Grid points reach at most the semi-axis and a rounding beyond it. When all of the
-        // chunk's pixels lie in the box, a note needs no clipping.
+        // Grid points reach at most the semi-axis and a rounding beyond it.
         const long long R = reach + 2;
-        const bool held = cx - R >= 0 && cy - R >= 0 &&
-                          deferred.Holds((cx - R) / 2, (cy - R) / 2, (cx + R) / 2 + 1, (cy + R) / 2 + 1);
-        const auto noteHeld = [&](long long x, double q, std::int32_t number) {
-            const long long low = RoundGrid(-q), high = RoundGrid(q);
-            const int left = static_cast<int>((cx - x) / 2), right = static_cast<int>((cx + x) / 2);
-            const int top = static_cast<int>((cy - x) / 2), bottom = static_cast<int>((cy + x) / 2);
-            const int lowX = static_cast<int>((cx + low) / 2), highX = static_cast<int>((cx + high) / 2);
-            const int lowY = static_cast<int>((cy + low) / 2), highY = static_cast<int>((cy + high) / 2);
-            const auto keep = [&](int px, int py) {
-                std::int32_t& cell = map[deferred.CellIndex(px, py)];
-                cell = std::max(cell, number);
-            };
-            keep(right, lowY), keep(right, highY), keep(left, highY), keep(left, lowY);
-            keep(lowX, bottom), keep(highX, bottom), keep(highX, top), keep(lowX, top);
-        };
+        const bool held = inX(-R) && inX(R) && inY(-R) && inY(R);
         for (long long x = 0; x <= reach; ++x) {
+            // The column walk's points lie in columns ±x, the row walk's in rows ±x.
+            if (!held && !(inX(x) || inX(-x) || inY(x) || inY(-x))) continue;
             const double xd = static_cast<double>(x);
-            if (lanes && held) {
+            if (lanes) {
 #ifdef VT_LANES_AVX2
                 for (std::size_t k = 0; k < padded; k += 4) {
                     double q[4];
-                    const int keep = CircleColumnLanes(r, k, xd, q);
-                    for (int l = 0; l < 4; ++l)
-                        if ((keep >> l & 1) && x <= r.X1[k + l]) noteHeld(x, q[l], r.Number[k + l]);
-                }
-#endif
-            } else if (lanes) {
-#ifdef VT_LANES_AVX2
-                for (std::size_t k = 0; k < padded; k += 4) {
-                    double q[4];
-                    const int keep = CircleColumnLanes(r, k, xd, q);
-                    for (int l = 0; l < 4; ++l)
-                        if ((keep >> l & 1) && x <= r.X1[k + l]) noteColumn(x, q[l], r.Number[k + l]);
+                    const int kept = CircleColumnLanes(r, k, xd, q);
+                    for (int l = 0; l < 4; ++l) {
+                        if (!(kept >> l & 1) || x > r.X1[k + l]) continue;
+                        if (held)
+                            noteHeld(x, q[l], r.Number[k + l]);
+                        else
+                            noteClipped(x, q[l], r.Number[k + l]);
+                    }
                 }
 #endif
             } else {
                 for (std::size_t k = 0; k < r.Count; ++k) {
                     double q;
-                    if (x <= r.X1[k] && CircleColumn(r, k, xd, q)) noteColumn(x, q, r.Number[k]);
+                    if (x > r.X1[k] || !CircleColumn(r, k, xd, q)) continue;
+                    if (held)
+                        noteHeld(x, q, r.Number[k]);
+                    else
+                        noteClipped(x, q, r.Number[k]);
                 }
             }
         }
