@@ -329,6 +329,14 @@ void PlotTailRingBits(const TMaskBits& bits, double ring2, int lowerBound, const
     });
 }
 
+/// About the number of points of an arc of radius r walked from its top down to n = low (its
+/// length): how the rings share out among the threads. A tail arc stops well above the
+/// axis, the outer ones far later than the inner ones.
+double ArcWork(double r, double low) {
+    if (!(r > 0)) return 1;
+    return r * std::acos(std::clamp(low / r, -1.0, 1.0)) + 1;
+}
+
 } // namespace
 
 void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object) {
@@ -398,7 +406,10 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         else
             WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, tailPixel);
     };
-    WalkRefractionRings(lens, pixelRings, setRing, walkRing, [](const TRing& ring) { return ring.Rho + 1; });
+    WalkRefractionRings(lens, pixelRings, setRing, walkRing, [&](const TRing& ring) {
+        if (!ring.Tail) return ArcWork(2 * ring.Rho, 0);
+        return ArcWork(2 * ring.Rho, std::max(2 * (ring.Rho - ring.Rho / h), 2.0 * (T - R)));
+    });
     tailTables.reset();
     lens.FinishRings();
 
@@ -410,9 +421,9 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     // Lanes truncate like TruncToInt when every table entry, and the mask centre, is small.
     const bool centreSmall = std::abs(maskX) < (1 << 28) && std::abs(maskY) < (1 << 28);
     const bool headLanes = !literal && centreSmall && headTables->X.Bounded() && headTables->Y.Bounded();
-    std::vector<double> rings;
+    std::vector<double> rings, costs;
     for (double rho = head; rho >= 0; rho -= 1)
-        rings.push_back(rho);
+        rings.push_back(rho), costs.push_back(ArcWork(2 * rho + 0.5, 0));
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, (head - rho) * (head - rho));
         if (literal) {
@@ -432,12 +443,12 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                     plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
                 });
             });
-    });
+    }, costs);
     headTables.reset();
     const double skipBelow = tail - std::trunc(head);
-    rings.clear();
+    rings.clear(), costs.clear();
     for (double rho = tail; rho >= tail - head; rho -= 0.5)
-        rings.push_back(rho);
+        rings.push_back(rho), costs.push_back(ArcWork(2 * rho, std::max(2 * (rho - rho / h), 2 * skipBelow)));
     if (!literal) tailTables.emplace(TruncToInt(2 * tail), tail, head, skipBelow, skew, mapping);
     const bool tailLanes = !literal && centreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
@@ -460,6 +471,6 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                     plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
                 });
             });
-    });
+    }, costs);
     lens.ApplyRim(2 * T + 1, 2 * T + 1, cyi - T, cxi - T, 2 * T + 1, 2 * T + 2);
 }

@@ -285,14 +285,17 @@ int TRingLensScheme::MaskThreads(std::size_t rings) const {
     return State.Workers->Threads();
 }
 
-std::vector<std::size_t> TRingLensScheme::SplitRings(const std::vector<double>& rings, int parts) {
+std::vector<std::size_t> TRingLensScheme::SplitRings(const std::vector<double>& rings,
+                                                     const std::vector<double>& costs, int parts) {
+    const bool given = costs.size() == rings.size();
+    const auto cost = [&](std::size_t i) { return given ? costs[i] : std::fabs(rings[i]) + 1; };
     double total = 0;
-    for (double rho : rings)
-        total += std::fabs(rho) + 1;
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        total += cost(i);
     std::vector<std::size_t> bounds{0};
     double sum = 0;
     for (std::size_t i = 0; i < rings.size() && static_cast<int>(bounds.size()) < parts; ++i) {
-        sum += std::fabs(rings[i]) + 1;
+        sum += cost(i);
         if (sum >= total * static_cast<double>(bounds.size()) / parts) bounds.push_back(i + 1);
     }
     while (static_cast<int>(bounds.size()) <= parts)

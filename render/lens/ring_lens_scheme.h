@@ -117,7 +117,9 @@ class TRingLensScheme {
     /// render state and mask it is given (set its depth on that state). Without a depth buffer
     /// the bits of all rings are simply united, so on several threads each takes a share of
     /// the rings into a mask of its own and the masks are merged.
-    template <class Plot> void PlotMaskRings(const std::vector<double>& rings, Plot&& plot);
+    /// `costs`, when given, holds each ring's share of the work (by default its radius + 1).
+    template <class Plot>
+    void PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs = {});
     /// Points the depth mapping at the mask centre (sub-pixels).
     void SetMaskCenter(int maskX, int maskY);
     /// Reduces the mask and antialiases the box (rows × cols pixels from (col0, row0)).
@@ -145,8 +147,9 @@ class TRingLensScheme {
     void DrawPrimarySprites(const TImageView& image) const;
     /// Threads that plot the mask rings (1: in order on this thread).
     int MaskThreads(std::size_t rings) const;
-    /// Ring ranges of roughly equal work (rings cost about their radius), parts + 1 bounds.
-    static std::vector<std::size_t> SplitRings(const std::vector<double>& rings, int parts);
+    /// Ring ranges of roughly equal work (rings cost about their radius, or `costs`), parts + 1 bounds.
+    static std::vector<std::size_t> SplitRings(const std::vector<double>& rings, const std::vector<double>& costs,
+                                               int parts);
     /// ORs the extra masks into Mask.
     void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks);
     TDeferredRefraction Deferred;
@@ -160,7 +163,8 @@ class TRingLensScheme {
     TPageBuffer<double> Scratch;
 };
 
-template <class Plot> void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot) {
+template <class Plot>
+void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs) {
     const int parts = MaskThreads(rings.size());
     std::vector<TPageBuffer<std::uint8_t>> masks;
     const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
@@ -173,7 +177,7 @@ template <class Plot> void TRingLensScheme::PlotMaskRings(const std::vector<doub
             plot(rho, State, Mask);
         return;
     }
-    const std::vector<std::size_t> bounds = SplitRings(rings, parts);
+    const std::vector<std::size_t> bounds = SplitRings(rings, costs, parts);
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
         const TMaskTarget mask = part == 0 ? Mask : TMaskTarget{masks[part - 1].get(), Mask.Stride, Mask.Rows};
