@@ -365,9 +365,25 @@ void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col
         std::min(reduceRows, std::min(Mask.Rows / 4, static_cast<int>(Coverage.size()) / Mask.Stride));
     rows = std::min(rows, static_cast<int>(Coverage.size()) / Mask.Stride);
     cols = std::min(cols, 2 * Mask.Stride);
-    DownsampleMask(State, reduceRows, reduceCols, Mask.Stride, Mask.Bits, Coverage.get());
-    ApplyCoverage(State, row0, rows, col0, cols, Frame.DestinationView(), State.BackgroundCopy,
-                  Coverage.get(), Mask.Stride, State.CutAlpha && Frame.FirstObject != 0);
+    const TImageView output = Frame.DestinationView();
+    if (State.LiteralKernels) {
+        DownsampleMask(State, reduceRows, reduceCols, Mask.Stride, Mask.Bits, Coverage.get());
+    } else {
+        // Only the coverage the edge below reads: rows and column pairs inside the frame (a
+        // lens hanging over the frame's edge reduces no mask beside it).
+        const long long i0 = std::max(0LL, -static_cast<long long>(row0));
+        const long long i1 =
+            std::min<long long>({reduceRows, rows, static_cast<long long>(output.Height) - row0});
+        const long long k0 = std::max(0LL, (1 - static_cast<long long>(col0)) / 2);
+        const long long k1 =
+            std::min<long long>({(cols + 1) / 2, (static_cast<long long>(output.Width) - col0) / 2,
+                                 (reduceCols + 1) / 2, Mask.Stride});
+        if (i1 > i0 && k1 > k0)
+            DownsampleMask(State, static_cast<int>(i1 - i0), static_cast<int>(2 * (k1 - k0)), Mask.Stride,
+                           Mask.Bits + 4 * i0 * Mask.Stride + k0, Coverage.get() + i0 * Mask.Stride + k0);
+    }
+    ApplyCoverage(State, row0, rows, col0, cols, output, State.BackgroundCopy, Coverage.get(), Mask.Stride,
+                  State.CutAlpha && Frame.FirstObject != 0);
 }
 
 TRingLensScheme::~TRingLensScheme() {
