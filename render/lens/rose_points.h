@@ -135,9 +135,9 @@ constexpr double kOffsetBound = 1 << 30;
 /// The radius factors at both ends of the sine's bound, for four images: the factor's
 /// arithmetic (add, halve or take the magnitude, scale, add) never decreases as the sine
 /// grows, or as |sine| grows for Rose Type 2, so std::sin's factor lies between the two.
-[[gnu::target("avx2")]] inline void FactorBounds(const TPetals& petals, __m256d sine, double margin, __m256d& low,
+[[gnu::target("avx2")]] inline void FactorBounds(const TPetals& petals, __m256d sine, __m256d m, __m256d& low,
                                                  __m256d& high) {
-    const __m256d one = _mm256_set1_pd(1), m = _mm256_set1_pd(margin);
+    const __m256d one = _mm256_set1_pd(1);
     const __m256d lo = _mm256_sub_pd(sine, m), hi = _mm256_add_pd(sine, m);
     __m256d gLo, gHi;
     if (petals.Type2) {
@@ -174,31 +174,11 @@ struct TRoseLanes {
     double Margin;
 };
 
-/// Offsets of four images (positions px, py, angles) into dx, dy; the lanes whose sine
-/// could not settle them are worked out with std::sin.
-[[gnu::target("avx2")]] inline void ImageOffsets(const TRoseLanes& c, __m256d px, __m256d py, __m256d angle, int* dx,
-                                                 int* dy) {
-    const TPetals& petals = c.Petals;
-    __m256d argument = _mm256_mul_pd(_mm256_set1_pd(petals.Count), _mm256_add_pd(angle, _mm256_set1_pd(petals.Turn)));
-    if (petals.Type2) argument = _mm256_add_pd(argument, _mm256_set1_pd(TPetals::kPi / 4));
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const int inRange = _mm256_movemask_pd(
-        _mm256_cmp_pd(_mm256_and_pd(argument, absMask), _mm256_set1_pd(avx2::kSineLaneRange), _CMP_LE_OQ));
-    __m256d fLo, fHi;
-    FactorBounds(petals, avx2::SineLanes(argument), c.Margin, fLo, fHi);
-    __m128i ox, oy;
-    const int agreed =
-        inRange & AgreedOffsets(px, fLo, fHi, c.Scales.X, ox) & AgreedOffsets(py, fLo, fHi, c.Scales.Y, oy);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dx), ox);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dy), oy);
-    if (agreed == 0xF) return;
-    alignas(32) double x[4], y[4], a[4];
-    _mm256_store_pd(x, px), _mm256_store_pd(y, py), _mm256_store_pd(a, angle);
-    for (int i = 0; i < 4; ++i)
-        if (!(agreed >> i & 1)) {
-            const double f = petals.FactorAt(a[i]);
-            dx[i] = TruncToInt(x[i] * f * c.Scales.X), dy[i] = TruncToInt(y[i] * f * c.Scales.Y);
-        }
+/// The sine's argument at polar angles in lanes, as TPetals::SineArgument.
+[[gnu::target("avx2")]] inline __m256d SineArguments(const TPetals& petals, __m256d angle) {
+    const __m256d argument =
+        _mm256_mul_pd(_mm256_set1_pd(petals.Count), _mm256_add_pd(angle, _mm256_set1_pd(petals.Turn)));
+    return petals.Type2 ? _mm256_add_pd(argument, _mm256_set1_pd(TPetals::kPi / 4)) : argument;
 }
 
 /// 0 where an angle reached a full turn, as PolarAngle gives it.
@@ -206,19 +186,64 @@ struct TRoseLanes {
     return _mm256_andnot_pd(_mm256_cmp_pd(angle, _mm256_set1_pd(kTwoPi), _CMP_GE_OQ), angle);
 }
 
+/// Offsets of four images (positions px, py) whose polar angles lie between angleLow and
+/// angleHigh (before the wrap at a full turn) into dx, dy. The sine's argument is monotonic
+/// in the angle, so the exact argument lies between the two ends' and its sine within their
+/// distance of the sine at the low end; the factor bounds widen by that. Returns the lanes
+/// left open: an angle range across the wrap, an argument out of the sine's range, or two
+/// ends that truncate apart.
+[[gnu::target("avx2")]] inline int ImageOffsets(const TRoseLanes& c, __m256d px, __m256d py, __m256d angleLow,
+                                                __m256d angleHigh, int* dx, int* dy) {
+    const __m256d full = _mm256_set1_pd(kTwoPi);
+    const int across = _mm256_movemask_pd(_mm256_andnot_pd(_mm256_cmp_pd(angleLow, full, _CMP_GE_OQ),
+                                                           _mm256_cmp_pd(angleHigh, full, _CMP_GE_OQ)));
+    const __m256d low = SineArguments(c.Petals, WrapTurn(angleLow));
+    const __m256d high = SineArguments(c.Petals, WrapTurn(angleHigh));
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d range = _mm256_set1_pd(avx2::kSineLaneRange);
+    const int inRange = _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(low, absMask), range, _CMP_LE_OQ),
+                                                         _mm256_cmp_pd(_mm256_and_pd(high, absMask), range, _CMP_LE_OQ)));
+    const __m256d margin = _mm256_add_pd(_mm256_and_pd(_mm256_sub_pd(high, low), absMask), _mm256_set1_pd(c.Margin));
+    __m256d fLo, fHi;
+    FactorBounds(c.Petals, avx2::SineLanes(low), margin, fLo, fHi);
+    __m128i ox, oy;
+    const int agreed = ~across & inRange & AgreedOffsets(px, fLo, fHi, c.Scales.X, ox) &
+                       AgreedOffsets(py, fLo, fHi, c.Scales.Y, oy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dx), ox);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dy), oy);
+    return ~agreed & 0xF;
+}
+
 /// The offsets of the eight images of an off-axis point (hx >= hy > 0), in the order of
-/// WalkRoseRing, with ImageAngles' angles: the same sums, the wrap at a full turn in lanes.
+/// WalkRoseRing. The two arccosines come from lanes within kAcosLaneError, their images'
+/// angles (the sums of ImageAngles) at both ends of that bound; an image those leave open
+/// takes ImageAngles' angles and std::sin.
 [[gnu::target("avx2")]] inline void OffAxisOffsets(const TRoseLanes& c, double hx, double hy, int* dx, int* dy) {
     const double r = std::sqrt(hx * hx + hy * hy);
-    const double acosX = std::acos(std::min(1.0, hx / r)), acosY = std::acos(std::min(1.0, hy / r));
+    const double cosX = std::min(1.0, hx / r), cosY = std::min(1.0, hy / r);
+    alignas(32) double acosLanes[4];
+    _mm256_store_pd(acosLanes, avx2::AcosLanes(_mm256_set_pd(cosY, cosX, cosY, cosX)));
+    const double e = avx2::kAcosLaneError;
+    const double xLo = acosLanes[0] - e, xHi = acosLanes[0] + e, yLo = acosLanes[1] - e, yHi = acosLanes[1] + e;
     const __m256d turns = _mm256_set_pd(TPetals::kPi, kThreeHalfPi, kHalfPi, 0);
     // Images 0-3: (hx, hy), (-hx, hy), (hx, -hy), (-hx, -hy); 4-7 the same with hx and hy swapped.
-    const __m256d angles0 = WrapTurn(_mm256_add_pd(_mm256_set_pd(acosX, acosY, acosY, acosX), turns));
-    const __m256d angles1 = WrapTurn(_mm256_add_pd(_mm256_set_pd(acosY, acosX, acosX, acosY), turns));
     const __m256d x = _mm256_set_pd(-hx, hx, -hx, hx), y = _mm256_set_pd(-hy, -hy, hy, hy);
     const __m256d xs = _mm256_set_pd(-hy, hy, -hy, hy), ys = _mm256_set_pd(-hx, -hx, hx, hx);
-    ImageOffsets(c, x, y, angles0, dx, dy);
-    ImageOffsets(c, xs, ys, angles1, dx + 4, dy + 4);
+    const int open0 = ImageOffsets(c, x, y, _mm256_add_pd(_mm256_set_pd(xLo, yLo, yLo, xLo), turns),
+                                   _mm256_add_pd(_mm256_set_pd(xHi, yHi, yHi, xHi), turns), dx, dy);
+    const int open1 = ImageOffsets(c, xs, ys, _mm256_add_pd(_mm256_set_pd(yLo, xLo, xLo, yLo), turns),
+                                   _mm256_add_pd(_mm256_set_pd(yHi, xHi, xHi, yHi), turns), dx + 4, dy + 4);
+    const int open = open0 | open1 << 4;
+    if (open == 0) return;
+    double angles[8];
+    ImageAngles(hx, hy, angles);
+    const double px[8] = {hx, -hx, hx, -hx, hy, -hy, hy, -hy};
+    const double py[8] = {hy, hy, -hy, -hy, hx, hx, -hx, -hx};
+    for (int i = 0; i < 8; ++i)
+        if (open >> i & 1) {
+            const double f = c.Petals.FactorAt(angles[i]);
+            dx[i] = TruncToInt(px[i] * f * c.Scales.X), dy[i] = TruncToInt(py[i] * f * c.Scales.Y);
+        }
 }
 
 } // namespace rose_detail

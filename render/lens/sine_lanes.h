@@ -1,8 +1,8 @@
 #pragma once
-// Four sines at once, close to std::sin but not always equal to it. For callers
-// whose result only depends on which side of a rounding boundary a sine-based
-// value falls: they evaluate their own arithmetic at both ends of the bound and
-// take std::sin only where the two ends disagree.
+// Four sines or arccosines at once, close to std::sin and std::acos but not always
+// equal to them. For callers whose result only depends on which side of a rounding
+// boundary a value built on them falls: they evaluate their own arithmetic at both
+// ends of the bound and take the library function only where the two ends disagree.
 #include "render/lens/lanes_avx2.h"
 
 #ifdef VT_LANES_AVX2
@@ -47,6 +47,34 @@ inline constexpr double kSineLaneError = 0x1p-40;
         _mm256_cmpeq_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
     const __m256d negative = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(2)), 62));
     return _mm256_xor_pd(_mm256_blendv_pd(sine, cosine, odd), negative);
+}
+
+/// |AcosLanes(c) − std::acos(c)| stays far below this for 0 <= c <= 1 (both within a few
+/// units in the last place of the true arccosine).
+inline constexpr double kAcosLaneError = 0x1p-40;
+
+/// acos of four doubles in [0, 1]: π/2 − asin(c) below 1/2, 2·asin(√((1 − c)/2)) from 1/2 on,
+/// asin(x) as x + x·z·P(z)/Q(z) with z = x².
+[[gnu::target("avx2")]] inline __m256d AcosLanes(__m256d c) {
+    static constexpr double kP[6] = {1.66666666666666657415e-01,  -3.25565818622400915405e-01,
+                                     2.01212532134862925881e-01,  -4.00555345006794114027e-02,
+                                     7.91534994289814532176e-04,  3.47933107596021167570e-05};
+    static constexpr double kQ[4] = {-2.40339491173441421878e+00, 2.02094576023350569471e+00,
+                                     -6.88283971605453293030e-01, 7.70381505559019352791e-02};
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1);
+    const __m256d large = _mm256_cmp_pd(c, half, _CMP_GE_OQ);
+    const __m256d zLarge = _mm256_mul_pd(_mm256_sub_pd(one, c), half);
+    const __m256d x = _mm256_blendv_pd(c, _mm256_sqrt_pd(zLarge), large);
+    const __m256d z = _mm256_blendv_pd(_mm256_mul_pd(c, c), zLarge, large);
+    __m256d p = _mm256_set1_pd(kP[5]), q = _mm256_set1_pd(kQ[3]);
+    for (int i = 4; i >= 0; --i)
+        p = _mm256_add_pd(_mm256_set1_pd(kP[i]), _mm256_mul_pd(z, p));
+    for (int i = 2; i >= 0; --i)
+        q = _mm256_add_pd(_mm256_set1_pd(kQ[i]), _mm256_mul_pd(z, q));
+    q = _mm256_add_pd(one, _mm256_mul_pd(z, q));
+    const __m256d asin = _mm256_add_pd(x, _mm256_mul_pd(x, _mm256_div_pd(_mm256_mul_pd(z, p), q)));
+    return _mm256_blendv_pd(_mm256_sub_pd(_mm256_set1_pd(1.57079632679489661923), asin),
+                            _mm256_add_pd(asin, asin), large);
 }
 
 } // namespace avx2

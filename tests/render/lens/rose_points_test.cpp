@@ -1,6 +1,7 @@
 // The Rose ring walks against the literal one, and the sine lanes they lean on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -23,6 +24,9 @@ template <class Walk> TOffsets Collect(Walk&& walk) {
 #ifdef VT_LANES_AVX2
 [[gnu::target("avx2")]] void SinesOfFour(const double* x, double* out) {
     _mm256_storeu_pd(out, avx2::SineLanes(_mm256_loadu_pd(x)));
+}
+[[gnu::target("avx2")]] void ArccosinesOfFour(const double* x, double* out) {
+    _mm256_storeu_pd(out, avx2::AcosLanes(_mm256_loadu_pd(x)));
 }
 #endif
 
@@ -52,6 +56,32 @@ TEST(SineLanes, StayWellWithinTheirBoundOfStdSin) {
             worst = std::max(worst, std::fabs(lanes[l] - std::sin(xs[i + l])));
     }
     EXPECT_LE(worst, avx2::kSineLaneError / 256);
+}
+#endif
+
+#ifdef VT_LANES_AVX2
+TEST(AcosLanes, StayWellWithinTheirBoundOfStdAcos) {
+    if (!avx2::HasAvx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(12);
+    std::vector<double> xs{0, 1, 0.5, std::nextafter(0.5, 0.0), 1e-300, std::nextafter(1.0, 0.0), 0.7071067811865476};
+    for (int i = 0; i < 200000; ++i)
+        xs.push_back(std::uniform_real_distribution<double>(0, 1)(random));
+    // The ratios a Rose point's coordinates give, as the walks form them.
+    for (int x = 1; x < 300; ++x)
+        for (int y = 1; y <= x; y += 7) {
+            const double hx = x / 2.0, hy = y / 2.0, r = std::sqrt(hx * hx + hy * hy);
+            xs.push_back(std::min(1.0, hx / r)), xs.push_back(std::min(1.0, hy / r));
+        }
+    while (xs.size() % 4 != 0)
+        xs.push_back(0.25);
+    double worst = 0;
+    for (std::size_t i = 0; i < xs.size(); i += 4) {
+        double lanes[4];
+        ArccosinesOfFour(&xs[i], lanes);
+        for (int l = 0; l < 4; ++l)
+            worst = std::max(worst, std::fabs(lanes[l] - std::acos(xs[i + l])));
+    }
+    EXPECT_LE(worst, avx2::kAcosLaneError / 256);
 }
 #endif
 
