@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -336,7 +337,16 @@ void PaintStrips(TCrystalObject& o, const TFacetPaint& paint, const TCanvasWindo
     }
     std::mutex lock;
     std::vector<TLensRenderState> states(static_cast<std::size_t>(strips), state);
-    RunTasks(state.Workers, strips, [&](int strip) {
+    // The middle strips first: they are the widest of most shapes, and the narrow ones then
+    // even out the threads at the end. Strips paint apart, so their order changes nothing.
+    std::vector<int> order(static_cast<std::size_t>(strips));
+    for (int i = 0; i < strips; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::abs(2 * a + 1 - strips) < std::abs(2 * b + 1 - strips);
+    });
+    RunTasks(state.Workers, strips, [&](int task) {
+        const int strip = order[static_cast<std::size_t>(task)];
         TPageBuffer<std::uint8_t> buffer;
         {
             const std::lock_guard<std::mutex> guard(lock);
