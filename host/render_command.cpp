@@ -12,6 +12,7 @@
 #include "host/progress.h"
 #include "host/settings_io.h"
 #include "params/settings.h"
+#include "platform/sys/page_alloc.h"
 
 void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame) {
     if (!options.SettingsFile.empty()) {
@@ -108,6 +109,8 @@ long RunRenderJob(const TRenderJob& job) {
         ~TCloseQueues() { Decoded.Close(), Rendered.Close(); }
     } closeQueues{decoded, rendered};
 
+    // Work pictures the plug-in frees on this thread serve the next frame's requests.
+    TPageReuseScope reuse;
     long done = 0;
     TDecodedFrame input;
     while (decoded.Pop(input)) {
