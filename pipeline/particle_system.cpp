@@ -322,11 +322,12 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
     // Every work picture is taken before anything is drawn, so a failure leaves the output alone.
     // The frame copies are written whole before they are read.
     TPageBuffer<std::uint8_t> first = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes);
-    TPageBuffer<std::uint8_t> scratch;
     TPageBuffer<std::uint8_t> original;
     TPageBuffer<double> depthBuffer;
     if (!first) return false;
-    if (!contour && !(scratch = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes))) return false;
+    // P0 is read by the first particle only, which need not put it back: the same picture then
+    // takes the copies of the composite (S) for the later ones.
+    std::uint8_t* const scratch = contour ? nullptr : first.get();
     if (state.CutAlpha && !(original = TPageBuffer<std::uint8_t>::ForOverwrite(frameBytes))) return false;
     const bool useDepth = EvaluateParam(s, kZBuffer, t) != 0 && state.QualityMode == 1;
     const std::size_t depthCells = static_cast<std::size_t>(4) * width * 4 * static_cast<std::size_t>(height);
@@ -374,8 +375,8 @@ bool DrawParticles(TRenderContext& context, const TParticleFrame& in, TParticleV
             if (contour) {
                 frame.Input = frame.Destination;
             } else {
-                CopyBytes(scratch.get(), frame.Destination, frameBytes, state.Workers);
-                frame.Input = scratch.get();
+                CopyBytes(scratch, frame.Destination, frameBytes, state.Workers);
+                frame.Input = scratch;
             }
         }
 

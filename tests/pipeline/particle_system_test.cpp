@@ -256,7 +256,8 @@ TEST(ParticlePictures, InputsOriginalFrameAndDepthBufferOverTheFrame) {
     ASSERT_TRUE(run.Draw(0));
     const auto& calls = run.Record.Calls;
     ASSERT_EQ(calls.size(), 7u);
-    // The first particle refracts a copy of the source; later ones a copy of the composite.
+    // The first particle refracts a copy of the source; later ones a copy of the composite, in
+    // the same picture.
     EXPECT_NE(calls[0].Frame.Input, run.Source.data());
     EXPECT_NE(calls[0].Frame.Input, run.Destination.data());
     EXPECT_EQ(calls[0].Input, run.Source);
@@ -265,7 +266,7 @@ TEST(ParticlePictures, InputsOriginalFrameAndDepthBufferOverTheFrame) {
     for (std::size_t k = 1; k < calls.size(); ++k) {
         EXPECT_EQ(calls[k].Frame.FirstObject, 0);
         EXPECT_EQ(calls[k].Frame.Input, calls[1].Frame.Input);
-        EXPECT_NE(calls[k].Frame.Input, calls[0].Frame.Input);
+        EXPECT_EQ(calls[k].Frame.Input, calls[0].Frame.Input);
         EXPECT_EQ(calls[k].Input[0], k); // the composite as the previous particle left it
         EXPECT_TRUE(calls[k].HasOriginal);
         EXPECT_EQ(calls[k].Original, run.Source);
@@ -307,7 +308,7 @@ TEST(ParticleDepth, LensesSquareTheSwingCrystalsKeepIt) {
 }
 
 TEST(ParticlePictures, AbandonedWhenAWorkPictureCannotBeHad) {
-    for (long successes = 0; successes < 4; ++successes) {
+    for (long successes = 0; successes < 3; ++successes) { // the copy, OriginalFrame, the depth buffer
         ParticleRun run;
         SetParam(*run.Settings, kCutAlphaChannel, 1);
         SetParam(*run.Settings, kZBuffer, 1);

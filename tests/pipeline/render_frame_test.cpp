@@ -100,7 +100,7 @@ TEST(RenderFrame, ReleasesEveryPictureAndAbandonsTheFrameWhenMemoryRunsOut) {
         EXPECT_EQ(context.State.ZBuffer, nullptr);
         EXPECT_TRUE(context.State.OriginalFrame.Empty());
     }
-    for (long successes = 0; successes < 5; ++successes) {
+    for (long successes = 0; successes < 4; ++successes) { // mirror, particle copy, OriginalFrame, depth
         PageAllocFailAfter(successes);
         TRenderContext context;
         const FrameRun run = Render(context, *s, 40, 20, 10, false, 0x5A);
