@@ -123,18 +123,15 @@ long RunRenderJob(const TRenderJob& job) {
             break;
         }
         const long frame = input.Index;
-        // The host's destination starts as the source frame.
-        TRenderedFrame output{frame, spares.Take()};
-        output.Image.Width = input.Image.Width;
-        output.Image.Height = input.Image.Height;
-        output.Image.Pixels = input.Image.Pixels; // same size: copies into the buffer it has
+        // The host's destination starts as the source frame: the frame is filtered in place. The
+        // plug-in copies the whole source into its work buffers before it writes the destination.
+        TRenderedFrame output{frame, std::move(input.Image)};
         if (job.BeforeFrame) job.BeforeFrame(frame);
-        session.SetFrames(input.Image.Pixels.data(), output.Image.Pixels.data(), input.Image.Width,
-                          input.Image.Height, input.Image.Stride());
+        std::uint8_t* pixels = output.Image.Pixels.data();
+        session.SetFrames(pixels, pixels, output.Image.Width, output.Image.Height, output.Image.Stride());
         session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
         job.Plugin->Call(kSelectorExecute, session.Handle());
         if (job.AfterFrame) job.AfterFrame(frame, output.Image);
-        spares.Give(std::move(input.Image));
         if (!rendered.Push(std::move(output))) break;
         ++done;
         progress.Update(frame - job.First + 1);

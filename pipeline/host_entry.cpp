@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "params/settings.h"
+#include "render/lens/worker_pool.h"
 #include "ui/dialog/setup_selector.h"
 
 namespace {
@@ -31,11 +32,17 @@ struct TWorkBuffers {
 
 // Copies `rows` rows of `width` pixels between a packed work buffer and a host
 // buffer whose rows are `pitch` pixels apart.
+/// Bands of rows for the frame copies on the render threads, when there are some.
+constexpr int kCopyBandRows = 64;
+
 void CopyRows(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, std::size_t fromPitch,
-              int rows, int width) {
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(to + std::size_t(y) * toPitch * 4, from + std::size_t(y) * fromPitch * 4,
-                    std::size_t(width) * 4);
+              int rows, int width, TWorkerPool* workers) {
+    RunTasks(workers, (rows + kCopyBandRows - 1) / kCopyBandRows, [&](int band) {
+        const int end = std::min(rows, (band + 1) * kCopyBandRows);
+        for (int y = band * kCopyBandRows; y < end; ++y)
+            std::memcpy(to + std::size_t(y) * toPitch * 4, from + std::size_t(y) * fromPitch * 4,
+                        std::size_t(width) * 4);
+    });
 }
 
 } // namespace
@@ -146,10 +153,12 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     const std::size_t pitch = std::size_t(rowBytes / 4) >> f;
     auto* workSource = reinterpret_cast<std::uint8_t*>(work.Source);
     auto* workDestination = reinterpret_cast<std::uint8_t*>(work.Destination);
-    CopyRows(workSource, std::size_t(width), source, pitch, rows - f, width);
+    // The render threads of earlier frames share the copies (the first frame copies alone).
+    TWorkerPool* const workers = state.Render.Pool.get();
+    CopyRows(workSource, std::size_t(width), source, pitch, rows - f, width, workers);
     if (f) std::memset(workSource + std::size_t(rows - 1) * width * 4, 0, std::size_t(width) * 4);
     // The destination starts as the source, so anything the driver leaves alone passes through.
-    std::memcpy(workDestination, workSource, bytes);
+    CopyRows(workDestination, std::size_t(width), workSource, std::size_t(width), rows, width, workers);
 
     // 8. Every second call of a field-rendered clip is skipped.
     if (evenCall && f == 1) return 0;
@@ -166,7 +175,7 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     }
 
     // 10. Copy out.
-    CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width);
+    CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width, state.Render.Pool.get());
     return 0;
 }
 
