@@ -95,8 +95,10 @@ TPageReuseScope::TPageReuseScope() : Outer(gScope) {
 }
 
 TPageReuseScope::~TPageReuseScope() {
+    // An enclosing scope (a render job's frames around one frame's particles) takes what it can.
     for (int i = 0; i < Count; ++i)
-        munmap(Blocks[i], MappedSize(Blocks[i]));
+        if (Outer == nullptr || !Outer->Keep(Blocks[i], MappedSize(Blocks[i])))
+            munmap(Blocks[i], MappedSize(Blocks[i]));
     gScope = Outer;
 }
 

@@ -16,10 +16,11 @@ void PageFree(void* block);
 
 /// While one lives on a thread, the large blocks that thread frees are kept (a bounded
 /// number and size) instead of going back to the system, and its later requests take a kept
-/// block that holds them, zeroed where PageAlloc promises zeros. Everything kept goes back
-/// when the scope ends. For loops that take and release the same work pictures object
-/// after object (the particles of one frame): no page faults and no unmapping in between.
-/// Scopes nest; blocks freed on other threads go back to the system as usual.
+/// block that holds them, zeroed where PageAlloc promises zeros. Everything kept goes to the
+/// enclosing scope, or back to the system, when the scope ends. For loops that take and
+/// release the same work pictures object after object (the particles of one frame): no page
+/// faults and no unmapping in between. Blocks freed on other threads go back to the system
+/// as usual.
 class TPageReuseScope {
   public:
     TPageReuseScope();

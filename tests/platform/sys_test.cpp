@@ -90,22 +90,28 @@ TEST(PageReuseScope, HandsFreedBlocksOnZeroedAndReleasesThemAtTheEnd) {
     EXPECT_EQ(PageAllocLiveBlocks(), live);
 }
 
-TEST(PageReuseScope, BlocksFreedOnOtherThreadsOrOutsideAScopeGoBack) {
+TEST(PageReuseScope, BlocksFreedOnOtherThreadsGoBackNestedScopesHandTheirsOut) {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
-    const TPageReuseScope scope;
-    void* a = PageAlloc(kBlock);
-    ASSERT_NE(a, nullptr);
-    std::thread([&] { PageFree(a); }).join();
-    EXPECT_FALSE(Mapped(a));
-
-    void* b = PageAlloc(kBlock);
-    ASSERT_NE(b, nullptr);
+    void* kept = nullptr;
     {
-        const TPageReuseScope inner; // nested: the inner one keeps and releases its own
-        PageFree(b);
+        const TPageReuseScope outer;
+        void* a = PageAlloc(kBlock);
+        ASSERT_NE(a, nullptr);
+        std::thread([&] { PageFree(a); }).join();
+        EXPECT_FALSE(Mapped(a));
+
+        void* b = PageAlloc(kBlock);
+        ASSERT_NE(b, nullptr);
+        {
+            const TPageReuseScope inner; // its blocks go to the enclosing scope when it ends
+            PageFree(b);
+        }
         EXPECT_TRUE(Mapped(b));
+        EXPECT_EQ(PageAlloc(kBlock), b); // and serve the enclosing scope's requests
+        PageFree(b);
+        kept = b;
     }
-    EXPECT_FALSE(Mapped(b));
+    EXPECT_FALSE(Mapped(kept));
 }
 
 TEST(System, DirectoryOfAndModulePath) {
