@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "driver_test_support.h"
 #include "pipeline/render_frame.h"
@@ -73,7 +74,9 @@ std::string WriteGradientBitmap() {
             p[0] = static_cast<std::uint8_t>(x * 9), p[1] = static_cast<std::uint8_t>(y * 15);
             p[2] = static_cast<std::uint8_t>(x * y);
         }
-    const std::string path = ::testing::TempDir() + "vt-fast-paths-gradient.bmp";
+    // One file per process: test runs side by side must not remove each other's gradient mid-run.
+    const std::string path =
+        ::testing::TempDir() + "vt-fast-paths-gradient-" + std::to_string(::getpid()) + ".bmp";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out) {
         std::fwrite(file.data(), 1, file.size(), out);

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST_F(GuiWindow, OtherThreadsMayPostAndTheScreenCanvasInvertsOverEverything) {
 TEST_F(GuiWindow, WindowsAndTheScreenSaveAsPng) {
     HWindow top = Top("png");
     PumpMessages();
-    std::string dir = ::testing::TempDir() + "vt_gui_png/";
+    std::string dir = ::testing::TempDir() + "vt_gui_png_" + std::to_string(::getpid()) + "/";
     ASSERT_TRUE(SaveWindowPng(top, dir + "window.png"));
     ASSERT_TRUE(SaveScreenPng(dir + "screen.png"));
     TTestImage window, screen;

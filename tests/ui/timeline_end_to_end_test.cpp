@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "params/catalogue.h"
 #include "params/tracks.h"
@@ -101,7 +102,8 @@ TEST(TimelineEndToEnd, KeyframeAddedInTheTimelineIsWhatParamsReports) {
     ASSERT_EQ(saved.KeyCount, 3);
     EXPECT_EQ(saved.KeyTime[1], kFrame);
 
-    const std::string file = ::testing::TempDir() + "/timeline-end-to-end.vts";
+    // One file per process, so test runs side by side keep their own.
+    const std::string file = ::testing::TempDir() + "/timeline-end-to-end-" + std::to_string(::getpid()) + ".vts";
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(&host.Settings()), kSettingsSize);
