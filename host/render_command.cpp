@@ -109,8 +109,10 @@ long RunRenderJob(const TRenderJob& job) {
         ~TCloseQueues() { Decoded.Close(), Rendered.Close(); }
     } closeQueues{decoded, rendered};
 
-    // Work pictures the plug-in frees on this thread serve the next frame's requests.
-    TPageReuseScope reuse;
+    // Work pictures the plug-in frees on this thread serve the next frame's requests. Up to 32 MiB
+    // holds the large pictures of a 1080p lens; a particle scene's many pictures are not all held
+    // between frames.
+    TPageReuseScope reuse(std::size_t{32} << 20);
     long done = 0;
     TDecodedFrame input;
     while (decoded.Pop(input)) {

@@ -1,5 +1,6 @@
 #include "platform/sys/page_alloc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -90,7 +91,7 @@ void PageFree(void* block) {
     munmap(base, MappedSize(base));
 }
 
-TPageReuseScope::TPageReuseScope() : Outer(gScope) {
+TPageReuseScope::TPageReuseScope(std::size_t keptBytes) : Outer(gScope), Budget(std::min(keptBytes, kKeptBytes)) {
     gScope = this;
 }
 
@@ -119,9 +120,9 @@ char* TPageReuseScope::Take(std::size_t mapped) {
 }
 
 bool TPageReuseScope::Keep(char* base, std::size_t mapped) {
-    if (mapped < kKeepFrom || mapped > kKeptBytes) return false;
+    if (mapped < kKeepFrom || mapped > Budget) return false;
     // Make room by letting the smallest kept blocks go, as long as they are smaller than this one.
-    while (Count == kSlots || Kept + mapped > kKeptBytes) {
+    while (Count == kSlots || Kept + mapped > Budget) {
         int smallest = -1;
         for (int i = 0; i < Count; ++i)
             if (smallest < 0 || MappedSize(Blocks[i]) < MappedSize(Blocks[smallest])) smallest = i;

@@ -23,7 +23,8 @@ void PageFree(void* block);
 /// as usual.
 class TPageReuseScope {
   public:
-    TPageReuseScope();
+    /// Keeps at most `keptBytes` (mapped sizes) at a time.
+    explicit TPageReuseScope(std::size_t keptBytes = std::size_t{160} << 20);
     ~TPageReuseScope();
     TPageReuseScope(const TPageReuseScope&) = delete;
     TPageReuseScope& operator=(const TPageReuseScope&) = delete;
@@ -39,6 +40,7 @@ class TPageReuseScope {
     char* Blocks[kSlots] = {};
     int Count = 0;
     std::size_t Kept = 0;
+    std::size_t Budget;
 };
 
 /// Test hook: the next `successes` allocations succeed, every later one fails,

@@ -114,6 +114,21 @@ TEST(PageReuseScope, BlocksFreedOnOtherThreadsGoBackNestedScopesHandTheirsOut) {
     EXPECT_FALSE(Mapped(kept));
 }
 
+TEST(PageReuseScope, KeepsNoMoreThanItsBudget) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    const TPageReuseScope scope(kBlock * 5 / 2); // room for two blocks, not three
+    void* blocks[3];
+    for (void*& block : blocks) {
+        block = PageAlloc(kBlock);
+        ASSERT_NE(block, nullptr);
+    }
+    for (void* block : blocks)
+        PageFree(block);
+    EXPECT_TRUE(Mapped(blocks[0]));
+    EXPECT_TRUE(Mapped(blocks[1]));
+    EXPECT_FALSE(Mapped(blocks[2])); // over the budget: back to the system
+}
+
 TEST(System, DirectoryOfAndModulePath) {
     EXPECT_EQ(DirectoryOf("/a/b/c.so"), "/a/b");
     EXPECT_EQ(DirectoryOf("c.so"), ".");
