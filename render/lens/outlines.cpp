@@ -393,16 +393,6 @@ struct TRingColumns {
     std::size_t Count = 0;
 };
 
-/// WalkCircleMask's column x of ring i, with its arithmetic as it stands: false where the
-/// column is too steep there, else true with the crossing q.
-inline bool CircleColumn(const TRingColumns& r, std::size_t i, double xd, double& q) {
-    const double A = r.A[i], B = r.B[i], C = r.C[i], F = r.F[i];
-    const double root = std::sqrt(std::max(0.0, B * B * xd * xd - 4 * C * (A * xd * xd - F)));
-    q = root / (2 * C);
-    const double gx = 2 * A * xd, gy = 2 * C * q;
-    return std::fabs(gy) >= kOctantOverlap * std::fabs(gx);
-}
-
 #ifdef VT_LANES_AVX2
 /// CircleColumn of rings i .. i + 3 in four lanes, each doing the scalar operations in their
 /// order: max_pd(v, 0) is std::max(0.0, v), NaN and -0 included. Returns the kept lanes.
@@ -444,8 +434,7 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         cell = std::max(cell, number);
     };
     // Column x's eight points, each where its pixel lies in the box.
-    const auto noteClipped = [&](long long x, double q, std::int32_t number) {
-        const long long low = RoundGrid(-q), high = RoundGrid(q);
+    const auto noteClipped = [&](long long x, long long low, long long high, std::int32_t number) {
         const bool lowY = inY(low), highY = inY(high), lowX = inX(low), highX = inX(high);
         if (inX(x)) {
             if (lowY) keep(x, low, number);
@@ -465,8 +454,7 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         }
     };
     // All eight, for rings whose every point lies in the box.
-    const auto noteHeld = [&](long long x, double q, std::int32_t number) {
-        const long long low = RoundGrid(-q), high = RoundGrid(q);
+    const auto noteHeld = [&](long long x, long long low, long long high, std::int32_t number) {
         keep(x, low, number), keep(x, high, number), keep(-x, high, number), keep(-x, low, number);
         keep(low, x, number), keep(high, x, number), keep(high, -x, number), keep(low, -x, number);
     };
@@ -506,29 +494,30 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         for (long long x = 0; x <= reach; ++x) {
             // The column walk's points lie in columns ±x, the row walk's in rows ±x.
             if (!held && !(inX(x) || inX(-x) || inY(x) || inY(-x))) continue;
-            const double xd = static_cast<double>(x);
             if (lanes) {
 #ifdef VT_LANES_AVX2
+                const double xd = static_cast<double>(x);
                 for (std::size_t k = 0; k < padded; k += 4) {
                     double q[4];
                     const int kept = CircleColumnLanes(r, k, xd, q);
                     for (int l = 0; l < 4; ++l) {
                         if (!(kept >> l & 1) || x > r.X1[k + l]) continue;
+                        const long long low = RoundGrid(-q[l]), high = RoundGrid(q[l]);
                         if (held)
-                            noteHeld(x, q[l], r.Number[k + l]);
+                            noteHeld(x, low, high, r.Number[k + l]);
                         else
-                            noteClipped(x, q[l], r.Number[k + l]);
+                            noteClipped(x, low, high, r.Number[k + l]);
                     }
                 }
 #endif
             } else {
                 for (std::size_t k = 0; k < r.Count; ++k) {
-                    double q;
-                    if (x > r.X1[k] || !CircleColumn(r, k, xd, q)) continue;
+                    long long low, high;
+                    if (x > r.X1[k] || !CircleColumn(r.A[k], r.B[k], r.C[k], r.F[k], x, low, high)) continue;
                     if (held)
-                        noteHeld(x, q, r.Number[k]);
+                        noteHeld(x, low, high, r.Number[k]);
                     else
-                        noteClipped(x, q, r.Number[k]);
+                        noteClipped(x, low, high, r.Number[k]);
                 }
             }
         }
