@@ -203,6 +203,36 @@ struct TTailTables {
     }
 };
 
+/// Tail arc step (u, n) beyond the tables: the literal walk's two points through the mapping;
+/// false where the walk skips it.
+template <class Emit>
+bool EmitLiteralTailStep(const TTailTables& t, const TDropletMapping& mapping, int u, int n, Emit&& emit) {
+    const double half = n / 2.0;
+    if (half < t.SkipBelow) return false;
+    const double a = half - t.Tail + t.Head, s = u / 2.0;
+    const double bend = t.Tail > 0 ? s * t.Skew / t.Tail : 0;
+    double x, y;
+    if (bend != 0) {
+        const double c = std::cos(bend), sn = std::sin(bend);
+        mapping.Map(a * c - s * sn, s * c + a * sn, x, y), emit(x, y);
+        mapping.Map(-a * c - s * sn, s * c - a * sn, x, y), emit(x, y);
+    } else {
+        mapping.Map(a, s, x, y), emit(x, y);
+        mapping.Map(-a, s, x, y), emit(x, y);
+    }
+    return true;
+}
+
+/// A bent tail arc step (Skew) within the tables: its two points through the mapping.
+template <class Emit>
+void EmitBentTailStep(const TTailTables& t, const TDropletMapping& mapping, int u, int n, Emit&& emit) {
+    double x, y;
+    const double a = t.A[n];
+    const double ac = a * t.BendCos[u], as = a * t.BendSin[u];
+    mapping.Map(ac - t.SSin[u], t.SCos[u] + as, x, y), emit(x, y);
+    mapping.Map(-ac - t.SSin[u], t.SCos[u] - as, x, y), emit(x, y);
+}
+
 /// WalkTailRing with the points mapped, from the tables. n never rises along the arc, so
 /// the first point above the tail ends the walk: every later one would be skipped too.
 template <class Emit>
@@ -212,29 +242,12 @@ void WalkTailRingMapped(double ring2, int lowerBound, const TDropletMapping& map
     WithMappingKind(mapping, [&](auto turns, auto squeezes) {
         constexpr bool kTurns = decltype(turns)::value, kSqueezes = decltype(squeezes)::value;
         WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
-            double x, y;
-            if (u >= size || n >= size) { // beyond the tables: the literal point
-                const double half = n / 2.0;
-                if (half < t.SkipBelow) return false;
-                const double a = half - t.Tail + t.Head, s = u / 2.0;
-                const double bend = t.Tail > 0 ? s * t.Skew / t.Tail : 0;
-                if (bend != 0) {
-                    const double c = std::cos(bend), sn = std::sin(bend);
-                    mapping.Map(a * c - s * sn, s * c + a * sn, x, y), emit(x, y);
-                    mapping.Map(-a * c - s * sn, s * c - a * sn, x, y), emit(x, y);
-                } else {
-                    mapping.Map(a, s, x, y), emit(x, y);
-                    mapping.Map(-a, s, x, y), emit(x, y);
-                }
-                return true;
-            }
+            if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, emit);
             if (t.Skip[n]) return false;
             if (t.Bend[u] != 0) {
-                const double a = t.A[n];
-                const double ac = a * t.BendCos[u], as = a * t.BendSin[u];
-                mapping.Map(ac - t.SSin[u], t.SCos[u] + as, x, y), emit(x, y);
-                mapping.Map(-ac - t.SSin[u], t.SCos[u] - as, x, y), emit(x, y);
+                EmitBentTailStep(t, mapping, u, n, emit);
             } else {
+                double x, y;
                 MapSeparable<kTurns, kSqueezes>(mapping, t.MappedA, n, 1, t.MappedS, u, x, y), emit(x, y);
                 MapSeparable<kTurns, kSqueezes>(mapping, t.MappedA, n, -1, t.MappedS, u, x, y), emit(x, y);
             }
@@ -291,29 +304,10 @@ void PlotTailRingBits(const TMaskBits& bits, double ring2, int lowerBound, const
     const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
     const auto plot = [&](double x, double y) { bits.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x)); };
     WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
-        if (u >= size || n >= size) { // beyond the tables: the literal point
-            const double half = n / 2.0;
-            if (half < t.SkipBelow) return false;
-            const double a = half - t.Tail + t.Head, s = u / 2.0;
-            const double bend = t.Tail > 0 ? s * t.Skew / t.Tail : 0;
-            double x, y;
-            if (bend != 0) {
-                const double c = std::cos(bend), sn = std::sin(bend);
-                mapping.Map(a * c - s * sn, s * c + a * sn, x, y), plot(x, y);
-                mapping.Map(-a * c - s * sn, s * c - a * sn, x, y), plot(x, y);
-            } else {
-                mapping.Map(a, s, x, y), plot(x, y);
-                mapping.Map(-a, s, x, y), plot(x, y);
-            }
-            return true;
-        }
+        if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
         if (t.Skip[n]) return false;
         if (t.Bend[u] != 0) {
-            double x, y;
-            const double a = t.A[n];
-            const double ac = a * t.BendCos[u], as = a * t.BendSin[u];
-            mapping.Map(ac - t.SSin[u], t.SCos[u] + as, x, y), plot(x, y);
-            mapping.Map(-ac - t.SSin[u], t.SCos[u] - as, x, y), plot(x, y);
+            EmitBentTailStep(t, mapping, u, n, plot);
             return true;
         }
         __m128d x, y;
