@@ -1,5 +1,7 @@
 #include "host/video_reader.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -153,9 +155,20 @@ bool TVideoReader::ReadFrame(THostImage& out) {
     uint8_t* planes[4] = {out.Pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {out.Stride(), 0, 0, 0};
     sws_scale(d.Scaler, d.Frame->data, d.Frame->linesize, 0, h, planes, strides);
-    if (!d.Alpha)
-        for (std::size_t i = 3; i < out.Pixels.size(); i += 4)
-            out.Pixels[i] = 255;
+    if (!d.Alpha) {
+        // Opaque: each pixel's fourth byte to 255, a word at a time (vectorises, unlike a byte stride).
+        const std::uint8_t opaque[4] = {0, 0, 0, 255};
+        std::uint32_t alpha;
+        std::memcpy(&alpha, opaque, 4);
+        const std::size_t count = out.Pixels.size() / 4;
+        std::uint8_t* p = out.Pixels.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, p + i * 4, 4);
+            word |= alpha;
+            std::memcpy(p + i * 4, &word, 4);
+        }
+    }
     av_frame_unref(d.Frame);
     return true;
 }

@@ -45,6 +45,21 @@ void CopyRows(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, s
     });
 }
 
+/// The copy in, in one pass over the host's rows: the work source in the renderer's byte
+/// order, the work destination as the host's.
+void CopyRowsIn(std::uint8_t* source, std::uint8_t* destination, const std::uint8_t* from, std::size_t fromPitch,
+                int rows, int width, TWorkerPool* workers) {
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    RunTasks(workers, (rows + kCopyBandRows - 1) / kCopyBandRows, [&](int band) {
+        const int end = std::min(rows, (band + 1) * kCopyBandRows);
+        for (int y = band * kCopyBandRows; y < end; ++y) {
+            const std::uint8_t* row = from + std::size_t(y) * fromPitch * 4;
+            ReversePixelRow(source + std::size_t(y) * rowBytes, row, width);
+            std::memcpy(destination + std::size_t(y) * rowBytes, row, rowBytes);
+        }
+    });
+}
+
 } // namespace
 
 THostEntryState& HostEntryState() {
@@ -155,10 +170,13 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     auto* workDestination = reinterpret_cast<std::uint8_t*>(work.Destination);
     // The render threads of earlier frames share the copies (the first frame copies alone).
     TWorkerPool* const workers = state.Render.Pool.get();
-    CopyRows(workSource, std::size_t(width), source, pitch, rows - f, width, workers);
-    if (f) std::memset(workSource + std::size_t(rows - 1) * width * 4, 0, std::size_t(width) * 4);
     // The destination starts as the source, so anything the driver leaves alone passes through.
-    CopyRows(workDestination, std::size_t(width), workSource, std::size_t(width), rows, width, workers);
+    CopyRowsIn(workSource, workDestination, source, pitch, rows - f, width, workers);
+    if (f) {
+        const std::size_t lastRow = std::size_t(rows - 1) * width * 4;
+        std::memset(workSource + lastRow, 0, std::size_t(width) * 4);
+        std::memset(workDestination + lastRow, 0, std::size_t(width) * 4);
+    }
 
     // 8. Every second call of a field-rendered clip is skipped.
     if (evenCall && f == 1) return 0;
@@ -171,10 +189,16 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
         request.ClipLength = state.ClipLength;
         request.Preview = state.DialogOpen;
         request.HostRecord = handle;
-        RenderFrame(state.Render, request, workDestination, workSource, width, rows, width * 4);
+        request.SourceDiscarded = true; // the work source is freed below
+        request.SourceInInternalOrder = true;
+        // 10. Copy out, as the driver turns the finished frame back into the host's order.
+        request.CopyOut = destination;
+        request.CopyOutPitch = pitch * 4;
+        request.CopyOutRows = rows - f;
+        if (RenderFrame(state.Render, request, workDestination, workSource, width, rows, width * 4)) return 0;
     }
 
-    // 10. Copy out.
+    // 10. Copy out (a frame the driver left alone).
     CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width, state.Render.Pool.get());
     return 0;
 }

@@ -26,6 +26,18 @@ void ReverseRows(std::uint8_t* buffer, int width, int height, int stride, TWorke
     });
 }
 
+/// The rows of `from` with each pixel's bytes reversed, into `to` (rows `toPitch` bytes apart).
+void ReverseRowsInto(std::uint8_t* to, std::size_t toPitch, const std::uint8_t* from, int width, int height,
+                     int stride, TWorkerPool* workers) {
+    constexpr int kBandRows = 64;
+    RunTasks(workers, (height + kBandRows - 1) / kBandRows, [&](int band) {
+        const int end = std::min(height, (band + 1) * kBandRows);
+        for (int y = band * kBandRows; y < end; ++y)
+            ReversePixelRow(to + static_cast<std::size_t>(y) * toPitch, from + static_cast<std::ptrdiff_t>(y) * stride,
+                            width);
+    });
+}
+
 void DispatchVisitor(void*, TLensRenderState& state, const TFrameBuffers& frame,
                      const TObjectParams& object) {
     DispatchObject(state, frame, object);
@@ -50,11 +62,20 @@ void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
     }
 }
 
-void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
+void ReversePixelRow(std::uint8_t* to, const std::uint8_t* from, int width) {
+    for (int i = 0; i < width; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, from + std::size_t(i) * 4, 4);
+        word = __builtin_bswap32(word);
+        std::memcpy(to + std::size_t(i) * 4, &word, 4);
+    }
+}
+
+bool RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
                  std::uint8_t* source, int width, int height, int stride) {
     if (request.Settings == nullptr || destination == nullptr || source == nullptr || width <= 0 ||
         height <= 0 || stride < 4 * width)
-        return;
+        return false;
     const TLensSettings& s = *request.Settings;
     TLensRenderState& state = context.State;
     const int threads = RenderThreadCount(context.Threads);
@@ -75,7 +96,7 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
     frame.Settings = request.Settings;
     frame.HostRecord = request.HostRecord;
     TMirrorSource mirror = PrepareMirror(s, t, source, width, height, stride);
-    if (!mirror.Ready) return; // no work picture: the frame is left as it was
+    if (!mirror.Ready) return false; // no work picture: the frame is left as it was
     frame.Mirror = mirror.Pixels;
     frame.MirrorWidth = mirror.Width, frame.MirrorHeight = mirror.Height, frame.MirrorStride = mirror.Stride;
 
@@ -90,9 +111,10 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
     single.NoisePhase = r0 + t * EvaluateParam(s, kNoiseFrequency, t) / 3;
 
     // 10. Into the internal pixel order.
-    ReverseRows(source, width, height, stride, state.Workers);
+    if (!request.SourceInInternalOrder) ReverseRows(source, width, height, stride, state.Workers);
     frame.Input = source;
     frame.FirstObject = 1;
+    frame.InputDiscarded = request.SourceDiscarded && !particles;
 
     // 11. The object or the particles.
     bool drawn = true;
@@ -111,5 +133,12 @@ void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::ui
 
     // 12. Back into the host's order. A frame abandoned for want of memory keeps
     // its destination untouched.
-    if (drawn) ReverseRows(destination, width, height, stride, state.Workers);
+    if (!drawn) return false;
+    if (request.CopyOut != nullptr && request.CopyOutRows <= height) {
+        ReverseRowsInto(request.CopyOut, request.CopyOutPitch, destination, width, request.CopyOutRows, stride,
+                        state.Workers);
+        return true;
+    }
+    ReverseRows(destination, width, height, stride, state.Workers);
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The frame render driver: one source frame in, one output frame out.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -35,15 +36,29 @@ struct TRenderRequest {
     bool Preview = false;
     /// The host's video record, passed on unchanged to the mesh renderer.
     void* HostRecord = nullptr;
+    /// The caller throws the source away after the call, so a single object need not put
+    /// back what it paints into it (shadow, light sprites).
+    bool SourceDiscarded = false;
+    /// The caller has already put the source into the internal byte order (while copying it in).
+    bool SourceInInternalOrder = false;
+    /// Where the finished frame goes in the host's order (CopyOutRows rows, CopyOutPitch bytes
+    /// apart), written while it is turned back rather than turned back in place first.
+    std::uint8_t* CopyOut = nullptr;
+    std::size_t CopyOutPitch = 0;
+    int CopyOutRows = 0;
 };
 
 /// Renders one frame. destination and source are width × height pixels with a
 /// row stride of `stride` bytes in the host's byte order (blue, green, red, alpha);
 /// the source is converted in place to the internal order during the call and
-/// left in it. Does nothing when the request has no settings.
-void RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
+/// left in it. Does nothing when the request has no settings. Returns true when the
+/// finished frame was written to the request's CopyOut (otherwise the destination holds it).
+bool RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
                  std::uint8_t* source, int width, int height, int stride);
 
 /// Reverses the four bytes of each of width × height pixels in place
 /// (host order <-> internal order). Rows are 4 × width bytes apart.
 void ReversePixelBytes(std::uint8_t* buffer, int width, int height);
+
+/// One row of `width` pixels copied from `from` to `to` with each pixel's bytes reversed.
+void ReversePixelRow(std::uint8_t* to, const std::uint8_t* from, int width);

@@ -63,6 +63,8 @@ void ShadeSquare(const TImageView& image, int cx, int cy, int half, double delta
                  TWorkerPool* workers = nullptr, bool literal = false);
 /// memcpy in bands on `workers` when given: the same bytes land.
 void CopyBytes(void* to, const void* from, std::size_t bytes, TWorkerPool* workers);
+/// memset(to, 0, bytes), in chunks on the workers when there are some.
+void ClearBytes(void* to, std::size_t bytes, TWorkerPool* workers);
 
 /// Places one highlight sprite of `kind` around (baseX, baseY) and paints it; nothing when size <= 0.
 void DrawHighlight(const TLensRenderState& state, int kind, const TImageView& image, std::uint32_t colour,

@@ -69,9 +69,9 @@ bool TRingLensScheme::Prepare(double angleDegrees) {
     // Output initialisation.
     if (Frame.FirstObject) {
         if (State.CutAlpha)
-            std::memset(output.Pixels, 0, output.Bytes());
-        else if (output.Pixels != input.Pixels)
-            std::memmove(output.Pixels, input.Pixels, output.Bytes());
+            ClearBytes(output.Pixels, output.Bytes(), State.Workers);
+        else if (output.Pixels != input.Pixels) // two separate pictures: they cannot overlap
+            CopyBytes(output.Pixels, input.Pixels, output.Bytes(), State.Workers);
     }
 
     // Tint: signed offsets around mid grey, or the raw colour for the contour.

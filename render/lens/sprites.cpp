@@ -95,6 +95,18 @@ void CopyBytes(void* to, const void* from, std::size_t bytes, TWorkerPool* worke
     });
 }
 
+void ClearBytes(void* to, std::size_t bytes, TWorkerPool* workers) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    if (workers == nullptr || bytes < 2 * kChunk) {
+        std::memset(to, 0, bytes);
+        return;
+    }
+    RunTasks(workers, static_cast<int>((bytes + kChunk - 1) / kChunk), [&](int chunk) {
+        const std::size_t at = static_cast<std::size_t>(chunk) * kChunk;
+        std::memset(static_cast<char*>(to) + at, 0, std::min(kChunk, bytes - at));
+    });
+}
+
 void DrawHighlight(const TLensRenderState& state, int kind, const TImageView& image, std::uint32_t colour,
                    double declination, double intensity, double direction, double baseX, double baseY,
                    double reach, double size, double scaleX, double scaleY, double rotation) {

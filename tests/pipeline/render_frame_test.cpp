@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -70,6 +71,54 @@ TEST(RenderFrame, AFrameWithNothingDrawnComesBackByteForByte) {
         TRenderContext context;
         const FrameRun run = Render(context, *s, 0, 37, 11, quality == 1);
         EXPECT_EQ(run.Destination, PatternFrame(37, 11)) << "preview " << quality;
+    }
+}
+
+// The plug-in entry hands the source over already turned, lets the object keep what it
+// paints into it, and has the finished frame written straight into its own buffer.
+TEST(RenderFrame, EntryShortcutsGiveTheSamePictures) {
+    struct Case {
+        const char* Name;
+        int Type, Particles, Source, CutAlpha, CenterX;
+    } cases[] = {{"ellipse", 0, 0, 0, 0, 50}, {"ellipse, cut alpha", 0, 0, 0, 1, 50},
+                 {"droplet over the clip", 4, 0, 1, 0, 50}, {"star", 18, 0, 0, 0, 50},
+                 {"particles", 0, 1, 1, 0, 50}, {"lens beside the frame", 0, 0, 0, 0, 5000}};
+    constexpr int width = 61, height = 40, pitch = 70 * 4;
+    for (const Case& c : cases) {
+        auto s = DefaultedSettings();
+        SetParam(*s, kSize, 200);
+        SetParam(*s, kObjectType, c.Type);
+        SetParam(*s, kParticles, c.Particles);
+        SetParam(*s, kSource, c.Source);
+        SetParam(*s, kCutAlphaChannel, c.CutAlpha);
+        SetParam(*s, kCenterX, c.CenterX);
+        TRenderContext plain, entry;
+        const FrameRun expected = Render(plain, *s, 7, width, height);
+
+        std::vector<std::uint8_t> source = PatternFrame(width, height);
+        std::vector<std::uint8_t> destination = source;
+        ReversePixelBytes(source.data(), width, height);
+        std::vector<std::uint8_t> out(std::size_t(pitch) * height, 0xA5);
+        TRenderRequest request;
+        request.Settings = s.get();
+        request.CurrentFrame = 7;
+        request.ClipLength = 100;
+        request.SourceDiscarded = true;
+        request.SourceInInternalOrder = true;
+        request.CopyOut = out.data();
+        request.CopyOutPitch = pitch;
+        request.CopyOutRows = height - 1; // as in field mode: one row fewer
+        const bool copied = RenderFrame(entry, request, destination.data(), source.data(), width, height, width * 4);
+        const std::uint8_t* result = copied ? out.data() : destination.data();
+        const std::size_t resultPitch = copied ? pitch : width * 4;
+        for (int y = 0; y < height - 1; ++y)
+            ASSERT_TRUE(std::equal(result + y * resultPitch, result + y * resultPitch + width * 4,
+                                   expected.Destination.data() + y * width * 4))
+                << c.Name << ", row " << y;
+        if (copied) {
+            EXPECT_EQ(out[std::size_t(pitch) * (height - 1)], 0xA5) << c.Name << ": wrote past its rows";
+            EXPECT_EQ(out[width * 4], 0xA5) << c.Name << ": wrote between its rows";
+        }
     }
 }
 
