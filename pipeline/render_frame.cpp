@@ -7,6 +7,10 @@
 #include <cstring>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "params/catalogue.h"
 #include "params/settings.h"
 #include "pipeline/frame_params.h"
@@ -15,6 +19,26 @@
 #include "pipeline/render_dispatch.h"
 
 namespace {
+
+/// Reverses the bytes of each of `count` pixels from `from` into `to` (the same buffer or
+/// apart), 16 bytes at a time where SSE2 is there: a bswap instruction takes one word at a time.
+void SwapPixelBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+        const __m128i halves = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        const __m128i words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(halves, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * 4), words);
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, from + i * 4, 4);
+        word = __builtin_bswap32(word);
+        std::memcpy(to + i * 4, &word, 4);
+    }
+}
 
 /// ReversePixelBytes on every row, in bands of rows on the render threads.
 void ReverseRows(std::uint8_t* buffer, int width, int height, int stride, TWorkerPool* workers) {
@@ -52,23 +76,11 @@ int RenderThreadCount(int threads) {
 
 void ReversePixelBytes(std::uint8_t* buffer, int width, int height) {
     if (buffer == nullptr || width <= 0 || height <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Reversing a pixel's four bytes is a byte swap of the word they form.
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t word;
-        std::memcpy(&word, buffer + i * 4, 4);
-        word = __builtin_bswap32(word);
-        std::memcpy(buffer + i * 4, &word, 4);
-    }
+    SwapPixelBytes(buffer, buffer, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 void ReversePixelRow(std::uint8_t* to, const std::uint8_t* from, int width) {
-    for (int i = 0; i < width; ++i) {
-        std::uint32_t word;
-        std::memcpy(&word, from + std::size_t(i) * 4, 4);
-        word = __builtin_bswap32(word);
-        std::memcpy(to + std::size_t(i) * 4, &word, 4);
-    }
+    if (width > 0) SwapPixelBytes(to, from, static_cast<std::size_t>(width));
 }
 
 bool RenderFrame(TRenderContext& context, const TRenderRequest& request, std::uint8_t* destination,
