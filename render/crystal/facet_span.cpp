@@ -24,6 +24,18 @@ using TSetup = TFacetSpanPainter::TSetup;
 
 using namespace avx2;
 
+/// The pixels at (column, row) and (column + 1, row) of four positions, one 8-byte read each:
+/// every position must have a right neighbour in its row.
+[[gnu::target("avx2")]] inline void GatherPairs(const std::uint8_t* pixels, int stride, __m128i column, __m128i row,
+                                                __m128i& left, __m128i& right) {
+    const __m256i offset = _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row), _mm256_set1_epi64x(stride)),
+                                            _mm256_slli_epi64(_mm256_cvtepi32_epi64(column), 2));
+    const __m256i pairs = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(pixels), offset, 1);
+    const __m256i split = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    left = _mm256_castsi256_si128(split);
+    right = _mm256_extracti128_si256(split, 1);
+}
+
 /// Positions k0 … k0 + 3 of row r (the lanes set in `lanes`), all of one canvas pixel: the
 /// refracted colour, the mirror, the window and the alpha written to out (lane 0's pixel).
 /// False, with nothing written, when a lane needs the scalar walk (a mirror look-up on the
@@ -74,7 +86,13 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
                                           _mm_cmpeq_epi32(row, _mm_set1_epi32(c.LastRow))));
             if (BitsEpi32(border) & hit) return false;
 
-            const __m128i p00 = Gather(c.MirrorPixels, c.MirrorStride, column, row);
+            // No hit lane lies on the border, and the others read (0, 0): each row's two
+            // neighbours come in one 8-byte read where the mirror is two pixels wide and high.
+            __m128i p00, p10;
+            if (c.MirrorPairs)
+                GatherPairs(c.MirrorPixels, c.MirrorStride, column, row, p00, p10);
+            else
+                p00 = Gather(c.MirrorPixels, c.MirrorStride, column, row);
             const __m128i j = ClampBytes(_mm256_mul_pd(ChannelPd(p00, 0), _mm256_set1_pd(c.Blend)));
             const __m128i blank = _mm_cmpeq_epi32(j, _mm_setzero_si128());
             stopped = hit & BitsEpi32(blank);
@@ -91,8 +109,15 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
                 }
                 if (c.Thickness) weight = _mm256_mul_pd(weight, _mm256_set1_pd(c.ThicknessWeight));
                 const __m256d rest = _mm256_sub_pd(_mm256_set1_pd(1), weight);
-                const TTaps4 taps =
-                    Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
+                TTaps4 taps;
+                if (c.MirrorPairs) {
+                    TapWeights(taps, x, y);
+                    taps.P00 = p00, taps.P10 = p10;
+                    const __m128i row1 = _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(c.LastRow));
+                    GatherPairs(c.MirrorPixels, c.MirrorStride, column, row1, taps.P01, taps.P11);
+                } else {
+                    taps = Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
+                }
                 const __m128i use = LanesEpi32(blended);
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m128i src = TapBytes(taps, ch + 1);
@@ -123,9 +148,8 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
             if (painted) {
                 const __m128i use = LanesEpi32(painted);
                 column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
-                const __m128i p00 = Gather(c.WindowPixels, c.WindowStride, column, row);
-                const TTaps4 taps = Taps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1,
-                                         c.WindowHeight - 1, u, v, column, row, p00);
+                const TTaps4 taps =
+                    PairTaps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1, c.WindowHeight - 1, u, v, column, row);
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)),
                                                       _mm_set1_epi32(255));
@@ -171,9 +195,8 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(c.InputLastColumn)));
     const __m128i row =
         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(c.InputLastRow)));
-    const __m128i p00 = Gather(c.InputPixels, c.InputStride, column, row);
-    const TTaps4 t =
-        Taps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row, p00);
+    const TTaps4 t = PairTaps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row);
+    const __m128i p00 = t.P00;
     const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, LaneChannelPd(t.P00)),
                                                                 _mm256_mul_pd(t.W10, LaneChannelPd(t.P10))),
                                                   _mm256_mul_pd(t.W01, LaneChannelPd(t.P01))),
@@ -221,6 +244,7 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.Thickness = s.MirrorModel == 2 || s.MirrorModel == 3;
         c.ThicknessWeight = s.ThicknessWeight;
         c.ScreenWeight = paint.Blocks->ScreenWeight;
+        c.MirrorPairs = c.LastColumn >= 1 && c.LastRow >= 1;
     }
     c.Window = !s.WindowImage.Empty();
     if (c.Window) {

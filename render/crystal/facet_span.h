@@ -49,6 +49,7 @@ class TFacetSpanPainter {
         bool Mirror = false;
         const std::uint8_t* MirrorPixels = nullptr;
         int MirrorStride = 0, LastColumn = 0, LastRow = 0;
+        bool MirrorPairs = false; ///< the mirror is at least two pixels wide and high
         double HalfWidth = 0, HalfHeight = 0, MirrorWidth = 0, MirrorHeight = 0;
         double OffsetX = 0, OffsetY = 0, Blend = 0;
         bool Screen = false, Thickness = false;
