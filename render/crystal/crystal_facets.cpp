@@ -547,6 +547,7 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     };
 
     paint.Vector = o.Fill != TFacetFill::FastNoVector;
+    paint.Wide = o.Fill == TFacetFill::Fast;
     const int bands = o.Contour || o.Fill == TFacetFill::Literal || !haveCanvas
                           ? 1
                           : FacetBands(state, window.Y1 - window.Y0);

@@ -13,9 +13,10 @@
 
 /// How the facets are filled in high quality: the literal walk paints the whole
 /// canvas; the fast walk allocates and paints only the canvas part whose pixels
-/// land in the frame or the depth buffer; FastNoVector is the fast walk without the
-/// four-lane span kernel, as on a processor without AVX2. All give the same bits.
-enum class TFacetFill { Literal, Fast, FastNoVector };
+/// land in the frame or the depth buffer; FastFourLanes is the fast walk without the
+/// eight-lane span kernel, as on a processor without AVX-512, and FastNoVector without
+/// any, as on one without AVX2. All give the same bits.
+enum class TFacetFill { Literal, Fast, FastFourLanes, FastNoVector };
 
 /// RenderCrystalObject with a chosen fill (the dispatch entry uses the fast one).
 void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,

@@ -70,6 +70,8 @@ struct TFacetPaint {
     TFacetBlockColours* Blocks = nullptr;
     /// Let the span painter take four positions at a time where the processor can.
     bool Vector = true;
+    /// ... and eight positions at a time where the processor has AVX-512.
+    bool Wide = true;
     /// Canvas pixels the span painter leaves out (one byte per pixel of the clip, non-zero
     /// to skip, HiddenStride bytes per pixel row): the later front pass covers them whole.
     const std::uint8_t* Hidden = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "render/crystal/facet_pair_avx512.h"
 #include "render/lens/lanes_avx2.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
@@ -26,10 +27,11 @@ using namespace avx2;
 
 /// The pixels at (column, row) and (column + 1, row) of four positions, one 8-byte read each:
 /// every position must have a right neighbour in its row.
-[[gnu::target("avx2")]] inline void GatherPairs(const std::uint8_t* pixels, int stride, __m128i column, __m128i row,
-                                                __m128i& left, __m128i& right) {
-    const __m256i offset = _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row), _mm256_set1_epi64x(stride)),
-                                            _mm256_slli_epi64(_mm256_cvtepi32_epi64(column), 2));
+[[gnu::target("avx2")]] inline void GatherPairs(const std::uint8_t* pixels, int stride, __m128i column,
+                                                __m128i row, __m128i& left, __m128i& right) {
+    const __m256i offset =
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepi32_epi64(row), _mm256_set1_epi64x(stride)),
+                         _mm256_slli_epi64(_mm256_cvtepi32_epi64(column), 2));
     const __m256i pairs = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(pixels), offset, 1);
     const __m256i split = _mm256_permutevar8x32_epi32(pairs, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
     left = _mm256_castsi256_si128(split);
@@ -88,7 +90,7 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
 
             // No hit lane lies on the border, and the others read (0, 0): each row's two
             // neighbours come in one 8-byte read where the mirror is two pixels wide and high.
-            __m128i p00, p10;
+            __m128i p00, p10 = _mm_setzero_si128();
             if (c.MirrorPairs)
                 GatherPairs(c.MirrorPixels, c.MirrorStride, column, row, p00, p10);
             else
@@ -113,10 +115,12 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
                 if (c.MirrorPairs) {
                     TapWeights(taps, x, y);
                     taps.P00 = p00, taps.P10 = p10;
-                    const __m128i row1 = _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(c.LastRow));
+                    const __m128i row1 =
+                        _mm_min_epi32(_mm_add_epi32(row, _mm_set1_epi32(1)), _mm_set1_epi32(c.LastRow));
                     GatherPairs(c.MirrorPixels, c.MirrorStride, column, row1, taps.P01, taps.P11);
                 } else {
-                    taps = Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
+                    taps =
+                        Taps(c.MirrorPixels, c.MirrorStride, c.LastColumn, c.LastRow, x, y, column, row, p00);
                 }
                 const __m128i use = LanesEpi32(blended);
                 for (int ch = 0; ch < 3; ++ch) {
@@ -148,8 +152,8 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
             if (painted) {
                 const __m128i use = LanesEpi32(painted);
                 column = _mm_and_si128(column, use), row = _mm_and_si128(row, use);
-                const TTaps4 taps =
-                    PairTaps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1, c.WindowHeight - 1, u, v, column, row);
+                const TTaps4 taps = PairTaps(c.WindowPixels, c.WindowStride, c.WindowWidth - 1,
+                                             c.WindowHeight - 1, u, v, column, row);
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m128i sum = _mm_min_epi32(_mm_add_epi32(channel[ch], TapBytes(taps, ch + 1)),
                                                       _mm_set1_epi32(255));
@@ -195,7 +199,8 @@ PaintGroup(const TSetup& c, __m256d depth, double dx, double dy, const TFacetBlo
         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(tx, zero), _mm256_set1_pd(c.InputLastColumn)));
     const __m128i row =
         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(ty, zero), _mm256_set1_pd(c.InputLastRow)));
-    const TTaps4 t = PairTaps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row);
+    const TTaps4 t =
+        PairTaps(c.InputPixels, c.InputStride, c.InputLastColumn, c.InputLastRow, px, py, column, row);
     const __m128i p00 = t.P00;
     const __m256d v = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(t.W00, LaneChannelPd(t.P00)),
                                                                 _mm256_mul_pd(t.W10, LaneChannelPd(t.P10))),
@@ -272,6 +277,9 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
     // The vector lanes know the facet look-ups of one window and an untiled mirror.
     Vector = paint.Vector && HasAvx2() && s.FacetMode && s.QualityMode == 1 && !s.SecondWindow &&
              !(c.Mirror && s.Tessellate);
+#ifdef VT_LANES_AVX512
+    Wide = Vector && paint.Wide && avx512::HasAvx512();
+#endif
 }
 
 void TFacetSpanPainter::FillColour(TFacetBlockColours::TEntry& e, double sampleX, double sampleY) {
@@ -302,14 +310,81 @@ void TFacetSpanPainter::PaintLane(int k, int r, double dx, double dy,
 
 /// The row loop with the four-lane groups, in one AVX2 function so the facet's constants stay
 /// in registers from group to group.
+namespace {
+
+#ifdef VT_LANES_AVX512
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // see facet_pair_avx512.h
+#pragma GCC diagnostic ignored "-Wuninitialized"
+/// The pair kernel for positions k0 … k0 + 7 of a row whose plane term b·r is rowTerm; the
+/// pixels it painted go to `written`. Its own function: the caller's code stays AVX2.
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2"), gnu::noinline]] bool
+PaintPairAt(const TSetup& c, int k0, double rowTerm, double dx0, double dx1, double dy,
+            const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, int lanes,
+            std::uint8_t* out, std::uint32_t* written) {
+    const __m512d k = _mm512_cvtepi32_pd(
+        _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m512d depth = _mm512_add_pd(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(c.A), k), _mm512_set1_pd(rowTerm)), _mm512_set1_pd(c.D));
+    __m256i pixels;
+    if (!avx512::PaintPair(c, depth, dx0, dx1, dy, first, second, static_cast<__mmask8>(lanes), out, pixels))
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(written), pixels);
+    return true;
+}
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace
+
+/// The row loop with the four-lane groups, in one AVX2 function so the facet's constants stay
+/// in registers from group to group.
 struct TFacetSpanLanes {
 #ifdef VT_LANES_AVX2
+    /// A group of four positions (one canvas pixel) that the look-ups still have to paint.
+    struct TGroup {
+        int J = 0;
+        double Dx = 0;
+        TFacetBlockColours::TEntry* Colour = nullptr;
+        int Lanes = 0;
+        std::uint8_t* Out = nullptr;
+        __m256d Depth;
+    };
+
+    /// Keeps the painted lanes' depth terms and pixels in the canvas pixel's memo.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void Remember(const TGroup& g,
+                                                                            __m128i written) {
+        TFacetBlockColours::TEntry& colour = *g.Colour;
+        const __m256i use = _mm256_cvtepi32_epi64(avx2::LanesEpi32(g.Lanes));
+        auto* memoDepth = reinterpret_cast<__m256i*>(colour.MemoDepth);
+        _mm256_storeu_si256(
+            memoDepth, _mm256_blendv_epi8(_mm256_loadu_si256(memoDepth), _mm256_castpd_si256(g.Depth), use));
+        auto* memoPixel = reinterpret_cast<__m128i*>(colour.MemoPixel);
+        _mm_storeu_si128(memoPixel,
+                         _mm_blendv_epi8(_mm_loadu_si128(memoPixel), written, avx2::LanesEpi32(g.Lanes)));
+        colour.MemoLanes = static_cast<std::uint8_t>(colour.MemoLanes | g.Lanes);
+    }
+
+    /// Paints one group with the four-lane kernel, or lane by lane where it cannot.
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void Finish(TFacetSpanPainter& p, int r,
+                                                                          double dy, const TGroup& g) {
+        // The pixels for the memo from the registers: a masked store does not forward to a load.
+        __m128i written;
+        if (!PaintGroup(p.Setup, g.Depth, g.Dx, dy, *g.Colour, g.Lanes, g.Out, written)) {
+            for (int l = 0; l < 4; ++l)
+                if (g.Lanes & (1 << l)) p.PaintLane(4 * g.J + l, r, g.Dx, dy, *g.Colour);
+            written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.Out));
+        }
+        Remember(g, written);
+    }
+
     [[gnu::target("avx2")]] static void PaintRow(TFacetSpanPainter& p, int r, int from, int to) {
         const TFacetPaint& paint = p.Paint;
         const TSetup& c = p.Setup;
         const double sampleY = std::trunc(r / 4 + paint.Refract.CenterY + paint.QY);
         const double dy = sampleY - c.CenterY;
-        const __m256d rowTerm = _mm256_set1_pd(p.Plane.B * r);
+        const double rowTermValue = p.Plane.B * r;
+        const __m256d rowTerm = _mm256_set1_pd(rowTermValue);
         const __m256d a = _mm256_set1_pd(c.A), d = _mm256_set1_pd(c.D);
         const TImageView& output = paint.Refract.Output;
         const int y = r - paint.ClipY0;
@@ -318,6 +393,10 @@ struct TFacetSpanLanes {
         const std::uint8_t* hidden =
             paint.Hidden ? paint.Hidden + static_cast<std::ptrdiff_t>(y / 4) * paint.HiddenStride : nullptr;
         TFacetBlockColours::TEntry* entries = paint.Blocks->Entries.data();
+        // With the pair kernel a group waits for its right neighbour, so that both take one pass.
+        TGroup waiting;
+        waiting.Depth = _mm256_setzero_pd();
+        bool isWaiting = false;
         for (int j = from / 4; j <= to / 4; ++j) {
             const int k0 = 4 * j;
             if (hidden && hidden[(k0 - paint.ClipX0) / 4]) continue;
@@ -352,21 +431,33 @@ struct TFacetSpanLanes {
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
                 continue;
             }
-            // The pixels for the memo from the registers: a masked store does not forward to a load.
-            __m128i written;
-            if (!PaintGroup(c, depth, dx, dy, colour, lanes, out, written)) {
-                for (int l = 0; l < 4; ++l)
-                    if (lanes & (1 << l)) p.PaintLane(k0 + l, r, dx, dy, colour);
-                written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            TGroup group;
+            group.J = j, group.Dx = dx, group.Colour = &colour, group.Lanes = lanes, group.Out = out;
+            group.Depth = depth;
+#ifdef VT_LANES_AVX512
+            if (p.Wide) {
+                if (!isWaiting || waiting.J != j - 1) {
+                    if (isWaiting) Finish(p, r, dy, waiting);
+                    waiting = group;
+                    isWaiting = true;
+                    continue;
+                }
+                isWaiting = false;
+                alignas(32) std::uint32_t written[8];
+                if (PaintPairAt(c, 4 * waiting.J, rowTermValue, waiting.Dx, dx, dy, *waiting.Colour, colour,
+                                waiting.Lanes | lanes << 4, waiting.Out, written)) {
+                    Remember(waiting, _mm_load_si128(reinterpret_cast<const __m128i*>(written)));
+                    Remember(group, _mm_load_si128(reinterpret_cast<const __m128i*>(written + 4)));
+                } else {
+                    Finish(p, r, dy, waiting);
+                    Finish(p, r, dy, group);
+                }
+                continue;
             }
-            const __m256i use = _mm256_cvtepi32_epi64(avx2::LanesEpi32(lanes));
-            auto* memoDepth = reinterpret_cast<__m256i*>(colour.MemoDepth);
-            _mm256_storeu_si256(memoDepth, _mm256_blendv_epi8(_mm256_loadu_si256(memoDepth), depthBits, use));
-            auto* memoPixel = reinterpret_cast<__m128i*>(colour.MemoPixel);
-            _mm_storeu_si128(memoPixel,
-                             _mm_blendv_epi8(_mm_loadu_si128(memoPixel), written, avx2::LanesEpi32(lanes)));
-            colour.MemoLanes = static_cast<std::uint8_t>(colour.MemoLanes | lanes);
+#endif
+            Finish(p, r, dy, group);
         }
+        if (isWaiting) Finish(p, r, dy, waiting);
     }
 #endif
 };

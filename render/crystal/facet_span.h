@@ -80,6 +80,7 @@ class TFacetSpanPainter {
     TLensRenderState& State;
     TSetup Setup;
     bool Vector = false;
+    bool Wide = false; ///< two canvas pixels at a time in eight lanes (AVX-512)
     int BlockRow = -1;
     std::uint32_t Stamp = 0;
 };

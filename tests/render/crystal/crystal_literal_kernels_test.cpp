@@ -1,5 +1,5 @@
-// Crystals drawn through the optimised kernels (the span painter with and without
-// its four-lane kernel, on one to three threads) give the same frames, depth
+// Crystals drawn through the optimised kernels (the span painter in eight or four
+// lanes or without them, on one to three threads) give the same frames, depth
 // buffers and carried render state as through their literal references
 // (LiteralKernels), over randomised crystals, mirrors and windows.
 #include <gtest/gtest.h>
@@ -77,9 +77,12 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
         if (chance(0.5))
             for (std::size_t i = 0; i < scene.Source.Pixels.size(); i += 4 * 7)
                 scene.Source.Pixels[i] = 0;
-        // The mirror: smaller than the frame so its border and outside are hit, with
-        // transparent pixels that end a position's mirror and window.
-        const int mirrorWidth = static_cast<int>(next(8, 60)), mirrorHeight = static_cast<int>(next(8, 60));
+        // The mirror: mostly smaller than the frame so its border and outside are hit, else
+        // larger so that whole runs of positions look up its inside; with transparent pixels
+        // that end a position's mirror and window.
+        const bool largeMirror = chance(0.3);
+        const int mirrorWidth = static_cast<int>(largeMirror ? next(120, 260) : next(8, 60));
+        const int mirrorHeight = static_cast<int>(largeMirror ? next(100, 200) : next(8, 60));
         std::vector<std::uint8_t> mirrorPicture(std::size_t(mirrorWidth) * mirrorHeight * 4);
         for (std::size_t i = 0; i < mirrorPicture.size(); ++i)
             mirrorPicture[i] = static_cast<std::uint8_t>(i % 4 == 0 ? (i / 4) * 37 % 256 : (i * 91) % 253);
@@ -103,7 +106,8 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
             result.Original = run.Source.Pixels;
             for (std::size_t i = 0; i < result.Original.size(); i += 4)
                 result.Original[i] = 255;
-            if (original) run.State.OriginalFrame = MakeImageView(result.Original.data(), run.Width(), run.Height());
+            if (original)
+                run.State.OriginalFrame = MakeImageView(result.Original.data(), run.Width(), run.Height());
             result.Depth.assign(std::size_t(16) * run.Width() * run.Height(), -1e38);
             if (depth) {
                 run.State.ZBuffer = result.Depth.data();
@@ -119,10 +123,12 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
             return result;
         };
         const TCrystalResult literal = render(true, TFacetFill::Literal, nullptr);
-        for (TFacetFill fill : {TFacetFill::Fast, TFacetFill::FastNoVector})
+        for (TFacetFill fill : {TFacetFill::Fast, TFacetFill::FastFourLanes, TFacetFill::FastNoVector})
             for (TWorkerPool* workers : {static_cast<TWorkerPool*>(nullptr), &two, &three})
                 EXPECT_TRUE(render(false, fill, workers) == literal)
-                    << (fill == TFacetFill::Fast ? "fast" : "fast without lanes") << " on "
-                    << (workers ? workers->Threads() : 1) << " threads";
+                    << (fill == TFacetFill::Fast            ? "fast"
+                        : fill == TFacetFill::FastFourLanes ? "fast in four lanes"
+                                                            : "fast without lanes")
+                    << " on " << (workers ? workers->Threads() : 1) << " threads";
     }
 }

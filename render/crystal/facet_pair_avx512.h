@@ -1,0 +1,254 @@
+#pragma once
+// The span painter's look-ups for two neighbouring canvas pixels at once: the
+// eight positions k0 … k0 + 7 of one canvas row in the eight lanes of AVX-512
+// registers. Every lane does the operations of the four-lane kernel in the same
+// order, so it gives the same bits; only the instruction count per position halves.
+// Included by facet_span.cpp only.
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "render/crystal/facet_span.h"
+
+#define VT_LANES_AVX512 1
+
+// GCC 12's AVX-512 intrinsics pass self-initialised "undefined" registers as the unused
+// operands of their unmasked forms, which -Wmaybe-uninitialized reports where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+namespace avx512 {
+
+#define VT_TARGET_AVX512 gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2")
+
+inline bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+/// One double per canvas pixel of the pair: lanes 0 … 3 take a, lanes 4 … 7 take b.
+[[VT_TARGET_AVX512]] inline __m512d PairPd(double a, double b) {
+    return _mm512_insertf64x4(_mm512_set1_pd(a), _mm256_set1_pd(b), 1);
+}
+[[VT_TARGET_AVX512]] inline __m256i PairEpi32(int a, int b) {
+    return _mm256_inserti128_si256(_mm256_set1_epi32(a), _mm_set1_epi32(b), 1);
+}
+
+[[VT_TARGET_AVX512]] inline __m256i ClampBytes8(__m512d v) {
+    v = _mm512_max_pd(v, _mm512_setzero_pd()); // a NaN lane takes the second operand, 0
+    v = _mm512_min_pd(v, _mm512_set1_pd(255));
+    return _mm512_cvttpd_epi32(v);
+}
+
+[[VT_TARGET_AVX512]] inline __m512d ChannelPd8(__m256i pixels, int channel) {
+    return _mm512_cvtepi32_pd(
+        _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * channel), _mm256_set1_epi32(0xFF)));
+}
+
+[[VT_TARGET_AVX512]] inline __m512i PixelOffsets8(int stride, __m256i column, __m256i row) {
+    return _mm512_add_epi64(_mm512_mul_epu32(_mm512_cvtepi32_epi64(row), _mm512_set1_epi64(stride)),
+                            _mm512_slli_epi64(_mm512_cvtepi32_epi64(column), 2));
+}
+
+/// Eight pixels at (column, row).
+[[VT_TARGET_AVX512]] inline __m256i Gather8(const std::uint8_t* pixels, int stride, __m256i column,
+                                            __m256i row) {
+    return _mm512_i64gather_epi32(PixelOffsets8(stride, column, row), pixels, 1);
+}
+
+/// The pixels at (column, row) and (column + 1, row) of eight positions, one 8-byte read each:
+/// every position must have a right neighbour in its row.
+[[VT_TARGET_AVX512]] inline void GatherPairs8(const std::uint8_t* pixels, int stride, __m256i column,
+                                              __m256i row, __m256i& left, __m256i& right) {
+    const __m512i pairs = _mm512_i64gather_epi64(PixelOffsets8(stride, column, row), pixels, 1);
+    left = _mm512_cvtepi64_epi32(pairs);
+    right = _mm512_cvtepi64_epi32(_mm512_srli_epi64(pairs, 32));
+}
+
+struct TTaps8 {
+    __m512d W00, W10, W01, W11;
+    __m256i P00, P10, P01, P11;
+};
+
+/// The bilinear weights of eight positions, as the four-lane TapWeights forms them.
+[[VT_TARGET_AVX512]] inline void TapWeights8(TTaps8& t, __m512d x, __m512d y) {
+    const __m512d tx = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d ty = _mm512_roundscale_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d sign = _mm512_set1_pd(-0.0);
+    const __m512d fx = _mm512_andnot_pd(sign, _mm512_sub_pd(x, tx));
+    const __m512d fy = _mm512_andnot_pd(sign, _mm512_sub_pd(y, ty));
+    const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
+    const __m512d s00 = _mm512_sub_pd(_mm512_sub_pd(two, fx), fy);
+    const __m512d s10 = _mm512_sub_pd(_mm512_add_pd(one, fx), fy);
+    const __m512d s01 = _mm512_add_pd(_mm512_sub_pd(one, fx), fy);
+    const __m512d s11 = _mm512_add_pd(fx, fy);
+    t.W00 = _mm512_mul_pd(s00, s00);
+    t.W10 = _mm512_mul_pd(s10, s10);
+    t.W01 = _mm512_mul_pd(s01, s01);
+    t.W11 = _mm512_mul_pd(s11, s11);
+    const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t.W00, t.W10), t.W01), t.W11);
+    const __mmask8 scale =
+        _mm512_cmp_pd_mask(sum, _mm512_setzero_pd(), _CMP_NEQ_UQ) & _mm512_cmp_pd_mask(sum, one, _CMP_NEQ_UQ);
+    t.W00 = _mm512_mask_div_pd(t.W00, scale, t.W00, sum);
+    t.W10 = _mm512_mask_div_pd(t.W10, scale, t.W10, sum);
+    t.W01 = _mm512_mask_div_pd(t.W01, scale, t.W01, sum);
+    t.W11 = _mm512_mask_div_pd(t.W11, scale, t.W11, sum);
+}
+
+/// The weighted channel over the neighbourhood, truncated and clamped to a byte.
+[[VT_TARGET_AVX512]] inline __m256i TapBytes8(const TTaps8& t, int channel) {
+    return ClampBytes8(
+        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(t.W00, ChannelPd8(t.P00, channel)),
+                                                  _mm512_mul_pd(t.W10, ChannelPd8(t.P10, channel))),
+                                    _mm512_mul_pd(t.W01, ChannelPd8(t.P01, channel))),
+                      _mm512_mul_pd(t.W11, ChannelPd8(t.P11, channel))));
+}
+
+/// Positions k0 … k0 + 7 of one row (the lanes set in `lanes`): lanes 0 … 3 belong to the canvas
+/// pixel of `first` (horizontal distance dx0 from the centre), lanes 4 … 7 to that of `second`
+/// (dx1). The mirror, the window and the alpha over the entries' refracted colours, written to
+/// out, as the four-lane kernel paints each half. False, with nothing written, where a lane needs
+/// more than the pair kernel knows (a mirror look-up on the mirror's border): the caller paints
+/// the halves on their own then.
+[[VT_TARGET_AVX512]] inline bool PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0,
+                                           double dx1, double dy, const TFacetBlockColours::TEntry& first,
+                                           const TFacetBlockColours::TEntry& second, __mmask8 lanes,
+                                           std::uint8_t* out, __m256i& written) {
+    const __m512d zero = _mm512_setzero_pd();
+    __m512d shiftX = zero, shiftY = zero;
+    __m512d mirrorX = _mm512_set1_pd(c.CarriedMirrorX), mirrorY = _mm512_set1_pd(c.CarriedMirrorY);
+    if (c.Steep) {
+        const __m512d z = _mm512_div_pd(_mm512_xor_pd(depth, _mm512_set1_pd(-0.0)), _mm512_set1_pd(c.C));
+        shiftX = _mm512_mul_pd(_mm512_set1_pd(c.Ah), z);
+        shiftY = _mm512_mul_pd(_mm512_set1_pd(c.Bh), z);
+        if (c.Mirror) {
+            mirrorX = _mm512_mul_pd(_mm512_set1_pd(c.As), z);
+            mirrorY = _mm512_mul_pd(_mm512_set1_pd(c.Bs), z);
+        }
+    }
+
+    __m256i channel[3];
+    for (int ch = 0; ch < 3; ++ch)
+        channel[ch] = PairEpi32(first.Colour[ch], second.Colour[ch]);
+    __mmask8 stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
+
+    if (c.Mirror) {
+        const __m512d mx = _mm512_sub_pd(
+            _mm512_add_pd(_mm512_set1_pd(c.HalfWidth), _mm512_add_pd(PairPd(dx0, dx1), mirrorX)),
+            _mm512_set1_pd(c.OffsetX));
+        const __m512d my = _mm512_sub_pd(
+            _mm512_add_pd(_mm512_set1_pd(c.HalfHeight), _mm512_add_pd(_mm512_set1_pd(dy), mirrorY)),
+            _mm512_set1_pd(c.OffsetY));
+        const __mmask8 inside = _mm512_cmp_pd_mask(mx, zero, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(mx, _mm512_set1_pd(c.MirrorWidth), _CMP_LT_OQ) &
+                                _mm512_cmp_pd_mask(my, zero, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(my, _mm512_set1_pd(c.MirrorHeight), _CMP_LT_OQ);
+        const __mmask8 hit = lanes & inside;
+        if (hit) {
+            // A mirror one pixel wide or high has every look-up on its border.
+            if (!c.MirrorPairs) return false;
+            const __m512d x = _mm512_maskz_mov_pd(hit, mx), y = _mm512_maskz_mov_pd(hit, my);
+            const __m256i column = _mm512_cvttpd_epi32(x), row = _mm512_cvttpd_epi32(y);
+            const __mmask8 border = _mm256_cmpeq_epi32_mask(column, _mm256_setzero_si256()) |
+                                    _mm256_cmpeq_epi32_mask(row, _mm256_setzero_si256()) |
+                                    _mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(c.LastColumn)) |
+                                    _mm256_cmpeq_epi32_mask(row, _mm256_set1_epi32(c.LastRow));
+            if (border & hit) return false;
+
+            __m256i p00, p10;
+            GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row, p00, p10);
+            const __m256i j = ClampBytes8(_mm512_mul_pd(ChannelPd8(p00, 0), _mm512_set1_pd(c.Blend)));
+            stopped = hit & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
+            const __mmask8 blended = hit & ~stopped;
+            if (blended) {
+                __m512d weight = _mm512_div_pd(_mm512_cvtepi32_pd(j), _mm512_set1_pd(255.0));
+                if (c.Screen) {
+                    const __m256i byte = _mm256_set1_epi32(0xFF);
+                    const __m256i brightest =
+                        _mm256_max_epi32(_mm256_max_epi32(_mm256_and_si256(_mm256_srli_epi32(p00, 8), byte),
+                                                          _mm256_and_si256(_mm256_srli_epi32(p00, 16), byte)),
+                                         _mm256_srli_epi32(p00, 24));
+                    weight = _mm512_mul_pd(weight, _mm512_i32gather_pd(brightest, c.ScreenWeight, 8));
+                }
+                if (c.Thickness) weight = _mm512_mul_pd(weight, _mm512_set1_pd(c.ThicknessWeight));
+                const __m512d rest = _mm512_sub_pd(_mm512_set1_pd(1), weight);
+                TTaps8 taps;
+                TapWeights8(taps, x, y);
+                taps.P00 = p00, taps.P10 = p10;
+                const __m256i row1 = _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)),
+                                                      _mm256_set1_epi32(c.LastRow));
+                GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row1, taps.P01, taps.P11);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m256i src = TapBytes8(taps, ch + 1);
+                    const __m256i mixed = ClampBytes8(
+                        _mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(src), weight),
+                                      _mm512_mul_pd(PairPd(first.Colour[ch], second.Colour[ch]), rest)));
+                    channel[ch] = _mm256_mask_blend_epi32(blended, channel[ch], mixed);
+                }
+            }
+        }
+    }
+
+    if (c.Window) {
+        const __m512d wx = _mm512_add_pd(PairPd(c.CenterX + dx0, c.CenterX + dx1), shiftX);
+        const __m512d wy = _mm512_add_pd(_mm512_set1_pd(c.CenterY + dy), shiftY);
+        const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_set1_pd(c.X0), wx, _CMP_LE_OQ) &
+                                _mm512_cmp_pd_mask(wx, _mm512_set1_pd(c.X1), _CMP_LT_OQ) &
+                                _mm512_cmp_pd_mask(_mm512_set1_pd(c.Y0), wy, _CMP_LE_OQ) &
+                                _mm512_cmp_pd_mask(wy, _mm512_set1_pd(c.Y1), _CMP_LT_OQ);
+        const __mmask8 hit = lanes & ~stopped & inside;
+        if (hit) {
+            const __m512d u = _mm512_maskz_sub_pd(hit, wx, _mm512_set1_pd(c.X0));
+            const __m512d v = _mm512_maskz_sub_pd(hit, wy, _mm512_set1_pd(c.Y0));
+            __m256i column = _mm512_cvttpd_epi32(u), row = _mm512_cvttpd_epi32(v);
+            const __mmask8 within = _mm256_cmpgt_epi32_mask(column, _mm256_set1_epi32(-1)) &
+                                    _mm256_cmpgt_epi32_mask(row, _mm256_set1_epi32(-1)) &
+                                    _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(c.WindowWidth), column) &
+                                    _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(c.WindowHeight), row);
+            const __mmask8 painted = hit & within;
+            if (painted) {
+                column = _mm256_maskz_mov_epi32(painted, column), row = _mm256_maskz_mov_epi32(painted, row);
+                const int lastColumn = c.WindowWidth - 1, lastRow = c.WindowHeight - 1;
+                TTaps8 taps;
+                TapWeights8(taps, u, v);
+                const __m256i row1 =
+                    _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)), _mm256_set1_epi32(lastRow));
+                if (_mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(lastColumn)) == 0) {
+                    GatherPairs8(c.WindowPixels, c.WindowStride, column, row, taps.P00, taps.P10);
+                    GatherPairs8(c.WindowPixels, c.WindowStride, column, row1, taps.P01, taps.P11);
+                } else {
+                    // A lane on the last column is its own right neighbour.
+                    const __m256i column1 = _mm256_min_epi32(_mm256_add_epi32(column, _mm256_set1_epi32(1)),
+                                                             _mm256_set1_epi32(lastColumn));
+                    taps.P00 = Gather8(c.WindowPixels, c.WindowStride, column, row);
+                    taps.P10 = Gather8(c.WindowPixels, c.WindowStride, column1, row);
+                    taps.P01 = Gather8(c.WindowPixels, c.WindowStride, column, row1);
+                    taps.P11 = Gather8(c.WindowPixels, c.WindowStride, column1, row1);
+                }
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m256i sum = _mm256_min_epi32(
+                        _mm256_add_epi32(channel[ch], TapBytes8(taps, ch + 1)), _mm256_set1_epi32(255));
+                    channel[ch] = _mm256_mask_blend_epi32(painted, channel[ch], sum);
+                }
+            }
+        }
+    }
+
+    const __m256i pixels = _mm256_or_si256(
+        _mm256_or_si256(PairEpi32(first.Alpha, second.Alpha), _mm256_slli_epi32(channel[0], 8)),
+        _mm256_or_si256(_mm256_slli_epi32(channel[1], 16), _mm256_slli_epi32(channel[2], 24)));
+    _mm256_mask_storeu_epi32(out, lanes, pixels);
+    written = pixels;
+    return true;
+}
+
+#undef VT_TARGET_AVX512
+
+} // namespace avx512
+
+#pragma GCC diagnostic pop
+
+#endif
