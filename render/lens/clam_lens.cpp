@@ -185,24 +185,33 @@ template <class Visit>
 struct TFourBitPlotter {
     std::uint8_t* Bits;
     int Stride, Columns, Rows;
+    int RowOrigin, ColumnOrigin; ///< of a window (0 for a whole mask)
 
     explicit TFourBitPlotter(const TMaskTarget& mask)
         : Bits(mask.Bits), Stride(mask.Stride),
           Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8 * mask.Stride : 0),
-          Rows(Columns != 0 ? mask.Rows : 0) {}
+          Rows(Columns != 0 ? mask.Rows : 0), RowOrigin(mask.RowOrigin), ColumnOrigin(8 * mask.ByteOrigin) {}
 
+    /// The window's first and last rows and columns (origin and size together) fit an int.
     static bool Fits(const TMaskTarget& mask) {
-        return mask.Stride >= 0 && mask.Rows >= 0 && mask.Stride < (1 << 27) &&
+        return mask.Stride >= 0 && mask.Rows >= 0 && mask.RowOrigin >= 0 && mask.ByteOrigin >= 0 &&
+               static_cast<long long>(mask.Stride) + mask.ByteOrigin < (1 << 27) &&
+               static_cast<long long>(mask.Rows) + mask.RowOrigin < (1LL << 30) &&
                static_cast<long long>(mask.Stride) * mask.Rows < (1LL << 31);
     }
 
     [[gnu::target("avx2")]] void operator()(const int* rowsIn, const int* colsIn, int count) const {
-        const __m128i row = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsIn));
-        const __m128i col = _mm_load_si128(reinterpret_cast<const __m128i*>(colsIn));
-        const __m128i minusOne = _mm_set1_epi32(-1);
-        const __m128i inside = _mm_and_si128(
-            _mm_and_si128(_mm_cmpgt_epi32(col, minusOne), _mm_cmpgt_epi32(_mm_set1_epi32(Columns), col)),
-            _mm_and_si128(_mm_cmpgt_epi32(row, minusOne), _mm_cmpgt_epi32(_mm_set1_epi32(Rows), row)));
+        // Relative to the window; a lane far outside may wrap, but is tested before subtracting.
+        const __m128i rowAbs = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsIn));
+        const __m128i colAbs = _mm_load_si128(reinterpret_cast<const __m128i*>(colsIn));
+        const __m128i inWindow = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(colAbs, _mm_set1_epi32(ColumnOrigin - 1)),
+                          _mm_cmpgt_epi32(_mm_set1_epi32(ColumnOrigin + Columns), colAbs)),
+            _mm_and_si128(_mm_cmpgt_epi32(rowAbs, _mm_set1_epi32(RowOrigin - 1)),
+                          _mm_cmpgt_epi32(_mm_set1_epi32(RowOrigin + Rows), rowAbs)));
+        const __m128i row = _mm_sub_epi32(rowAbs, _mm_set1_epi32(RowOrigin));
+        const __m128i col = _mm_sub_epi32(colAbs, _mm_set1_epi32(ColumnOrigin));
+        const __m128i inside = inWindow;
         int plotted = avx2::BitsEpi32(inside) & ((1 << count) - 1);
         if (plotted == 0) return;
         alignas(16) int offset[4], bit[4];
@@ -228,7 +237,8 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                          ? 4
                          : (object.VertexCount > kMaxRibs ? kMaxRibs : TruncToInt(object.VertexCount));
     const int L = TruncToInt(M + 1);
-    if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1}, 2 * static_cast<std::size_t>(ribs)))
+    if (!lens.Acquire(TRimLayout::CenteredBox(L, TruncToInt(object.CenterX), TruncToInt(object.CenterY)),
+                      2 * static_cast<std::size_t>(ribs)))
         return;
     lens.Decorate();
     lens.DeferRefraction(L + 2);
@@ -327,6 +337,5 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
             }
         });
     });
-    const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
-    lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
+    lens.ApplyRim();
 }

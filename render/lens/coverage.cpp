@@ -14,8 +14,9 @@ void BuildBitCountTable(TLensRenderState& state) {
 }
 
 void PlotMaskBit(TLensRenderState& state, int row, int col, const TMaskTarget& mask) {
-    // Floor division: negative columns belong to the bytes left of the mask.
-    const int byte = col >= 0 ? col / 8 : -((-col + 7) / 8);
+    // Floor division: negative columns belong to the bytes left of the mask (an arithmetic
+    // shift, which also takes the lowest int without overflowing).
+    const int byte = col >> 3;
     const int bit = col & 7;
     if (state.ZBuffer != nullptr) {
         const long long zr =

@@ -261,27 +261,77 @@ inline __m128d LanesNegLow(double v) { return _mm_xor_pd(_mm_set1_pd(v), _mm_set
 inline __m128d LanesNegHigh(double v) { return _mm_xor_pd(_mm_set1_pd(v), _mm_set_pd(-0.0, 0.0)); }
 
 /// Sets the bits of the two lanes' points (row, col) in lane order.
-inline void PlotLanes(const TMaskBits& bits, __m128i rows, __m128i cols) {
+[[gnu::always_inline]] inline void PlotLanes(const TMaskBits& bits, __m128i rows, __m128i cols) {
     bits.Plot(_mm_cvtsi128_si32(rows), _mm_cvtsi128_si32(cols));
     bits.Plot(_mm_cvtsi128_si32(_mm_srli_si128(rows, 4)), _mm_cvtsi128_si32(_mm_srli_si128(cols, 4)));
 }
 
+/// The mask rows and columns a plot can set: those of the mask's window.
+struct TPlotWindow {
+    long long Row0, Row1, Col0, Col1; ///< rows Row0 .. Row1 - 1, columns Col0 .. Col1 - 1
+
+    explicit TPlotWindow(const TMaskTarget& mask)
+        : Row0(mask.RowOrigin), Row1(static_cast<long long>(mask.RowOrigin) + mask.Rows),
+          Col0(8LL * mask.ByteOrigin), Col1(8LL * (static_cast<long long>(mask.ByteOrigin) + mask.Stride)) {}
+    bool Misses(long long rowLo, long long rowHi, long long colLo, long long colHi) const {
+        return rowHi < Row0 || rowLo >= Row1 || colHi < Col0 || colLo >= Col1;
+    }
+};
+
+/// The steps of a droplet arc in runs of up to kArcRun, run(us, ns, count) returning false to
+/// end the walk. Along the arc u never falls and n never rises, so a run's first and last
+/// steps bound every step of it.
+inline constexpr int kArcRun = 32;
+template <class Run> void WalkDropletArcRuns(int r, int lowerBound, Run&& run) {
+    int us[kArcRun], ns[kArcRun];
+    int count = 0;
+    bool going = true;
+    WalkDropletArc(r, lowerBound, [&](int u, int n) {
+        us[count] = u, ns[count] = n;
+        if (++count == kArcRun) going = run(us, ns, count), count = 0;
+        return going;
+    });
+    if (going && count > 0) run(us, ns, count);
+}
+
+/// Lowest and highest of a monotonic table column over indices lo .. hi.
+inline void ColumnRange(const std::vector<double>& column, int lo, int hi, double& low, double& high) {
+    low = std::min(column[lo], column[hi]), high = std::max(column[lo], column[hi]);
+}
+
+/// Bounds of x = ±p − q and y = (±p′ + q′)·squeeze over both signs, p and p′ from the columns
+/// of `signed` over its indices i0 .. i1 and q, q′ from those of `plain` over j0 .. j1 (the
+/// turned points; unturned ones are x = ±p, y = q′·squeeze). Every column is monotonic in
+/// its index and each operation is monotonic in its operands, so the corners bound the
+/// values the lanes compute, bit for bit.
+template <bool Turns, bool Squeezes>
+void SeparableRange(const TMappedAxis& sign, int i0, int i1, const TMappedAxis& plain, int j0, int j1,
+                    double squeeze, double& xLo, double& xHi, double& yLo, double& yHi) {
+    double pLo, pHi, qLo, qHi;
+    if constexpr (Turns) {
+        ColumnRange(sign.Cos, i0, i1, pLo, pHi), ColumnRange(plain.Sin, j0, j1, qLo, qHi);
+        xLo = std::min(pLo - qHi, -pHi - qHi), xHi = std::max(pHi - qLo, -pLo - qLo);
+        ColumnRange(sign.Sin, i0, i1, pLo, pHi), ColumnRange(plain.Cos, j0, j1, qLo, qHi);
+        yLo = std::min(pLo + qLo, -pHi + qLo), yHi = std::max(pHi + qHi, -pLo + qHi);
+    } else {
+        ColumnRange(sign.Value, i0, i1, pLo, pHi), ColumnRange(plain.Value, j0, j1, qLo, qHi);
+        xLo = std::min(pLo, -pHi), xHi = std::max(pHi, -pLo);
+        yLo = qLo, yHi = qHi;
+    }
+    if constexpr (Squeezes) yLo *= squeeze, yHi *= squeeze;
+}
+
 /// A head mask ring straight into the bits (no depth buffer), both points of an arc step in
 /// the two lanes of the same operations as MapSeparable; the tables are Bounded, so a lane's
-/// truncation is TruncToInt's.
+/// truncation is TruncToInt's. A run of steps whose points all fall beside the mask's window
+/// is passed over.
 template <bool Turns, bool Squeezes>
-void PlotHeadRingBits(const TMaskBits& bits, double ring, const TDropletMapping& mapping, const THeadTables& t,
-                      int maskX, int maskY) {
+void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double ring, const TDropletMapping& mapping,
+                      const THeadTables& t, int maskX, int maskY) {
     const int size = std::min(t.X.Size(), t.Y.Size());
     const __m128i mx = _mm_set1_epi32(maskX), my = _mm_set1_epi32(maskY);
     const __m128d squeeze = _mm_set1_pd(mapping.Squeeze);
-    WalkDropletArc(TruncToInt(ring), 0, [&](int u, int n) {
-        if (u >= size || n >= size) { // beyond the tables: the literal mapping
-            double x, y;
-            mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-            mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-            return true;
-        }
+    const auto plotStep = [&](int u, int n) {
         __m128d x, y;
         if constexpr (Turns) {
             x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
@@ -291,25 +341,72 @@ void PlotHeadRingBits(const TMaskBits& bits, double ring, const TDropletMapping&
         }
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_add_epi32(my, _mm_cvttpd_epi32(y)), _mm_add_epi32(mx, _mm_cvttpd_epi32(x)));
+    };
+    WalkDropletArcRuns(TruncToInt(ring), 0, [&](const int* us, const int* ns, int count) {
+        const int uLast = us[count - 1], nFirst = ns[0];
+        if (uLast < size && nFirst < size) {
+            double xLo, xHi, yLo, yHi;
+            SeparableRange<Turns, Squeezes>(t.X, us[0], uLast, t.Y, ns[count - 1], nFirst, mapping.Squeeze, xLo,
+                                            xHi, yLo, yHi);
+            if (window.Misses(maskY + static_cast<long long>(TruncToInt(yLo)),
+                              maskY + static_cast<long long>(TruncToInt(yHi)),
+                              maskX + static_cast<long long>(TruncToInt(xLo)),
+                              maskX + static_cast<long long>(TruncToInt(xHi))))
+                return true;
+            for (int k = 0; k < count; ++k)
+                plotStep(us[k], ns[k]);
+            return true;
+        }
+        for (int k = 0; k < count; ++k) {
+            const int u = us[k], n = ns[k];
+            if (u >= size || n >= size) { // beyond the tables: the literal mapping
+                double x, y;
+                mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+                mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            } else {
+                plotStep(u, n);
+            }
+        }
         return true;
     });
 }
 
+/// Whether no step of an unbent tail walk after the step (u, n) can reach the window: its
+/// points' rows (columns) move one way as u grows, by the same monotonic operations as the
+/// tables' (beyond the tables too), so the later steps, with u at least this one's and n
+/// between lowerBound and this one's, lie beyond the window when the bound at this u does.
+template <bool Turns, bool Squeezes>
+bool TailLeavesWindow(const TTailTables& t, const TDropletMapping& mapping, const TPlotWindow& window, int u, int n,
+                      int lowerBound, int maskX, int maskY) {
+    const int size = static_cast<int>(t.A.size());
+    const int nLow = std::max(lowerBound, 0);
+    if (u >= size || n >= size || nLow > n) return false;
+    double xLo, xHi, yLo, yHi;
+    SeparableRange<Turns, Squeezes>(t.MappedA, nLow, n, t.MappedS, u, u, mapping.Squeeze, xLo, xHi, yLo, yHi);
+    const int rowLo = TruncToInt(maskY + yLo), rowHi = TruncToInt(maskY + yHi);
+    const int colLo = TruncToInt(maskX + xLo), colHi = TruncToInt(maskX + xHi);
+    if constexpr (Turns) {
+        // y grows with u where the turn's cosine is positive, x falls where its sine is.
+        if (mapping.CosT >= 0 ? rowLo >= window.Row1 : rowHi < window.Row0) return true;
+        return mapping.SinT >= 0 ? colHi < window.Col0 : colLo >= window.Col1;
+    } else {
+        // y = s (scaled) grows with u; x depends on n alone.
+        return rowLo >= window.Row1 || colHi < window.Col0 || colLo >= window.Col1;
+    }
+}
+
 /// A tail mask ring straight into the bits (no depth buffer): an unbent arc step's two points
 /// in lanes as PlotHeadRingBits, a bent one (Skew) through the mapping as WalkTailRingMapped.
+/// A run of unbent steps within the tail whose points all fall beside the window is passed
+/// over, and an unbent walk ends once every later step lies beyond the window.
 template <bool Turns, bool Squeezes>
-void PlotTailRingBits(const TMaskBits& bits, double ring2, int lowerBound, const TDropletMapping& mapping,
-                      const TTailTables& t, int maskX, int maskY) {
+void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double ring2, int lowerBound,
+                      const TDropletMapping& mapping, const TTailTables& t, int maskX, int maskY) {
     const int size = static_cast<int>(t.A.size());
+    const bool unbent = t.Skew == 0;
     const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
     const auto plot = [&](double x, double y) { bits.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x)); };
-    WalkDropletArc(TruncToInt(ring2), lowerBound, [&](int u, int n) {
-        if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
-        if (t.Skip[n]) return false;
-        if (t.Bend[u] != 0) {
-            EmitBentTailStep(t, mapping, u, n, plot);
-            return true;
-        }
+    const auto plotStep = [&](int u, int n) {
         __m128d x, y;
         if constexpr (Turns) {
             x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
@@ -319,6 +416,34 @@ void PlotTailRingBits(const TMaskBits& bits, double ring2, int lowerBound, const
         }
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
+    };
+    WalkDropletArcRuns(TruncToInt(ring2), lowerBound, [&](const int* us, const int* ns, int count) {
+        const int uFirst = us[0], uLast = us[count - 1], nFirst = ns[0], nLast = ns[count - 1];
+        // n never rises and u never falls: the last step inside the tail and the bend's size
+        // growing with u settle the whole run.
+        if (uLast < size && nFirst < size && !t.Skip[nLast] && t.Bend[uFirst] == 0 && t.Bend[uLast] == 0) {
+            double xLo, xHi, yLo, yHi;
+            SeparableRange<Turns, Squeezes>(t.MappedA, nLast, nFirst, t.MappedS, uFirst, uLast, mapping.Squeeze,
+                                            xLo, xHi, yLo, yHi);
+            if (!window.Misses(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
+                               TruncToInt(maskX + xHi)))
+                for (int k = 0; k < count; ++k)
+                    plotStep(us[k], ns[k]);
+            return !(unbent && TailLeavesWindow<Turns, Squeezes>(t, mapping, window, uLast, nLast, lowerBound,
+                                                                 maskX, maskY));
+        }
+        for (int k = 0; k < count; ++k) {
+            const int u = us[k], n = ns[k];
+            if (u >= size || n >= size) {
+                if (!EmitLiteralTailStep(t, mapping, u, n, plot)) return false;
+                continue;
+            }
+            if (t.Skip[n]) return false;
+            if (t.Bend[u] != 0)
+                EmitBentTailStep(t, mapping, u, n, plot);
+            else
+                plotStep(u, n);
+        }
         return true;
     });
 }
@@ -339,15 +464,15 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const double M = lens.M;
     const double h = 1 + object.Height / 300;
     const int T = TruncToInt(M * h + 0.5), R = TruncToInt(M);
-    if (!lens.Acquire(TRimLayout{(2 * T + 1) * 4, 2 * T + 2, 2 * T + 1})) return;
+    const double cx = object.CenterX, cy = object.CenterY;
+    const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
+    if (!lens.Acquire(TRimLayout::CenteredBox(T, cxi, cyi))) return;
     lens.Decorate();
     lens.DeferRefraction(T + 2);
 
     const double skew = object.Skew / 1000;
     const TDropletMapping mapping{lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
                                   DropletSqueeze(object.Proportion2)};
-    const double cx = object.CenterX, cy = object.CenterY;
-    const int cxi = TruncToInt(cx), cyi = TruncToInt(cy);
     const auto ringPosition = [&](double rho) { return M > 1 ? rho / (M - 1) : 0; };
     const bool literal = state.LiteralKernels;
     const double head = 4 * M - 13;
@@ -429,7 +554,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         } else if (ringState.ZBuffer == nullptr && headLanes) {
             WithMappingKind(mapping, [&](auto turns, auto squeezes) {
                 PlotHeadRingBits<decltype(turns)::value, decltype(squeezes)::value>(
-                    TMaskBits(mask), 2 * rho + 0.5, mapping, *headTables, maskX, maskY);
+                    TMaskBits(mask), TPlotWindow(mask), 2 * rho + 0.5, mapping, *headTables, maskX, maskY);
             });
         } else
             WithMaskPlot(ringState, mask, [&](auto&& plot) {
@@ -457,7 +582,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         } else if (ringState.ZBuffer == nullptr && tailLanes) {
             WithMappingKind(mapping, [&](auto turns, auto squeezes) {
                 PlotTailRingBits<decltype(turns)::value, decltype(squeezes)::value>(
-                    TMaskBits(mask), 2 * rho, bound, mapping, *tailTables, maskX, maskY);
+                    TMaskBits(mask), TPlotWindow(mask), 2 * rho, bound, mapping, *tailTables, maskX, maskY);
             });
         } else
             WithMaskPlot(ringState, mask, [&](auto&& plot) {
@@ -466,5 +591,5 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                 });
             });
     }, costs);
-    lens.ApplyRim(2 * T + 1, 2 * T + 1, cyi - T, cxi - T, 2 * T + 1, 2 * T + 2);
+    lens.ApplyRim();
 }

@@ -29,9 +29,14 @@ class TMaskPlotter {
             if (Depth < stored) return;
             stored = Depth;
         }
-        // Columns left of the mask (negative) are outside, as their floored byte is.
-        if (Mask.Bits == nullptr || col < 0 || col / 8 >= Mask.Stride || row < 0 || row >= Mask.Rows) return;
-        Mask.Bits[static_cast<std::ptrdiff_t>(row) * Mask.Stride + col / 8] |=
+        // Columns left of the mask (negative) are outside, as their floored byte is; a window
+        // starts on a byte, so a column's bit is the same in it.
+        const unsigned r = static_cast<unsigned>(row) - static_cast<unsigned>(Mask.RowOrigin);
+        const unsigned c = static_cast<unsigned>(col) - 8u * static_cast<unsigned>(Mask.ByteOrigin);
+        if (Mask.Bits == nullptr || col < 0 || row < 0 || r >= static_cast<unsigned>(Mask.Rows) ||
+            c >= 8u * static_cast<unsigned>(Mask.Stride))
+            return;
+        Mask.Bits[static_cast<std::ptrdiff_t>(r) * Mask.Stride + (c >> 3)] |=
             static_cast<std::uint8_t>(1u << (col & 7));
     }
 
@@ -52,17 +57,22 @@ class TMaskBits {
         : Bits(mask.Bits), Stride(mask.Stride),
           Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8u * static_cast<unsigned>(mask.Stride)
                                                                             : 0u),
-          Rows(Columns != 0 ? static_cast<unsigned>(mask.Rows) : 0u) {}
+          Rows(Columns != 0 ? static_cast<unsigned>(mask.Rows) : 0u), RowOrigin(static_cast<unsigned>(mask.RowOrigin)),
+          ColumnOrigin(8u * static_cast<unsigned>(mask.ByteOrigin)) {}
 
+    /// A window of a mask lies inside it (origin + size below 2^31), so a negative row or
+    /// column wraps far beyond the window's size.
     void Plot(int row, int col) const {
-        if (static_cast<unsigned>(col) >= Columns || static_cast<unsigned>(row) >= Rows) return;
-        Bits[static_cast<std::ptrdiff_t>(row) * Stride + (col >> 3)] |= static_cast<std::uint8_t>(1u << (col & 7));
+        const unsigned r = static_cast<unsigned>(row) - RowOrigin, c = static_cast<unsigned>(col) - ColumnOrigin;
+        if (c >= Columns || r >= Rows) return;
+        Bits[static_cast<std::ptrdiff_t>(r) * Stride + (c >> 3)] |= static_cast<std::uint8_t>(1u << (c & 7));
     }
 
   private:
     std::uint8_t* Bits;
     std::ptrdiff_t Stride;
     unsigned Columns, Rows;
+    unsigned RowOrigin, ColumnOrigin;
 };
 
 /// walk(plot) with plot(row, col) setting mask bits as PlotMaskBit does: straight into the bits

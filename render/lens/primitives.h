@@ -46,10 +46,14 @@ struct TRefractInput {
 };
 
 /// A 1-bit supersampled mask: Rows rows of Stride bytes, least significant bit first.
+/// A window of a larger mask starts at mask row RowOrigin and byte ByteOrigin: bits outside
+/// it are dropped (only the optimised plotters of mask_plotter.h take windows).
 struct TMaskTarget {
     std::uint8_t* Bits = nullptr;
     int Stride = 0;
     int Rows = 0;
+    int RowOrigin = 0;
+    int ByteOrigin = 0;
 };
 
 /// Outline walkers: mode >= 0 refracts the visited pixels, mode < 0 plots mask bits.

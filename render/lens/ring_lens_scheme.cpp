@@ -143,7 +143,21 @@ bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
         if (!Window) return false;
         State.WindowSize = side;
     }
-    if (HighQualityRim) {
+    Rim = rim;
+    if (HighQualityRim && rim.Windowed && !State.LiteralKernels) {
+        if (rim.MaskRows <= 0 || rim.Stride <= 0 || rim.CoverageRows <= 0) return false;
+        const TImageView output = Frame.DestinationView();
+        MaskWindow = RimWindow(output.Width, output.Height, rim.Row0, rim.Col0, std::min(rim.BoxRows, rim.CoverageRows),
+                               rim.BoxCols, std::min(rim.BoxRows, rim.MaskRows / 4), rim.BoxCols - 1, rim.Stride);
+        if (MaskWindow.Empty()) return true; // nothing of the box inside the frame
+        const int rows = static_cast<int>(MaskWindow.I1 - MaskWindow.I0);
+        const int stride = static_cast<int>(MaskWindow.K1 - MaskWindow.K0);
+        MaskBits = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(4 * rows) * stride);
+        Coverage = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rows) * stride);
+        if (!MaskBits || !Coverage) return false;
+        Mask = TMaskTarget{MaskBits.get(), stride, 4 * rows, static_cast<int>(4 * MaskWindow.I0),
+                           static_cast<int>(MaskWindow.K0)};
+    } else if (HighQualityRim) {
         if (rim.MaskRows <= 0 || rim.Stride <= 0 || rim.CoverageRows <= 0) return false;
         MaskBits = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.MaskRows) * rim.Stride);
         Coverage = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.CoverageRows) * rim.Stride);
@@ -371,19 +385,43 @@ void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col
     } else {
         // Only the coverage the edge below reads: rows and column pairs inside the frame (a
         // lens hanging over the frame's edge reduces no mask beside it).
-        const long long i0 = std::max(0LL, -static_cast<long long>(row0));
-        const long long i1 =
-            std::min<long long>({reduceRows, rows, static_cast<long long>(output.Height) - row0});
-        const long long k0 = std::max(0LL, (1 - static_cast<long long>(col0)) / 2);
-        const long long k1 =
-            std::min<long long>({(cols + 1) / 2, (static_cast<long long>(output.Width) - col0) / 2,
-                                 (reduceCols + 1) / 2, Mask.Stride});
-        if (i1 > i0 && k1 > k0)
-            DownsampleMask(State, static_cast<int>(i1 - i0), static_cast<int>(2 * (k1 - k0)), Mask.Stride,
-                           Mask.Bits + 4 * i0 * Mask.Stride + k0, Coverage.get() + i0 * Mask.Stride + k0);
+        const TRimWindow w =
+            RimWindow(output.Width, output.Height, row0, col0, rows, cols, reduceRows, reduceCols, Mask.Stride);
+        if (!w.Empty())
+            DownsampleMask(State, static_cast<int>(w.I1 - w.I0), static_cast<int>(2 * (w.K1 - w.K0)), Mask.Stride,
+                           Mask.Bits + 4 * w.I0 * Mask.Stride + w.K0, Coverage.get() + w.I0 * Mask.Stride + w.K0);
     }
     ApplyCoverage(State, row0, rows, col0, cols, output, State.BackgroundCopy, Coverage.get(), Mask.Stride,
                   State.CutAlpha && Frame.FirstObject != 0);
+}
+
+void TRingLensScheme::ApplyRim() {
+    if (!HighQualityRim) return;
+    if (!Rim.Windowed || State.LiteralKernels) {
+        ApplyRim(Rim.BoxRows, Rim.BoxCols - 1, static_cast<int>(Rim.Row0), static_cast<int>(Rim.Col0), Rim.BoxRows,
+                 Rim.BoxCols);
+        return;
+    }
+    // The window holds every row and column pair of the box that lies inside the frame, the
+    // only ones the edge touches; the coverage beyond it would be reduced from bits never read.
+    if (MaskWindow.Empty()) return;
+    const int rows = static_cast<int>(MaskWindow.I1 - MaskWindow.I0);
+    const int cols = static_cast<int>(2 * (MaskWindow.K1 - MaskWindow.K0));
+    DownsampleMask(State, rows, cols, Mask.Stride, Mask.Bits, Coverage.get());
+    ApplyCoverage(State, static_cast<int>(Rim.Row0 + MaskWindow.I0), rows, static_cast<int>(Rim.Col0 + 2 * MaskWindow.K0),
+                  cols, Frame.DestinationView(), State.BackgroundCopy, Coverage.get(), Mask.Stride,
+                  State.CutAlpha && Frame.FirstObject != 0);
+}
+
+TRimWindow RimWindow(int width, int height, long long row0, long long col0, int rows, int cols, int reduceRows,
+                     int reduceCols, int stride) {
+    TRimWindow w;
+    w.I0 = std::max(0LL, -row0);
+    w.I1 = std::min<long long>({reduceRows, rows, static_cast<long long>(height) - row0});
+    w.K0 = std::max(0LL, (1 - col0) / 2);
+    w.K1 = std::min<long long>({(cols + 1) / 2, (static_cast<long long>(width) - col0) / 2, (reduceCols + 1) / 2,
+                                stride});
+    return w;
 }
 
 TRingLensScheme::~TRingLensScheme() {

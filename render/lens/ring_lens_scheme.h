@@ -53,7 +53,33 @@ struct TRimLayout {
     int MaskRows = 0;
     int Stride = 0;
     int CoverageRows = 0;
+    /// Set by CenteredBox: the box ApplyRim() antialiases is known up front, so the optimised
+    /// path keeps only the mask and coverage inside the frame (the rest is never read).
+    bool Windowed = false;
+    long long Row0 = 0, Col0 = 0;
+    int BoxRows = 0, BoxCols = 0;
+
+    /// The box of 2·half + 1 pixel rows and 2·half + 2 columns around the truncated centre
+    /// (cxi, cyi), its mask of 4 sub-pixel rows per pixel row and its coverage.
+    static TRimLayout CenteredBox(int half, int cxi, int cyi) {
+        TRimLayout rim{(2 * half + 1) * 4, 2 * half + 2, 2 * half + 1};
+        rim.Windowed = true;
+        rim.Row0 = static_cast<long long>(cyi) - half, rim.Col0 = static_cast<long long>(cxi) - half;
+        rim.BoxRows = 2 * half + 1, rim.BoxCols = 2 * half + 2;
+        return rim;
+    }
 };
+
+/// The part of a rim box that the antialiased edge reads: coverage rows I0 .. I1 - 1 (mask
+/// rows four times those) and coverage bytes K0 .. K1 - 1 (column pairs), inside the frame.
+struct TRimWindow {
+    long long I0 = 0, I1 = 0, K0 = 0, K1 = 0;
+    bool Empty() const { return I1 <= I0 || K1 <= K0; }
+};
+/// The window of a box of rows × cols pixels from (col0, row0) whose mask reduces
+/// reduceRows × reduceCols, with a mask and coverage of `stride` bytes per row.
+TRimWindow RimWindow(int width, int height, long long row0, long long col0, int rows, int cols, int reduceRows,
+                     int reduceCols, int stride);
 
 /// Light kinds 1..17 split into the sprite drawn into the input and the one
 /// painted into the window image.
@@ -124,6 +150,8 @@ class TRingLensScheme {
     void SetMaskCenter(int maskX, int maskY);
     /// Reduces the mask and antialiases the box (rows × cols pixels from (col0, row0)).
     void ApplyRim(int reduceRows, int reduceCols, int row0, int col0, int rows, int cols);
+    /// The same over the box of a CenteredBox layout (its whole mask reduced).
+    void ApplyRim();
 
     // What the shape walks need.
     TLensRenderState& State;
@@ -159,12 +187,16 @@ class TRingLensScheme {
     TLightSprites Sprites;
     bool HighQualityRim = false;
     bool InputTouched = false;
+    TRimLayout Rim;
+    TRimWindow MaskWindow; ///< what the mask holds of a windowed layout
     TPageBuffer<std::uint8_t> Background, OriginalBackup, Window, MaskBits, Coverage;
     TPageBuffer<double> Scratch;
 };
 
 template <class Plot>
 void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs) {
+    // A window wholly beside the frame: no bit would be read, and no depth to keep.
+    if (Mask.Bits == nullptr && State.ZBuffer == nullptr) return;
     const int parts = MaskThreads(rings.size());
     std::vector<TPageBuffer<std::uint8_t>> masks;
     const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
@@ -180,7 +212,8 @@ void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plo
     const std::vector<std::size_t> bounds = SplitRings(rings, costs, parts);
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
-        const TMaskTarget mask = part == 0 ? Mask : TMaskTarget{masks[part - 1].get(), Mask.Stride, Mask.Rows};
+        TMaskTarget mask = Mask;
+        if (part > 0) mask.Bits = masks[part - 1].get();
         for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
             plot(rings[i], local, mask);
     });

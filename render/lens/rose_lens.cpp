@@ -21,7 +21,8 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     if (!lens.Prepare(object.RotationX)) return;
     const double M = lens.M;
     const int L = TruncToInt(M);
-    if (!lens.Acquire(TRimLayout{8 * L + 4, 2 * L + 2, 2 * L + 1})) return;
+    const int cxi = TruncToInt(object.CenterX), cyi = TruncToInt(object.CenterY);
+    if (!lens.Acquire(TRimLayout::CenteredBox(L, cxi, cyi))) return;
     lens.Decorate();
     lens.DeferRefraction(L + 2);
 
@@ -29,7 +30,6 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     // like every lens; only the petals turn the other way.
     const TPetals petals{object.VertexCount, -lens.Theta, object.Amplitude, object.RoseType2 != 0};
     const TRoseScales scales{lens.ScaleX < 1 ? lens.ScaleX : 1, lens.ScaleY < 1 ? lens.ScaleY : 1};
-    const int cxi = TruncToInt(object.CenterX), cyi = TruncToInt(object.CenterY);
 
     std::vector<double> rings;
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5)
@@ -59,5 +59,5 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                             [&](int dx, int dy) { plot(maskY + dy, maskX + dx); });
         });
     });
-    lens.ApplyRim(2 * L + 1, 2 * L + 1, cyi - L, cxi - L, 2 * L + 1, 2 * L + 2);
+    lens.ApplyRim();
 }

@@ -2,6 +2,7 @@
 // same bits in every frame, depth buffer and mask, over randomised parameters.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -122,6 +123,48 @@ TEST(LiteralKernels, ShapeRingsOnSeveralThreadsLeaveTheLiteralFrame) {
         }
 }
 
+TEST(LiteralKernels, ShapesOverEveryEdgeOfTheFrameLeaveTheLiteralFrame) {
+    // The optimised rim masks keep only what lies inside the frame and pass over the runs of
+    // a walk, or its rest, that fall beside it: lenses larger than the frame, turned every way
+    // and hanging over each edge and corner, so that walks leave and enter it on every side.
+    struct TShape {
+        TObjectRenderer Render;
+        int Type;
+    };
+    const TShape shapes[] = {{RenderDropletLens, 4}, {RenderClamLens, 5}, {RenderRoseLens, 6}};
+    const double edges[][2] = {{-0.3, 0.5}, {1.3, 0.5}, {0.5, -0.3}, {0.5, 1.3}, {-0.2, -0.2}, {1.2, 1.2},
+                               {0.5, 0.5}};
+    TDraw next(99);
+    TWorkerPool two(2);
+    for (const TShape& shape : shapes)
+        for (const auto& edge : edges)
+            for (int turn = 0; turn < 8; ++turn) {
+                SCOPED_TRACE("type " + std::to_string(shape.Type) + " at (" + std::to_string(edge[0]) + ", " +
+                             std::to_string(edge[1]) + "), turn " + std::to_string(turn));
+                constexpr int kWidth = 64, kHeight = 48;
+                TObjectParams o = DefaultObject(shape.Type, kWidth, kHeight);
+                o.CenterX = edge[0] * kWidth + next(-3, 3), o.CenterY = edge[1] * kHeight + next(-3, 3);
+                o.Size = next(600, 1100), o.Height = next(0, 1000);
+                o.Skew = next.Chance(0.5) ? 0 : next(-1000, 1000);
+                o.RotationX = turn * 45 + (turn % 2 == 0 ? 0 : next(-20, 20));
+                o.Proportion = next.Chance(0.5) ? 0 : next(-1000, 1000);
+                o.Proportion2 = next.Chance(0.5) ? 0 : next(-1000, 1000);
+                o.Cubature = next(0, 1200), o.ZigZag = next(0, 1), o.VertexCount = std::trunc(next(3, 13));
+                o.Amplitude = next(0, 1), o.RoseType2 = next.Chance(0.5);
+                std::vector<std::uint8_t> frames[3];
+                TWorkerPool* pools[3] = {nullptr, nullptr, &two};
+                for (int run = 0; run < 3; ++run) {
+                    TLensFrame f(kWidth, kHeight);
+                    TLensRenderState s = DefaultState(1);
+                    s.LiteralKernels = run == 0, s.Workers = pools[run];
+                    shape.Render(s, f.Buffers(true), o);
+                    frames[run] = f.Output;
+                }
+                EXPECT_TRUE(frames[1] == frames[0]);
+                EXPECT_TRUE(frames[2] == frames[0]);
+            }
+}
+
 TEST(LiteralKernels, MaskPlotterSetsTheSameBitsAndDepthsAsPlotMaskBit) {
     TDraw next(7);
     constexpr int kRows = 40, kStride = 5, kZRows = 44, kZColumns = 48;
@@ -156,6 +199,38 @@ TEST(LiteralKernels, MaskPlotterSetsTheSameBitsAndDepthsAsPlotMaskBit) {
         }
         EXPECT_EQ(bits[0], bits[1]);
         EXPECT_EQ(zbuffer[0], zbuffer[1]);
+    }
+}
+
+TEST(LiteralKernels, MaskWindowsHoldTheBitsOfTheirPartOfTheMask) {
+    // A window of a mask (a byte-aligned block of it) takes exactly the bits PlotMaskBit sets in
+    // that block of the whole mask, for points anywhere, the int range's ends included.
+    constexpr int kRows = 40, kStride = 6;
+    TDraw next(31);
+    for (int round = 0; round < 20; ++round) {
+        const int row0 = static_cast<int>(next(0, kRows)), byte0 = static_cast<int>(next(0, kStride));
+        const int rows = 1 + static_cast<int>(next(0, kRows - row0)), stride = 1 + static_cast<int>(next(0, kStride - byte0));
+        SCOPED_TRACE("window of " + std::to_string(rows) + " x " + std::to_string(stride) + " at " +
+                     std::to_string(row0) + ", " + std::to_string(byte0));
+        TLensRenderState s;
+        std::vector<std::uint8_t> whole(kRows * kStride, 0), bits(rows * stride, 0), plotted(rows * stride, 0);
+        const TMaskTarget window{bits.data(), stride, rows, row0, byte0};
+        const TMaskTarget window2{plotted.data(), stride, rows, row0, byte0};
+        const TMaskBits fast(window);
+        const TMaskPlotter plotter(s, window2);
+        for (int i = 0; i < 400; ++i) {
+            int row = static_cast<int>(next(-8, kRows + 8)), col = static_cast<int>(next(-16, 8 * kStride + 16));
+            if (i % 50 == 0) row = i % 100 == 0 ? INT_MIN : INT_MAX;
+            if (i % 70 == 0) col = i % 140 == 0 ? INT_MIN : INT_MAX;
+            PlotMaskBit(s, row, col, TMaskTarget{whole.data(), kStride, kRows});
+            fast.Plot(row, col);
+            plotter.Plot(row, col);
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int k = 0; k < stride; ++k) {
+                EXPECT_EQ(bits[r * stride + k], whole[(row0 + r) * kStride + byte0 + k]) << r << ", " << k;
+                EXPECT_EQ(plotted[r * stride + k], whole[(row0 + r) * kStride + byte0 + k]) << r << ", " << k;
+            }
     }
 }
 
