@@ -91,12 +91,13 @@ struct TTaps4 {
     t.W01 = _mm256_mul_pd(s01, s01);
     t.W11 = _mm256_mul_pd(s11, s11);
     const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(t.W00, t.W10), t.W01), t.W11);
-    const __m256d scale = _mm256_and_pd(_mm256_cmp_pd(sum, _mm256_setzero_pd(), _CMP_NEQ_UQ),
-                                        _mm256_cmp_pd(sum, one, _CMP_NEQ_UQ));
-    t.W00 = _mm256_blendv_pd(t.W00, _mm256_div_pd(t.W00, sum), scale);
-    t.W10 = _mm256_blendv_pd(t.W10, _mm256_div_pd(t.W10, sum), scale);
-    t.W01 = _mm256_blendv_pd(t.W01, _mm256_div_pd(t.W01, sum), scale);
-    t.W11 = _mm256_blendv_pd(t.W11, _mm256_div_pd(t.W11, sum), scale);
+    // The scalar taps divide unless the sum is 0 or 1. Dividing by 1 is exact, and the sum is
+    // never 0: s00 + s11 = 2 up to a rounding, so one of the two squares is about 1 or more
+    // (a NaN position gives NaN either way). So every lane divides.
+    t.W00 = _mm256_div_pd(t.W00, sum);
+    t.W10 = _mm256_div_pd(t.W10, sum);
+    t.W01 = _mm256_div_pd(t.W01, sum);
+    t.W11 = _mm256_div_pd(t.W11, sum);
 }
 
 [[gnu::target("avx2")]] inline TTaps4 Taps(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
