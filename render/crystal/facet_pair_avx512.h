@@ -7,9 +7,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/crystal/facet_span.h"
+#include "render/lens/pixel_math.h"
 
 #define VT_LANES_AVX512 1
 
@@ -243,6 +245,81 @@ struct TTaps8 {
     _mm256_mask_storeu_epi32(out, lanes, pixels);
     written = pixels;
     return true;
+}
+
+/// Each lane's own channel of its pixel, the lanes of each half taking blue (byte 3), red
+/// (byte 1), green (byte 2) and blue.
+[[VT_TARGET_AVX512]] inline __m512d LaneChannelPd8(__m256i pixels) {
+    return _mm512_cvtepi32_pd(_mm256_and_si256(
+        _mm256_srlv_epi32(pixels, _mm256_setr_epi32(24, 8, 16, 24, 24, 8, 16, 24)), _mm256_set1_epi32(0xFF)));
+}
+
+/// The refracted colours of two canvas pixels, sampling (sampleX0, sampleY) and (sampleX1,
+/// sampleY), into their entries: each pixel's blue, red, green and blue again in four lanes,
+/// as the four-lane RefractLanes works them out.
+[[VT_TARGET_AVX512]] inline void RefractPair(const TFacetSpanPainter::TSetup& c, double sampleX0,
+                                             double sampleX1, double sampleY,
+                                             TFacetBlockColours::TEntry& first,
+                                             TFacetBlockColours::TEntry& second) {
+    // Source positions as the facet kernel forms them: blue keeps the fractional centre.
+    alignas(64) double x[8], y[8];
+    const double sampleX[2] = {sampleX0, sampleX1};
+    for (int half = 0; half < 2; ++half) {
+        double* hx = x + 4 * half;
+        double* hy = y + 4 * half;
+        hx[0] = c.CenterX + c.FracX + c.ShiftX + c.Magnification[0] * (sampleX[half] - c.CenterX - c.FracX);
+        hy[0] = c.CenterY + c.FracY + c.ShiftY + c.Magnification[0] * (sampleY - c.CenterY - c.FracY);
+        for (int k = 1; k < 3; ++k) {
+            hx[k] = c.CenterX + c.ShiftX + c.Magnification[k] * (sampleX[half] - c.CenterX);
+            hy[k] = c.CenterY + c.ShiftY + c.Magnification[k] * (sampleY - c.CenterY);
+        }
+        hx[3] = hx[0], hy[3] = hy[0];
+    }
+    const __m512d px = _mm512_load_pd(x), py = _mm512_load_pd(y);
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d tx = _mm512_roundscale_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d ty = _mm512_roundscale_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    // Reads clamp to the picture (TruncToInt's saturation and NaN as 0 included).
+    const __m256i column =
+        _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(tx, zero), _mm512_set1_pd(c.InputLastColumn)));
+    const __m256i row =
+        _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(ty, zero), _mm512_set1_pd(c.InputLastRow)));
+    TTaps8 t;
+    TapWeights8(t, px, py);
+    const __m256i row1 =
+        _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)), _mm256_set1_epi32(c.InputLastRow));
+    if (_mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(c.InputLastColumn)) == 0) {
+        GatherPairs8(c.InputPixels, c.InputStride, column, row, t.P00, t.P10);
+        GatherPairs8(c.InputPixels, c.InputStride, column, row1, t.P01, t.P11);
+    } else {
+        // A lane on the last column is its own right neighbour.
+        const __m256i column1 = _mm256_min_epi32(_mm256_add_epi32(column, _mm256_set1_epi32(1)),
+                                                 _mm256_set1_epi32(c.InputLastColumn));
+        t.P00 = Gather8(c.InputPixels, c.InputStride, column, row);
+        t.P10 = Gather8(c.InputPixels, c.InputStride, column1, row);
+        t.P01 = Gather8(c.InputPixels, c.InputStride, column, row1);
+        t.P11 = Gather8(c.InputPixels, c.InputStride, column1, row1);
+    }
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m512d v = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(t.W00, LaneChannelPd8(t.P00)),
+                                                                _mm512_mul_pd(t.W10, LaneChannelPd8(t.P10))),
+                                                  _mm512_mul_pd(t.W01, LaneChannelPd8(t.P01))),
+                                    _mm512_mul_pd(t.W11, LaneChannelPd8(t.P11)));
+    const __m512d tint =
+        _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(c.Tint)), _mm256_loadu_pd(c.Tint), 1);
+    alignas(32) int bytes[8], alphas[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), ClampBytes8(_mm512_add_pd(v, tint)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(alphas), _mm256_and_si256(t.P00, byte));
+    TFacetBlockColours::TEntry* entries[2] = {&first, &second};
+    for (int half = 0; half < 2; ++half) {
+        TFacetBlockColours::TEntry& e = *entries[half];
+        const int* b = bytes + 4 * half;
+        const int* a = alphas + 4 * half;
+        e.Colour[0] = static_cast<std::uint8_t>(b[1]);
+        e.Colour[1] = static_cast<std::uint8_t>(b[2]);
+        e.Colour[2] = static_cast<std::uint8_t>(b[0]);
+        e.Alpha = static_cast<std::uint8_t>(ClampByte(std::max({a[0], a[1], a[2]}) + c.TintAlpha));
+    }
 }
 
 #undef VT_TARGET_AVX512

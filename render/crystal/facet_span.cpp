@@ -332,6 +332,13 @@ PaintPairAt(const TSetup& c, int k0, double rowTerm, double dx0, double dx1, dou
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(written), pixels);
     return true;
 }
+
+/// The refracted colours of two neighbouring canvas pixels in one pass of eight lanes.
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2"), gnu::noinline]] void
+RefractPairAt(const TSetup& c, double sampleX0, double sampleX1, double sampleY,
+              TFacetBlockColours::TEntry& first, TFacetBlockColours::TEntry& second) {
+    avx512::RefractPair(c, sampleX0, sampleX1, sampleY, first, second);
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -408,7 +415,21 @@ struct TFacetSpanLanes {
             const double sampleX = std::trunc(j + paint.Refract.CenterX + paint.QX);
             const double dx = sampleX - c.CenterX;
             TFacetBlockColours::TEntry& colour = entries[(k0 - paint.ClipX0) / 4];
-            if (colour.Stamp != p.Stamp) p.FillColour(colour, sampleX, sampleY);
+            if (colour.Stamp != p.Stamp) {
+#ifdef VT_LANES_AVX512
+                // The right neighbour's colour too where it is still to be worked out: a canvas
+                // pixel's colour depends on the facet and the pixel alone, so one worked out
+                // early is the one its own turn would give.
+                TFacetBlockColours::TEntry* next = j + 1 <= to / 4 ? &colour + 1 : nullptr;
+                if (p.Wide && c.Colour && next != nullptr && next->Stamp != p.Stamp) {
+                    for (TFacetBlockColours::TEntry* e : {&colour, next})
+                        e->Stamp = p.Stamp, e->MemoLanes = 0, e->Valid = true;
+                    RefractPairAt(c, sampleX, std::trunc(j + 1 + paint.Refract.CenterX + paint.QX), sampleY,
+                                  colour, *next);
+                } else
+#endif
+                    p.FillColour(colour, sampleX, sampleY);
+            }
             if (!colour.Valid) continue;
             const int x = k0 - paint.ClipX0;
             if (!rowInside || x < 0 || x + 4 > output.Width) {
