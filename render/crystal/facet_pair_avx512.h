@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "render/crystal/facet_span.h"
@@ -70,6 +71,15 @@ inline bool HasAvx512() {
     right = _mm512_cvtepi64_epi32(_mm512_srli_epi64(pairs, 32));
 }
 
+/// b / 255.0 for every byte b, as the division gives it (IEEE division rounds exactly, here as
+/// when the compiler works it out).
+inline constexpr std::array<double, 256> kByteFractions = [] {
+    std::array<double, 256> fractions{};
+    for (int b = 0; b < 256; ++b)
+        fractions[static_cast<std::size_t>(b)] = b / 255.0;
+    return fractions;
+}();
+
 struct TTaps8 {
     __m512d W00, W10, W01, W11;
     __m256i P00, P10, P01, P11;
@@ -92,12 +102,12 @@ struct TTaps8 {
     t.W01 = _mm512_mul_pd(s01, s01);
     t.W11 = _mm512_mul_pd(s11, s11);
     const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t.W00, t.W10), t.W01), t.W11);
-    const __mmask8 scale =
-        _mm512_cmp_pd_mask(sum, _mm512_setzero_pd(), _CMP_NEQ_UQ) & _mm512_cmp_pd_mask(sum, one, _CMP_NEQ_UQ);
-    t.W00 = _mm512_mask_div_pd(t.W00, scale, t.W00, sum);
-    t.W10 = _mm512_mask_div_pd(t.W10, scale, t.W10, sum);
-    t.W01 = _mm512_mask_div_pd(t.W01, scale, t.W01, sum);
-    t.W11 = _mm512_mask_div_pd(t.W11, scale, t.W11, sum);
+    // Every lane divides, as the four-lane weights do: dividing by a sum of 1 is exact, and the
+    // sum is never 0.
+    t.W00 = _mm512_div_pd(t.W00, sum);
+    t.W10 = _mm512_div_pd(t.W10, sum);
+    t.W01 = _mm512_div_pd(t.W01, sum);
+    t.W11 = _mm512_div_pd(t.W11, sum);
 }
 
 /// The weighted channel over the neighbourhood, truncated and clamped to a byte.
@@ -166,7 +176,7 @@ struct TTaps8 {
             stopped = hit & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
             const __mmask8 blended = hit & ~stopped;
             if (blended) {
-                __m512d weight = _mm512_div_pd(_mm512_cvtepi32_pd(j), _mm512_set1_pd(255.0));
+                __m512d weight = _mm512_i32gather_pd(j, kByteFractions.data(), 8);
                 if (c.Screen) {
                     const __m256i byte = _mm256_set1_epi32(0xFF);
                     const __m256i brightest =

@@ -420,7 +420,9 @@ struct TFacetSpanLanes {
                 // The right neighbour's colour too where it is still to be worked out: a canvas
                 // pixel's colour depends on the facet and the pixel alone, so one worked out
                 // early is the one its own turn would give.
-                TFacetBlockColours::TEntry* next = j + 1 <= to / 4 ? &colour + 1 : nullptr;
+                TFacetBlockColours::TEntry* next =
+                    j + 1 <= to / 4 && !(hidden && hidden[(k0 + 4 - paint.ClipX0) / 4]) ? &colour + 1
+                                                                                        : nullptr;
                 if (p.Wide && c.Colour && next != nullptr && next->Stamp != p.Stamp) {
                     for (TFacetBlockColours::TEntry* e : {&colour, next})
                         e->Stamp = p.Stamp, e->MemoLanes = 0, e->Valid = true;
