@@ -113,11 +113,19 @@ bool SumBlock(const TImageView& canvas, int j, int i, TBlockSums& b) {
 }
 #endif
 
+// Zeroes the 4 × 4 elements of block (j, i).
+void ClearBlock(const TImageView& canvas, int j, int i) {
+    for (int r = 0; r < 4; ++r)
+        std::memset(canvas.Pixel(4 * j, 4 * i + r), 0, 16);
+}
+
 // ReduceCanvas with the block sums taken 16 bytes at a time and empty blocks passed over, and
 // the pixels marked in `hidden` (one byte per block, hiddenStride per block row) left out:
-// the front pass replaces them whole.
-void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int originX, int originY,
-                      const std::uint8_t* hidden, int hiddenStride) {
+// the front pass replaces them whole. With `clear` the blocks it reduces are zeroed behind it,
+// while they are at hand; true when that leaves the whole canvas zero (no block lies beyond
+// the target, and hidden ones were never painted).
+bool ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int originX, int originY,
+                      const std::uint8_t* hidden, int hiddenStride, bool clear = false) {
     const int blockRows = canvas.Height / 4, blockColumns = canvas.Width / 4;
     const int i0 = static_cast<int>(std::clamp<long long>(-static_cast<long long>(originY), 0, blockRows));
     const int i1 = static_cast<int>(
@@ -130,6 +138,7 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
             if (hidden && hidden[static_cast<std::ptrdiff_t>(i) * hiddenStride + j]) continue;
             TBlockSums b;
             if (!SumBlock(canvas, j, i, b)) continue;
+            if (clear) ClearBlock(canvas, j, i);
             const int l = std::min(255, b.Sum[0] / 16);
             if (l == 0) continue;
             std::uint8_t* d = target.Pixel(originX + j, originY + i);
@@ -149,6 +158,7 @@ void ReduceCanvasFast(const TImageView& canvas, const TImageView& target, int or
                         static_cast<std::uint8_t>(std::min(255, TruncToInt((1 - w) * d[ch] + w * b.Max[ch])));
             }
         }
+    return i0 == 0 && i1 == blockRows && j0 == 0 && j1 == blockColumns;
 }
 
 // The literal reduction, or the fast one.
@@ -330,8 +340,14 @@ void PaintStrips(TCrystalObject& o, const TFacetPaint& paint, const TCanvasWindo
     const int threads = state.Workers != nullptr ? state.Workers->Threads() : 1;
     const std::size_t bytes = static_cast<std::size_t>(columns) * static_cast<std::size_t>(stripRows) * 4;
     // All buffers up front: a failed allocation draws nothing rather than part of the object.
+    // Those of the last pass (all zero again) serve this one.
     std::vector<TPageBuffer<std::uint8_t>> free;
-    for (int i = 0; i < std::min(threads, strips); ++i) {
+    if (o.StripBytes == bytes) free = std::move(o.StripBuffers);
+    o.StripBuffers.clear();
+    o.StripBytes = 0;
+    const std::size_t wanted = static_cast<std::size_t>(std::min(threads, strips));
+    if (free.size() > wanted) free.resize(wanted);
+    while (free.size() < wanted) {
         free.emplace_back(bytes);
         if (!free.back()) return;
     }
@@ -376,14 +392,17 @@ void PaintStrips(TCrystalObject& o, const TFacetPaint& paint, const TCanvasWindo
             const int r0 = (box.Y0 - y0) / 4 * 4, r1 = std::min(y1 - y0, RoundUpTo4(box.Y1 + 1 - y0));
             TFacetPaint part = stripPaint;
             if (part.Hidden) part.Hidden += static_cast<std::ptrdiff_t>(r0 / 4) * part.HiddenStride + c0 / 4;
-            Reduce(state, TImageView{canvas.Pixel(c0, r0), c1 - c0, r1 - r0, canvas.Stride}, o.Work,
-                   paint.OriginX + (window.X0 + c0) / 4, paint.OriginY + (y0 + r0) / 4, part);
-            for (int r = r0; r < r1; ++r)
-                std::memset(canvas.Pixel(c0, r), 0, 4 * static_cast<std::size_t>(c1 - c0));
+            const TImageView painted{canvas.Pixel(c0, r0), c1 - c0, r1 - r0, canvas.Stride};
+            if (!ReduceCanvasFast(painted, o.Work, paint.OriginX + (window.X0 + c0) / 4,
+                                  paint.OriginY + (y0 + r0) / 4, part.Hidden, part.HiddenStride, true))
+                for (int r = r0; r < r1; ++r)
+                    std::memset(canvas.Pixel(c0, r), 0, 4 * static_cast<std::size_t>(c1 - c0));
         }
         const std::lock_guard<std::mutex> guard(lock);
         free.push_back(std::move(buffer));
     });
+    o.StripBuffers = std::move(free);
+    o.StripBytes = bytes;
     // What the last facet left in the state, as on one thread.
     const TLensRenderState& last = states.back();
     state.FacetShiftX = last.FacetShiftX, state.FacetShiftY = last.FacetShiftY;

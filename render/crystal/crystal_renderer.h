@@ -3,7 +3,9 @@
 // RenderCrystalObject (declared with the dispatch table) builds the mesh and
 // runs one or two passes; each pass lays the shadow and light sprites into the
 // input, paints the window sprite and draws the facets.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_mesh.h"
@@ -48,6 +50,10 @@ struct TCrystalObject {
     /// The window sprite the back pass painted (WindowSide pixels a side), kept for the front pass.
     TPageBuffer<std::uint8_t> WindowSprite;
     int WindowSide = 0;
+    /// The high-quality strip buffers of the last pass (StripBytes bytes each), all zero again
+    /// when the pass is done: the next pass paints in them instead of new ones.
+    std::vector<TPageBuffer<std::uint8_t>> StripBuffers;
+    std::size_t StripBytes = 0;
     /// Grows the dirty box by columns x0 .. x1 - 1 and rows y0 .. y1 - 1 (clipped to Work).
     void MarkDirty(long long x0, long long y0, long long x1, long long y1);
     /// Whether the passes keep to the dirty box (the fast fill) or clear and merge whole frames.
@@ -72,7 +78,8 @@ void DrawCrystalFacets(TCrystalObject& object, TCrystalMesh& mesh, bool backPass
 /// Merges a pass buffer into the destination by the coverage in byte 0.
 void MergePassBuffer(const TImageView& pass, const TImageView& destination);
 /// MergePassBuffer over columns x0 .. x1 - 1 and rows y0 .. y1 - 1 only.
-void MergePassBufferBox(const TImageView& pass, const TImageView& destination, int x0, int y0, int x1, int y1);
+void MergePassBufferBox(const TImageView& pass, const TImageView& destination, int x0, int y0, int x1,
+                        int y1);
 
 /// Reduces a high-quality canvas (4 × 4 elements per pixel) into target at pixel
 /// (originX, originY): full blocks take the average, partly covered ones the
