@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/lanes_avx512.h"
 
 // The lanes read a ring's factors as six consecutive doubles.
 static_assert(sizeof(TRingFactors) == 6 * sizeof(double));
@@ -50,6 +51,9 @@ TLensLanes::TLensLanes(const TLensRenderState& state, const TRefractInput& refra
         c.WindowRects[c.WindowCount++] = state.WindowRect;
         if (state.SecondWindow) c.WindowRects[c.WindowCount++] = state.WindowRect2;
     }
+#ifdef VT_LANES_AVX512
+    Octets = c.Mirror.Pixels == nullptr && !state.FourLanesOnly && avx512::HasAvx512();
+#endif
 }
 
 namespace {
@@ -230,11 +234,120 @@ using TSetup = TLensLanes::TSetup;
 
 #endif
 
+#ifdef VT_LANES_AVX512
+// GCC 12's unmasked AVX-512 intrinsics pass self-initialised registers (see lanes_avx512.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+/// RingField in eight lanes.
+[[VT_TARGET_AVX512]] inline __m512d RingField8(const TSetup& c, const TRingFactors* uniform, __m256i index,
+                                               int field) {
+    if (uniform) return _mm512_set1_pd(*(&uniform->Magnification[0] + field));
+    return _mm512_i32gather_pd(index, &c.Rings[0].Magnification[0] + field, 8);
+}
+
+/// The pixels x … x + 7 of row y whose ring is set in `lanes`, of a lens without a mirror: each
+/// lane does RefractGroup's operations in its order.
+[[VT_TARGET_AVX512]] void RefractOctet(const TSetup& c, const std::int32_t* ring, __mmask8 lanes, int x, int y) {
+    using namespace avx512;
+    const __m512d zero = _mm512_setzero_pd();
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Lanes without a ring read ring 1's factors and are never stored.
+    const __m256i rings = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring));
+    const __m256i index = _mm256_mullo_epi32(
+        _mm256_max_epi32(_mm256_sub_epi32(rings, _mm256_set1_epi32(1)), _mm256_setzero_si256()), _mm256_set1_epi32(6));
+    const int first = ring[__builtin_ctz(static_cast<unsigned>(lanes))];
+    const bool same = (_mm256_cmpeq_epi32_mask(rings, _mm256_set1_epi32(first)) & lanes) == lanes;
+    const TRingFactors* uniform = same ? &c.Rings[first - 1] : nullptr;
+    const __m512d dx = _mm512_sub_pd(
+        _mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+        _mm512_set1_pd(c.CenterX));
+    const double dy = y - c.CenterY;
+
+    // Refraction: slot k (blue, red, green) samples its own source position.
+    const __m512d columnTerm = _mm512_sub_pd(dx, _mm512_set1_pd(c.FracX));
+    const __m512d rowTerm = _mm512_set1_pd(y - c.CenterY - c.FracY);
+    const int lastColumn = c.Input.Width - 1, lastRow = c.Input.Height - 1;
+    constexpr int kChannelOf[3] = {3, 1, 2};
+    __m256i slot[3];
+    __m256i alpha = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+        const __m512d s = RingField8(c, uniform, index, k);
+        const __m512d sx = _mm512_add_pd(_mm512_set1_pd(c.TrueCenterX), _mm512_mul_pd(s, columnTerm));
+        const __m512d sy = _mm512_add_pd(_mm512_set1_pd(c.TrueCenterY), _mm512_mul_pd(s, rowTerm));
+        const __m512d tx = _mm512_roundscale_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m512d ty = _mm512_roundscale_pd(sy, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256i column =
+            _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(tx, zero), _mm512_set1_pd(lastColumn)));
+        const __m256i row = _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(ty, zero), _mm512_set1_pd(lastRow)));
+        const TTaps8 taps = Taps8(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row);
+        slot[k] = ClampBytes8(_mm512_add_pd(TapValue8(taps, kChannelOf[k]), _mm512_set1_pd(c.Tint[k])));
+        alpha = _mm256_max_epi32(alpha, _mm256_and_si256(taps.P00, byte));
+    }
+    alpha = _mm256_min_epi32(_mm256_add_epi32(alpha, _mm256_set1_epi32(c.TintAlpha)), byte);
+    __m256i channel[3] = {slot[1], slot[2], slot[0]}; // bytes 1, 2, 3: red, green, blue
+
+    if (c.WindowCount > 0) {
+        const __m512d scale = RingField8(c, uniform, index, 3);
+        const __m512d wx = _mm512_add_pd(_mm512_set1_pd(c.CenterX), _mm512_mul_pd(scale, dx));
+        const __m512d wy = _mm512_add_pd(_mm512_set1_pd(c.CenterY), _mm512_mul_pd(scale, _mm512_set1_pd(dy)));
+        for (int i = 0; i < c.WindowCount; ++i) {
+            const TWindowRect& rect = c.WindowRects[i];
+            const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_set1_pd(rect.X0), wx, _CMP_LE_OQ) &
+                                    _mm512_cmp_pd_mask(wx, _mm512_set1_pd(rect.X1), _CMP_LT_OQ) &
+                                    _mm512_cmp_pd_mask(_mm512_set1_pd(rect.Y0), wy, _CMP_LE_OQ) &
+                                    _mm512_cmp_pd_mask(wy, _mm512_set1_pd(rect.Y1), _CMP_LT_OQ);
+            const __mmask8 hit = lanes & inside;
+            if (!hit) continue;
+            const __m512d u = _mm512_maskz_sub_pd(hit, wx, _mm512_set1_pd(rect.X0));
+            const __m512d v = _mm512_maskz_sub_pd(hit, wy, _mm512_set1_pd(rect.Y0));
+            __m256i column = _mm512_cvttpd_epi32(u), row = _mm512_cvttpd_epi32(v);
+            const __mmask8 within = _mm256_cmpgt_epi32_mask(column, _mm256_set1_epi32(-1)) &
+                                    _mm256_cmpgt_epi32_mask(row, _mm256_set1_epi32(-1)) &
+                                    _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(c.Window.Width), column) &
+                                    _mm256_cmpgt_epi32_mask(_mm256_set1_epi32(c.Window.Height), row);
+            const __mmask8 painted = hit & within;
+            if (!painted) continue;
+            column = _mm256_maskz_mov_epi32(painted, column), row = _mm256_maskz_mov_epi32(painted, row);
+            const TTaps8 taps =
+                Taps8(c.Window.Pixels, c.Window.Stride, c.Window.Width - 1, c.Window.Height - 1, u, v, column, row);
+            for (int ch = 0; ch < 3; ++ch) {
+                const __m256i sum = _mm256_min_epi32(_mm256_add_epi32(channel[ch], TapBytes8(taps, ch + 1)), byte);
+                channel[ch] = _mm256_mask_blend_epi32(painted, channel[ch], sum);
+            }
+        }
+    }
+
+    // The alpha replaces whatever the windows would leave.
+    const __m256i pixels =
+        _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(channel[0], 8)),
+                        _mm256_or_si256(_mm256_slli_epi32(channel[1], 16), _mm256_slli_epi32(channel[2], 24)));
+    _mm256_mask_storeu_epi32(c.Output.Pixel(x, y), lanes, pixels);
+}
+
+/// RefractOctet over the whole groups of eight of a row; returns the pixels it covered.
+[[VT_TARGET_AVX512]] int RefractOctets(const TSetup& c, const std::int32_t* ring, int x0, int count, int y) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i noted = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ring + i));
+        const __mmask8 lanes = _mm256_cmpneq_epi32_mask(noted, _mm256_setzero_si256());
+        if (lanes) RefractOctet(c, ring + i, lanes, x0 + i, y);
+    }
+    return i;
+}
+
+#pragma GCC diagnostic pop
+#endif
+
 } // namespace
 
 void TLensLanes::RefractRow(const std::int32_t* ring, int x0, int count, int y) const {
 #ifdef VT_LANES_AVX2
     int i = 0;
+#ifdef VT_LANES_AVX512
+    if (Octets) i = RefractOctets(Setup, ring, x0, count, y);
+#endif
     for (; i + 4 <= count; i += 4) {
         const __m128i noted = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i));
         const int lanes = 0xF & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(noted, _mm_setzero_si128())));

@@ -73,6 +73,9 @@ struct TLensRenderState {
     /// Run the literal reference kernels instead of the optimised ones (same output;
     /// the tests compare the two).
     bool LiteralKernels = false;
+    /// Keep the lens kernel to four lanes where the processor has eight (same output; the
+    /// tests compare the two).
+    bool FourLanesOnly = false;
     /// The last neighbourhood of each channel of the high-quality kernel: a crystal's
     /// supersampled canvas asks for the same source positions many times in a row.
     /// A cache only; the results never depend on it.

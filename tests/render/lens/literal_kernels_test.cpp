@@ -60,8 +60,9 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
             const int mirrorModel = static_cast<int>(next(0, 4));
             const double objectDepth = next(-50, 50);
 
-            TFrameResult results[2];
-            for (int literal = 0; literal < 2; ++literal) {
+            // Runs: the fast kernels, the literal ones, the fast ones kept to four lanes.
+            TFrameResult results[3];
+            for (int run = 0; run < 3; ++run) {
                 TLensFrame f(96, 72);
                 if (mirror) f.Mirror = PatternPicture(f.Width, f.Height, f.Stride, 180);
                 std::vector<std::uint8_t> originalPicture = PatternPicture(f.Width, f.Height, f.Stride, 0);
@@ -70,7 +71,8 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
                 for (std::size_t i = 0; i < zbuffer.size(); i += 7)
                     zbuffer[i] = 40;
                 TLensRenderState s = DefaultState(quality);
-                s.LiteralKernels = literal != 0;
+                s.LiteralKernels = run == 1;
+                s.FourLanesOnly = run == 2;
                 s.CutAlpha = cut, s.MirrorModel = mirrorModel;
                 if (original)
                     s.OriginalFrame = TImageView{originalPicture.data(), f.Width, f.Height, f.Stride};
@@ -78,10 +80,11 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
                     s.ZBuffer = zbuffer.data(), s.ZColumns = 4 * f.Width, s.ZRows = 4 * f.Height,
                     s.ObjectDepth = objectDepth;
                 c.Render(s, f.Buffers(first), o);
-                results[literal] = {f.Output, zbuffer};
+                results[run] = {f.Output, zbuffer};
             }
             EXPECT_TRUE(results[0].Output == results[1].Output);
             EXPECT_TRUE(results[0].Depth == results[1].Depth);
+            EXPECT_TRUE(results[2].Output == results[1].Output);
         }
 }
 
