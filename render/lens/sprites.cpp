@@ -10,6 +10,7 @@
 #endif
 
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
@@ -228,18 +229,65 @@ struct TSpriteColumns {
     }
 };
 
+#ifdef VT_LANES_AVX512
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+/// Indices k … k + 7 of a star row whose picture columns follow each other from p, each lane
+/// with PaintStarRowLanes' operations in their order.
+[[VT_TARGET_AVX512]] void PaintStarOctet(std::uint8_t* p, const TSpriteColumns& columns, std::size_t k, double vSin,
+                                         double vCos, double gain, int red, int green, int blue) {
+    using namespace avx512;
+    const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1);
+    __m512d sp = _mm512_sub_pd(_mm512_loadu_pd(&columns.UCos[k]), _mm512_set1_pd(vSin));
+    __m512d sq = _mm512_add_pd(_mm512_loadu_pd(&columns.USin[k]), _mm512_set1_pd(vCos));
+    sp = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(sp, zero, _CMP_GT_OQ), _mm512_add_pd(sp, one), _mm512_sub_pd(sp, one));
+    sq = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(sq, zero, _CMP_GT_OQ), _mm512_add_pd(sq, one), _mm512_sub_pd(sq, one));
+    const __m512d t = _mm512_add_pd(_mm512_mul_pd(sp, sp), _mm512_mul_pd(sq, sq));
+    const __m512d excess = _mm512_sub_pd(t, one);
+    const __m512d weight = _mm512_maskz_mul_pd(_mm512_cmp_pd_mask(t, one, _CMP_GE_OQ), excess, excess);
+    __m512d w = _mm512_mul_pd(weight, _mm512_set1_pd(gain));
+    w = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(w, zero, _CMP_LT_OQ), w, zero);
+    w = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(one, w, _CMP_LT_OQ), w, one);
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    __m256i result = _mm256_and_si256(pixels, byte);
+    __m256i alpha = result;
+    const int colour[3] = {red, green, blue};
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m256i value =
+            ClampBytes8(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(colour[ch]), w), ChannelPd8(pixels, ch + 1)));
+        alpha = _mm256_max_epi32(alpha, value);
+        result = _mm256_or_si256(result, _mm256_slli_epi32(value, 8 * (ch + 1)));
+    }
+    result = _mm256_or_si256(_mm256_andnot_si256(byte, result), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), result);
+}
+#pragma GCC diagnostic pop
+#endif
+
 #ifdef VT_LANES_AVX2
 /// One row of a star sprite from the column tables: four indices at a time where their picture
 /// columns follow each other, each lane with the operations of the scalar row. The colour is
 /// always added: at a weight of 0 that leaves the channels as they were, as the scalar row does.
 [[gnu::target("avx2")]] void PaintStarRowLanes(std::uint8_t* line, const TSpriteColumns& columns, double vSin,
-                                               double vCos, double gain, int red, int green, int blue) {
+                                               double vCos, double gain, int red, int green, int blue,
+                                               bool octets) {
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
     const __m256d gains = _mm256_set1_pd(gain), sines = _mm256_set1_pd(vSin), cosines = _mm256_set1_pd(vCos);
     const __m256d colour[3] = {_mm256_set1_pd(red), _mm256_set1_pd(green), _mm256_set1_pd(blue)};
     std::size_t k = columns.First;
     while (k < columns.Last) {
         std::uint8_t* p = line + static_cast<std::ptrdiff_t>(columns.Column[k]) * 4;
+#ifdef VT_LANES_AVX512
+        if (octets && k + 8 <= columns.Last && columns.Column[k + 7] - columns.Column[k] == 7) {
+            PaintStarOctet(p, columns, k, vSin, vCos, gain, red, green, blue);
+            k += 8;
+            continue;
+        }
+#else
+        (void)octets;
+#endif
         if (k + 4 > columns.Last || columns.Column[k + 3] - columns.Column[k] != 3) {
             // Two indices on column 0 at the left edge: one at a time, in order.
             const double sp0 = columns.UCos[k] - vSin, sq0 = columns.USin[k] + vCos;
@@ -305,6 +353,11 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
 #ifdef VT_LANES_AVX2
     // Star rows in four lanes; the clip rectangle is checked per pixel by the scalar rows.
     const bool starLanes = tables && !state.HighlightClip && avx2::HasAvx2();
+#ifdef VT_LANES_AVX512
+    const bool starOctets = starLanes && !state.FourLanesOnly && avx512::HasAvx512();
+#else
+    const bool starOctets = false;
+#endif
 #endif
     // One row with the weight of column k given by weightAt(k, v, vv, vSin, vCos).
     const auto paintRow = [&](long long j, auto&& weightAt) {
@@ -347,7 +400,8 @@ void PaintHighlightSprite(const TLensRenderState& state, const TImageView& image
                     const int row = TruncToInt(top + static_cast<double>(j));
                     if (row < 0 || row >= image.Height) break;
                     const double v = -1 - fracY / r + static_cast<double>(j) / r;
-                    PaintStarRowLanes(image.Row(row), columns, v * sinR, v * cosR, gain, red, green, blue);
+                    PaintStarRowLanes(image.Row(row), columns, v * sinR, v * cosR, gain, red, green, blue,
+                                      starOctets);
                     break;
                 }
 #endif

@@ -186,19 +186,22 @@ TEST(PaintHighlightSprite, OptimisedRowsPaintTheLiteralBits) {
         const TClipRect rect{static_cast<int>(uniform(-5, 30)), static_cast<int>(uniform(-5, 30)),
                              static_cast<int>(uniform(30, 90)), static_cast<int>(uniform(30, 70))};
         SCOPED_TRACE("round " + std::to_string(round) + ", kind " + std::to_string(kind));
-        std::vector<std::uint8_t> pictures[2];
-        for (int literal = 0; literal < 2; ++literal) {
+        // Runs: the optimised rows, the literal ones, the optimised ones kept to four lanes.
+        std::vector<std::uint8_t> pictures[3];
+        for (int run = 0; run < 3; ++run) {
             TLensTestImage image(83, 61, 4);
             for (std::size_t i = 0; i < image.Bytes.size(); ++i)
                 image.Bytes[i] = static_cast<std::uint8_t>(i * 37 + (i >> 7));
             TLensRenderState state;
-            state.LiteralKernels = literal != 0;
-            state.Workers = literal == 0 && round % 2 == 0 ? &pool : nullptr;
+            state.LiteralKernels = run == 1;
+            state.FourLanesOnly = run == 2;
+            state.Workers = run == 0 && round % 2 == 0 ? &pool : nullptr;
             state.HighlightClip = clip;
             state.ClipRect = rect;
             PaintHighlightSprite(state, image.View(), radius, x, y, rotation, intensity, colour, kind);
-            pictures[literal] = image.Bytes;
+            pictures[run] = image.Bytes;
         }
         EXPECT_TRUE(pictures[0] == pictures[1]);
+        EXPECT_TRUE(pictures[2] == pictures[1]);
     }
 }
