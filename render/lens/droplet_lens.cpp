@@ -321,6 +321,24 @@ void SeparableRange(const TMappedAxis& sign, int i0, int i1, const TMappedAxis& 
     if constexpr (Squeezes) yLo *= squeeze, yHi *= squeeze;
 }
 
+/// Whether the points of an arc of radius r (u up to a little beyond r, n up to r) seem to lie
+/// inside the window, judged from the tables (headLike: x from u as the head's; else x from n
+/// as the tail's). Only chooses between two walks that plot the same bits: one that looks for
+/// runs to pass over and one that does not.
+template <bool Turns, bool Squeezes>
+bool RingWithinWindow(const TMappedAxis& sign, const TMappedAxis& plain, int r, double squeeze,
+                      const TPlotWindow& window, int maskX, int maskY, bool headLike) {
+    const int size = std::min(sign.Size(), plain.Size());
+    if (r < 0 || r + 4 >= size) return false;
+    double xLo, xHi, yLo, yHi;
+    if (headLike)
+        SeparableRange<Turns, Squeezes>(sign, 0, r + 4, plain, 0, r, squeeze, xLo, xHi, yLo, yHi);
+    else
+        SeparableRange<Turns, Squeezes>(sign, 0, r, plain, 0, r + 4, squeeze, xLo, xHi, yLo, yHi);
+    return maskY + yLo - 2 > window.Row0 && maskY + yHi + 2 < window.Row1 && maskX + xLo - 2 > window.Col0 &&
+           maskX + xHi + 2 < window.Col1;
+}
+
 /// A head mask ring straight into the bits (no depth buffer), both points of an arc step in
 /// the two lanes of the same operations as MapSeparable; the tables are Bounded, so a lane's
 /// truncation is TruncToInt's. A run of steps whose points all fall beside the mask's window
@@ -342,7 +360,22 @@ void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_add_epi32(my, _mm_cvttpd_epi32(y)), _mm_add_epi32(mx, _mm_cvttpd_epi32(x)));
     };
-    WalkDropletArcRuns(TruncToInt(ring), 0, [&](const int* us, const int* ns, int count) {
+    const int radius = TruncToInt(ring);
+    if (RingWithinWindow<Turns, Squeezes>(t.X, t.Y, radius, mapping.Squeeze, window, maskX, maskY, true)) {
+        // Nothing to pass over: the steps straight into the bits.
+        WalkDropletArc(radius, 0, [&](int u, int n) {
+            if (u >= size || n >= size) { // beyond the tables: the literal mapping
+                double x, y;
+                mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+                mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+            } else {
+                plotStep(u, n);
+            }
+            return true;
+        });
+        return;
+    }
+    WalkDropletArcRuns(radius, 0, [&](const int* us, const int* ns, int count) {
         const int uLast = us[count - 1], nFirst = ns[0];
         if (uLast < size && nFirst < size) {
             double xLo, xHi, yLo, yHi;
@@ -417,7 +450,22 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
     };
-    WalkDropletArcRuns(TruncToInt(ring2), lowerBound, [&](const int* us, const int* ns, int count) {
+    const int radius = TruncToInt(ring2);
+    if (RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius, mapping.Squeeze, window, maskX, maskY,
+                                          false)) {
+        // Nothing to pass over: the steps straight into the bits.
+        WalkDropletArc(radius, lowerBound, [&](int u, int n) {
+            if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
+            if (t.Skip[n]) return false;
+            if (t.Bend[u] != 0)
+                EmitBentTailStep(t, mapping, u, n, plot);
+            else
+                plotStep(u, n);
+            return true;
+        });
+        return;
+    }
+    WalkDropletArcRuns(radius, lowerBound, [&](const int* us, const int* ns, int count) {
         const int uFirst = us[0], uLast = us[count - 1], nFirst = ns[0], nLast = ns[count - 1];
         // n never rises and u never falls: the last step inside the tail and the bend's size
         // growing with u settle the whole run.

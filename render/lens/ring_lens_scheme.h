@@ -17,6 +17,7 @@
 //
 // The destructor restores the input and OriginalFrame bit for bit, releases
 // every buffer and resets the per-object render state, on every path.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -173,6 +174,7 @@ class TRingLensScheme {
 
   private:
     void DrawPrimarySprites(const TImageView& image) const;
+    static constexpr int kMaskPiecesPerThread = 8;
     /// Threads that plot the mask rings (1: in order on this thread).
     int MaskThreads(std::size_t rings) const;
     /// Ring ranges of roughly equal work (rings cost about their radius, or `costs`), parts + 1 bounds.
@@ -209,13 +211,18 @@ void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plo
             plot(rho, State, Mask);
         return;
     }
-    const std::vector<std::size_t> bounds = SplitRings(rings, costs, parts);
+    // Pieces of about equal estimated work, taken in turn by whichever thread is free: the
+    // estimate cannot see which parts of a ring fall beside the mask's window.
+    const int pieces = parts * kMaskPiecesPerThread;
+    const std::vector<std::size_t> bounds = SplitRings(rings, costs, pieces);
+    std::atomic<int> next{0};
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
         TMaskTarget mask = Mask;
         if (part > 0) mask.Bits = masks[part - 1].get();
-        for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
-            plot(rings[i], local, mask);
+        for (int piece = next++; piece < pieces; piece = next++)
+            for (std::size_t i = bounds[piece]; i < bounds[piece + 1]; ++i)
+                plot(rings[i], local, mask);
     });
     MergeMasks(masks);
 }
