@@ -47,9 +47,12 @@ class TDeferredRefraction {
     }
     std::int32_t* Notes() const { return Map.get(); }
     /// Where pixel (x, y) of the box sits in a map of the box.
-    std::size_t NoteIndex(int x, int y) const {
-        return static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0);
+    std::size_t NoteIndex(int x, int y) const { return NoteRowOffset(y) + NoteColumnOffset(x); }
+    /// NoteIndex in its two parts, for walks that share a row or a column among many notes.
+    std::size_t NoteRowOffset(int y) const {
+        return static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0);
     }
+    std::size_t NoteColumnOffset(int x) const { return static_cast<std::size_t>(x - X0); }
     /// The grid coordinates g (half pixels about a doubled centre c) whose pixel
     /// trunc((g + c) / 2) falls in the box's columns (its rows when !columns): g0 .. g1.
     void BoxGridRange(long long c, bool columns, long long& g0, long long& g1) const {

@@ -453,10 +453,30 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
             if (lowX) keep(low, -x, number);
         }
     };
-    // All eight, for rings whose every point lies in the box.
-    const auto noteHeld = [&](long long x, long long low, long long high, std::int32_t number) {
-        keep(x, low, number), keep(x, high, number), keep(-x, high, number), keep(-x, low, number);
-        keep(low, x, number), keep(high, x, number), keep(high, -x, number), keep(low, -x, number);
+    // All eight, for rings whose every point lies in the box. The column walk's points of column
+    // x lie in the pixel columns of ±x and the row walk's in the pixel rows of ±x, which all the
+    // rings noted side by side share (`shared`, from heldColumn).
+    struct THeldColumn {
+        std::size_t ColumnPlus, ColumnMinus, RowPlus, RowMinus;
+    };
+    const auto columnOffset = [&](long long g) {
+        return deferred.NoteColumnOffset(static_cast<int>((g + cx) / 2));
+    };
+    const auto rowOffset = [&](long long g) { return deferred.NoteRowOffset(static_cast<int>((g + cy) / 2)); };
+    const auto heldColumn = [&](long long x) {
+        return THeldColumn{columnOffset(x), columnOffset(-x), rowOffset(x), rowOffset(-x)};
+    };
+    const auto keepAt = [&](std::size_t index, std::int32_t number) {
+        std::int32_t& cell = map[index];
+        cell = std::max(cell, number);
+    };
+    const auto noteHeld = [&](const THeldColumn& shared, long long low, long long high, std::int32_t number) {
+        const std::size_t rowLow = rowOffset(low), rowHigh = rowOffset(high);
+        const std::size_t columnLow = columnOffset(low), columnHigh = columnOffset(high);
+        keepAt(rowLow + shared.ColumnPlus, number), keepAt(rowHigh + shared.ColumnPlus, number);
+        keepAt(rowHigh + shared.ColumnMinus, number), keepAt(rowLow + shared.ColumnMinus, number);
+        keepAt(shared.RowPlus + columnLow, number), keepAt(shared.RowPlus + columnHigh, number);
+        keepAt(shared.RowMinus + columnHigh, number), keepAt(shared.RowMinus + columnLow, number);
     };
 #ifdef VT_LANES_AVX2
     const bool lanes = avx2::HasAvx2();
@@ -494,6 +514,7 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
         for (long long x = 0; x <= reach; ++x) {
             // The column walk's points lie in columns ±x, the row walk's in rows ±x.
             if (!held && !(inX(x) || inX(-x) || inY(x) || inY(-x))) continue;
+            const THeldColumn shared = held ? heldColumn(x) : THeldColumn{};
             if (lanes) {
 #ifdef VT_LANES_AVX2
                 const double xd = static_cast<double>(x);
@@ -504,7 +525,7 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
                         if (!(kept >> l & 1) || x > r.X1[k + l]) continue;
                         const long long low = RoundGrid(-q[l]), high = RoundGrid(q[l]);
                         if (held)
-                            noteHeld(x, low, high, r.Number[k + l]);
+                            noteHeld(shared, low, high, r.Number[k + l]);
                         else
                             noteClipped(x, low, high, r.Number[k + l]);
                     }
@@ -515,7 +536,7 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
                     long long low, high;
                     if (x > r.X1[k] || !CircleColumn(r.A[k], r.B[k], r.C[k], r.F[k], x, low, high)) continue;
                     if (held)
-                        noteHeld(x, low, high, r.Number[k]);
+                        noteHeld(shared, low, high, r.Number[k]);
                     else
                         noteClipped(x, low, high, r.Number[k]);
                 }
