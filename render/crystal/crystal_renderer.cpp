@@ -229,8 +229,13 @@ void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame
         o.Work = TImageView{cleanup.WorkOwned, destination.Width, destination.Height, destination.Stride};
     }
     if (!o.Contour) {
-        state.BackgroundCopy = CopyPicture(state, input);
-        if (state.BackgroundCopy.Empty()) return;
+        // The copy puts the input back afterwards and tells accumulate mode (Cut Alpha Channel
+        // over an original frame) which pixels were transparent; a discarded input needs neither.
+        const bool discarded = frame.InputDiscarded && !state.LiteralKernels;
+        if (!discarded || (cutAlpha && !state.OriginalFrame.Empty())) {
+            state.BackgroundCopy = CopyPicture(state, input);
+            if (state.BackgroundCopy.Empty()) return;
+        }
         if (!state.OriginalFrame.Empty()) {
             state.OriginalBackup = CopyPicture(state, state.OriginalFrame);
             if (state.OriginalBackup.Empty()) return;

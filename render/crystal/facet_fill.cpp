@@ -192,7 +192,8 @@ void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
 void CoverFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3], const TFacetCoverage& coverage) {
     TWalkEnd end;
     WalkRows(paint, OrientTriangle(p), end, [&](int row, int from, int to) {
-        std::uint8_t* bits = coverage.Bits + static_cast<std::ptrdiff_t>(row - paint.ClipY0) * coverage.Stride;
+        std::uint8_t* bits =
+            coverage.Bits + static_cast<std::ptrdiff_t>(row - paint.ClipY0) * coverage.Stride;
         int k = from - paint.ClipX0;
         const int last = to - paint.ClipX0;
         for (; k <= last && (k & 7); ++k)

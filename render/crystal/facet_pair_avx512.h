@@ -271,21 +271,16 @@ struct TTaps8 {
                                              double sampleX1, double sampleY,
                                              TFacetBlockColours::TEntry& first,
                                              TFacetBlockColours::TEntry& second) {
-    // Source positions as the facet kernel forms them: blue keeps the fractional centre.
-    alignas(64) double x[8], y[8];
-    const double sampleX[2] = {sampleX0, sampleX1};
-    for (int half = 0; half < 2; ++half) {
-        double* hx = x + 4 * half;
-        double* hy = y + 4 * half;
-        hx[0] = c.CenterX + c.FracX + c.ShiftX + c.Magnification[0] * (sampleX[half] - c.CenterX - c.FracX);
-        hy[0] = c.CenterY + c.FracY + c.ShiftY + c.Magnification[0] * (sampleY - c.CenterY - c.FracY);
-        for (int k = 1; k < 3; ++k) {
-            hx[k] = c.CenterX + c.ShiftX + c.Magnification[k] * (sampleX[half] - c.CenterX);
-            hy[k] = c.CenterY + c.ShiftY + c.Magnification[k] * (sampleY - c.CenterY);
-        }
-        hx[3] = hx[0], hy[3] = hy[0];
-    }
-    const __m512d px = _mm512_load_pd(x), py = _mm512_load_pd(y);
+    // Source positions as the facet kernel forms them, lane by lane (see TSetup::BaseX).
+    const __m512d baseX = _mm512_broadcast_f64x4(_mm256_load_pd(c.BaseX));
+    const __m512d baseY = _mm512_broadcast_f64x4(_mm256_load_pd(c.BaseY));
+    const __m512d offX = _mm512_broadcast_f64x4(_mm256_load_pd(c.OffX));
+    const __m512d offY = _mm512_broadcast_f64x4(_mm256_load_pd(c.OffY));
+    const __m512d scale = _mm512_broadcast_f64x4(_mm256_load_pd(c.Scale));
+    const __m512d px = _mm512_add_pd(
+        baseX, _mm512_mul_pd(scale, _mm512_sub_pd(PairPd(sampleX0 - c.CenterX, sampleX1 - c.CenterX), offX)));
+    const __m512d py =
+        _mm512_add_pd(baseY, _mm512_mul_pd(scale, _mm512_sub_pd(_mm512_set1_pd(sampleY - c.CenterY), offY)));
     const __m512d zero = _mm512_setzero_pd();
     const __m512d tx = _mm512_roundscale_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m512d ty = _mm512_roundscale_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);

@@ -271,6 +271,16 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
         c.Tint[3] = c.Tint[0];
         c.FracX = s.CenterFracX, c.FracY = s.CenterFracY;
         c.ShiftX = paint.ShiftX, c.ShiftY = paint.ShiftY;
+        // Blue keeps the fractional centre: (cx + fx + sx) + m·((x - cx) - fx); the others take
+        // (cx + sx) + m·((x - cx) - 0), and taking 0 off changes no bits.
+        for (int lane = 0; lane < 4; ++lane) {
+            const int k = lane % 3;
+            c.BaseX[lane] = k == 0 ? c.CenterX + c.FracX + c.ShiftX : c.CenterX + c.ShiftX;
+            c.BaseY[lane] = k == 0 ? c.CenterY + c.FracY + c.ShiftY : c.CenterY + c.ShiftY;
+            c.OffX[lane] = k == 0 ? c.FracX : 0;
+            c.OffY[lane] = k == 0 ? c.FracY : 0;
+            c.Scale[lane] = c.Magnification[k];
+        }
         c.TintAlpha =
             std::max({std::abs(refract.Tint[0]), std::abs(refract.Tint[1]), std::abs(refract.Tint[2])});
     }
@@ -280,6 +290,7 @@ TFacetSpanPainter::TFacetSpanPainter(const TFacetPaint& paint, const TFacetPlane
 #ifdef VT_LANES_AVX512
     Wide = Vector && paint.Wide && avx512::HasAvx512();
 #endif
+    Memo = plane.B == 0;
 }
 
 void TFacetSpanPainter::FillColour(TFacetBlockColours::TEntry& e, double sampleX, double sampleY) {
@@ -359,8 +370,9 @@ struct TFacetSpanLanes {
     };
 
     /// Keeps the painted lanes' depth terms and pixels in the canvas pixel's memo.
-    [[gnu::target("avx2"), gnu::always_inline]] static inline void Remember(const TGroup& g,
-                                                                            __m128i written) {
+    [[gnu::target("avx2"), gnu::always_inline]] static inline void
+    Remember(const TFacetSpanPainter& p, const TGroup& g, __m128i written) {
+        if (!p.Memo) return;
         TFacetBlockColours::TEntry& colour = *g.Colour;
         const __m256i use = _mm256_cvtepi32_epi64(avx2::LanesEpi32(g.Lanes));
         auto* memoDepth = reinterpret_cast<__m256i*>(colour.MemoDepth);
@@ -382,7 +394,7 @@ struct TFacetSpanLanes {
                 if (g.Lanes & (1 << l)) p.PaintLane(4 * g.J + l, r, g.Dx, dy, *g.Colour);
             written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.Out));
         }
-        Remember(g, written);
+        Remember(p, g, written);
     }
 
     [[gnu::target("avx2")]] static void PaintRow(TFacetSpanPainter& p, int r, int from, int to) {
@@ -446,9 +458,11 @@ struct TFacetSpanLanes {
             // Lanes at a depth term (bit for bit) the memo holds repeat its pixels.
             const __m256i depthBits = _mm256_castpd_si256(depth);
             const int same =
-                colour.MemoLanes &
-                _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(
-                    depthBits, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.MemoDepth)))));
+                p.Memo ? colour.MemoLanes &
+                             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(
+                                 depthBits,
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.MemoDepth)))))
+                       : 0;
             if ((lanes & ~same) == 0) {
                 _mm_maskstore_epi32(reinterpret_cast<int*>(out), avx2::LanesEpi32(lanes),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
@@ -469,8 +483,8 @@ struct TFacetSpanLanes {
                 alignas(32) std::uint32_t written[8];
                 if (PaintPairAt(c, 4 * waiting.J, rowTermValue, waiting.Dx, dx, dy, *waiting.Colour, colour,
                                 waiting.Lanes | lanes << 4, waiting.Out, written)) {
-                    Remember(waiting, _mm_load_si128(reinterpret_cast<const __m128i*>(written)));
-                    Remember(group, _mm_load_si128(reinterpret_cast<const __m128i*>(written + 4)));
+                    Remember(p, waiting, _mm_load_si128(reinterpret_cast<const __m128i*>(written)));
+                    Remember(p, group, _mm_load_si128(reinterpret_cast<const __m128i*>(written + 4)));
                 } else {
                     Finish(p, r, dy, waiting);
                     Finish(p, r, dy, group);

@@ -66,6 +66,9 @@ class TFacetSpanPainter {
         int InputStride = 0, InputLastColumn = 0, InputLastRow = 0;
         double Magnification[3] = {}, Tint[4] = {};
         double FracX = 0, FracY = 0, ShiftX = 0, ShiftY = 0;
+        /// Per lane (blue, red, green, blue) of a source position: the centre terms added after the
+        /// magnified offset, the fraction taken off the offset first and the magnification.
+        alignas(32) double BaseX[4] = {}, BaseY[4] = {}, OffX[4] = {}, OffY[4] = {}, Scale[4] = {};
         int TintAlpha = 0; ///< the largest absolute tint, added to the alpha
     };
 
@@ -81,6 +84,9 @@ class TFacetSpanPainter {
     TSetup Setup;
     bool Vector = false;
     bool Wide = false; ///< two canvas pixels at a time in eight lanes (AVX-512)
+    /// Whether positions of one canvas pixel in different rows can share a depth term (the plane
+    /// has no slope along the rows): only then does the memo of painted pixels pay.
+    bool Memo = true;
     int BlockRow = -1;
     std::uint32_t Stamp = 0;
 };

@@ -67,9 +67,12 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
         state.HighlightIntensity = next(0, 200);
         state.Transposition = chance(0.2);
         state.PerspectiveFactor = chance(0.3) ? next(-1, 1) : 0;
-        state.CutAlpha = chance(0.3);
+        // A discarded input (the host frees it next) need not be put back, so it is not compared;
+        // what the object draws must not change, accumulate mode's reads of it included.
+        const bool discarded = chance(0.3);
+        state.CutAlpha = chance(discarded ? 0.6 : 0.3);
         state.ObjectDepth = next(-300, 300);
-        const bool first = !chance(0.3), depth = chance(0.3), original = chance(0.4);
+        const bool first = !chance(0.3), depth = chance(0.3), original = chance(discarded ? 0.7 : 0.4);
         const bool mirror = chance(0.8);
 
         // Transparent input pixels, so accumulate mode has something to decide, or an opaque
@@ -93,6 +96,7 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
             run.State.LiteralKernels = literal;
             run.State.Workers = workers;
             TFrameBuffers frame = run.Frame();
+            frame.InputDiscarded = discarded;
             if (!first) {
                 // A later object: the destination already holds earlier ones.
                 frame.FirstObject = 0;
@@ -115,7 +119,7 @@ TEST(CrystalLiteralKernels, RandomCrystalsRenderTheSameFrame) {
             }
             RenderCrystalObjectWith(run.State, frame, run.Object, fill);
             result.Output = run.Output;
-            result.Input = run.Input;
+            if (!discarded) result.Input = run.Input;
             const TLensRenderState& s = run.State;
             result.Shifts[0] = s.FacetShiftX, result.Shifts[1] = s.FacetShiftY;
             result.Shifts[2] = s.FacetMirrorShiftX, result.Shifts[3] = s.FacetMirrorShiftY;
