@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <random>
 #include <vector>
 
 #include "lens_test_image.h"
@@ -30,6 +31,29 @@ TEST(DownsampleMask, CountsSubPixelsPerPixelAndCapsAFullPixelAt15) {
     EXPECT_EQ(coverage[0], 0xFF);
     EXPECT_EQ(coverage[1], 0x31);
     EXPECT_EQ(coverage[2], 0x04);
+}
+
+TEST(DownsampleMask, FastRowsCountAsTheTable) {
+    // Random masks (dense and sparse) wider than one vector of bytes, with a tail, and widths
+    // that stop short of the stride.
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        const int stride = 1 + static_cast<int>(random() % 150), rows = 1 + static_cast<int>(random() % 6);
+        const int cols = 1 + static_cast<int>(random() % (2 * stride + 3));
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(4 * rows * stride));
+        const unsigned density = random() % 3;
+        for (std::uint8_t& b : mask)
+            b = density == 0 ? static_cast<std::uint8_t>(random()) : density == 1 ? 0xFF : (random() % 9 == 0 ? 1 : 0);
+        std::vector<std::uint8_t> coverage[2];
+        for (int literal = 0; literal < 2; ++literal) {
+            TLensRenderState state;
+            BuildBitCountTable(state);
+            state.LiteralKernels = literal != 0;
+            coverage[literal].assign(static_cast<std::size_t>(rows * stride), 0xEE);
+            DownsampleMask(state, rows, cols, stride, mask.data(), coverage[literal].data());
+        }
+        EXPECT_EQ(coverage[0], coverage[1]) << "round " << round;
+    }
 }
 
 namespace {
@@ -97,6 +121,41 @@ TEST(ApplyCoverage, SkipsPairsThatStraddleEitherBorder) {
     ApplyCoverage(f.State, -1, 1, 0, 8, f.Output.View(), f.Background.View(), f.Coverage.data(), 4, false);
     ApplyCoverage(f.State, 1, 1, 0, 8, f.Output.View(), f.Background.View(), f.Coverage.data(), 4, false);
     EXPECT_EQ(f.Output.At(0, 0)[1], 200);
+}
+
+TEST(ApplyCoverage, FastRowsCoverAsThePairWalk) {
+    // Coverage in runs of full, empty and partial bytes over boxes hanging past either side
+    // and the bottom of the picture, with and without alpha only and an original frame.
+    std::mt19937 random(11);
+    for (int round = 0; round < 60; ++round) {
+        const int width = 20 + static_cast<int>(random() % 90), height = 6;
+        const int cols = 2 + static_cast<int>(random() % 120), rows = 1 + static_cast<int>(random() % 9);
+        const int col0 = static_cast<int>(random() % 60) - 30, row0 = static_cast<int>(random() % 6) - 2;
+        const int stride = (cols + 1) / 2 + static_cast<int>(random() % 3);
+        std::vector<std::uint8_t> coverage(static_cast<std::size_t>(rows * stride));
+        for (std::size_t k = 0; k < coverage.size();) {
+            const std::size_t run = 1 + random() % 20;
+            const unsigned kind = random() % 4;
+            for (std::size_t n = 0; n < run && k < coverage.size(); ++n, ++k)
+                coverage[k] = kind == 0 ? 0xFF : kind == 1 ? 0 : static_cast<std::uint8_t>(random());
+        }
+        const bool alphaOnly = random() % 4 == 0, accumulate = random() % 3 == 0;
+        std::vector<std::uint8_t> outputs[2];
+        for (int literal = 0; literal < 2; ++literal) {
+            TLensTestImage output(width, height), background(width, height), original(width, height);
+            for (std::size_t k = 0; k < output.Bytes.size(); ++k) {
+                output.Bytes[k] = static_cast<std::uint8_t>(k * 7 + 3);
+                background.Bytes[k] = static_cast<std::uint8_t>(k % 5 == 0 ? 0 : k * 13 + 1);
+            }
+            TLensRenderState state;
+            state.LiteralKernels = literal != 0;
+            if (accumulate) state.OriginalFrame = original.View();
+            ApplyCoverage(state, row0, rows, col0, cols, output.View(), background.View(), coverage.data(), stride,
+                          alphaOnly);
+            outputs[literal] = output.Bytes;
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << "round " << round;
+    }
 }
 
 TEST(PlotMaskBit, BitsLeastSignificantFirstAndClippedToTheMask) {
