@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "render/lens/circle_walks.h"
@@ -72,10 +75,22 @@ void PlotClamRingBits(const TMaskBits& bits, double ring, double cosSector, doub
     });
 }
 
+/// An allocator whose resize leaves new elements unset (for arrays written whole before read).
+template <class T> struct TUnsetAllocator : std::allocator<T> {
+    template <class O> struct rebind {
+        using other = TUnsetAllocator<O>;
+    };
+    TUnsetAllocator() = default;
+    template <class O> TUnsetAllocator(const TUnsetAllocator<O>&) noexcept {}
+    template <class O> void construct(O*) noexcept {}
+    template <class O, class... A> void construct(O* p, A&&... a) { ::new (static_cast<void*>(p)) O(std::forward<A>(a)...); }
+};
+
 /// The (u, v) points of one ring, as WalkClamRing emits them, in arrays.
 struct TClamRingPoints {
     std::vector<int> X, Y;
-    std::vector<double> U, V;
+    /// Written whole by the trace before anything reads them: no zeroing on every ring.
+    std::vector<double, TUnsetAllocator<double>> U, V;
 
     void Trace(double ring, double cosSector, double cubature, double zigzag) {
 #ifdef VT_LANES_AVX2
@@ -225,6 +240,65 @@ struct TFourBitPlotter {
         }
     }
 };
+
+/// Every rib's positions of a ring's points straight into the mask bits (no depth buffer): the
+/// positions of VisitRibLanes and the window test and byte offsets of TFourBitPlotter, four
+/// points at a time in the same lanes, without the round trip through memory between them.
+[[gnu::target("avx2")]] void PlotRibBitsLanes(const TClamRibs& ribs, const TClamRingPoints& points,
+                                              const TFourBitPlotter& plotter) {
+    if (plotter.Columns == 0) return; // nothing can be set
+    const int count = static_cast<int>(points.U.size());
+    const __m256d x0 = _mm256_set1_pd(ribs.X0), y0 = _mm256_set1_pd(ribs.Y0);
+    const __m256d sx = _mm256_set1_pd(ribs.ScaleX), sy = _mm256_set1_pd(ribs.ScaleY), half = _mm256_set1_pd(0.5);
+    const __m256d bound = _mm256_set1_pd(1 << 30);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128i rowBelow = _mm_set1_epi32(plotter.RowOrigin - 1), rowEnd = _mm_set1_epi32(plotter.RowOrigin + plotter.Rows);
+    const __m128i colBelow = _mm_set1_epi32(plotter.ColumnOrigin - 1),
+                  colEnd = _mm_set1_epi32(plotter.ColumnOrigin + plotter.Columns);
+    const __m128i rowOrigin = _mm_set1_epi32(plotter.RowOrigin), colOrigin = _mm_set1_epi32(plotter.ColumnOrigin);
+    const __m128i stride = _mm_set1_epi32(plotter.Stride), seven = _mm_set1_epi32(7), one = _mm_set1_epi32(1);
+    std::uint8_t* const bits = plotter.Bits;
+    alignas(16) int rows[4], cols[4], offset[4], bit[4];
+    for (int i = 0; i < ribs.Count; ++i) {
+        const __m256d c = _mm256_set1_pd(ribs.Cos[i]), s = _mm256_set1_pd(ribs.Sin[i]);
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            const __m256d u = _mm256_loadu_pd(&points.U[k]), v = _mm256_loadu_pd(&points.V[k]);
+            const __m256d row = _mm256_add_pd(
+                _mm256_add_pd(y0, _mm256_mul_pd(sy, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), half);
+            const __m256d col = _mm256_add_pd(
+                _mm256_add_pd(x0, _mm256_mul_pd(sx, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), half);
+            const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, absMask), bound, _CMP_LT_OQ),
+                                                 _mm256_cmp_pd(_mm256_and_pd(col, absMask), bound, _CMP_LT_OQ));
+            __m128i r, q;
+            if (_mm256_movemask_pd(inside) == 0xF) {
+                r = _mm256_cvttpd_epi32(row), q = _mm256_cvttpd_epi32(col);
+            } else {
+                for (int l = 0; l < 4; ++l)
+                    ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+                r = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
+                q = _mm_load_si128(reinterpret_cast<const __m128i*>(cols));
+            }
+            const __m128i inWindow =
+                _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(q, colBelow), _mm_cmpgt_epi32(colEnd, q)),
+                              _mm_and_si128(_mm_cmpgt_epi32(r, rowBelow), _mm_cmpgt_epi32(rowEnd, r)));
+            int plotted = avx2::BitsEpi32(inWindow);
+            if (plotted == 0) continue;
+            const __m128i cw = _mm_sub_epi32(q, colOrigin);
+            _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                            _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(r, rowOrigin), stride), _mm_srai_epi32(cw, 3)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bit), _mm_sllv_epi32(one, _mm_and_si128(cw, seven)));
+            for (; plotted != 0; plotted &= plotted - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(plotted));
+                bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
+            }
+        }
+        const int rest = count - k;
+        for (int l = 0; l < rest; ++l)
+            ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+        if (rest > 0) plotter(rows, cols, rest);
+    }
+}
 #endif
 
 } // namespace
@@ -319,7 +393,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         if (lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
             TClamRingPoints ringPoints;
             ringPoints.Trace(rho, cosSector, cubature, zigzag);
-            VisitRibLanes(maskRibs, ringPoints, TFourBitPlotter(mask));
+            PlotRibBitsLanes(maskRibs, ringPoints, TFourBitPlotter(mask));
             return;
         }
 #endif
