@@ -300,26 +300,19 @@ bool Opaque(const TLensRenderState& state, const TImageView& picture) {
     return opaque.load();
 }
 
-// One byte per canvas pixel of the coverage bits (columns × rows positions, whole pixels):
-// 1 where all 16 positions are covered.
-std::vector<std::uint8_t> WholeCanvasPixels(const TLensRenderState& state,
-                                            const std::vector<std::uint8_t>& bits, int stride, int columns,
-                                            int rows) {
-    const int pixelColumns = columns / 4, pixelRows = rows / 4;
-    std::vector<std::uint8_t> whole(static_cast<std::size_t>(pixelColumns) *
-                                    static_cast<std::size_t>(pixelRows));
-    RunTasks(state.Workers, (pixelRows + 63) / 64, [&](int band) {
-        for (int i = 64 * band; i < std::min(pixelRows, 64 * (band + 1)); ++i)
-            for (int j = 0; j < pixelColumns; ++j) {
-                const int shift = (4 * j) & 7;
-                bool all = true;
-                for (int r = 0; r < 4 && all; ++r)
-                    all = ((bits[static_cast<std::size_t>(4 * i + r) * stride + (4 * j >> 3)] >> shift) &
-                           0xF) == 0xF;
-                whole[static_cast<std::size_t>(i) * pixelColumns + j] = all ? 1 : 0;
-            }
-    });
-    return whole;
+// One byte per canvas pixel of the coverage bits (pixelColumns × pixelRows whole pixels, Stride
+// bytes per position row) into `whole`: 1 where all 16 positions are covered.
+void MarkWholePixels(const std::uint8_t* bits, int stride, int pixelColumns, int pixelRows,
+                     std::uint8_t* whole) {
+    for (int i = 0; i < pixelRows; ++i)
+        for (int j = 0; j < pixelColumns; ++j) {
+            const int shift = (4 * j) & 7;
+            bool all = true;
+            for (int r = 0; r < 4 && all; ++r)
+                all = ((bits[static_cast<std::size_t>(4 * i + r) * stride + (4 * j >> 3)] >> shift) & 0xF) ==
+                      0xF;
+            whole[static_cast<std::size_t>(i) * pixelColumns + j] = all ? 1 : 0;
+        }
 }
 
 // Canvas rows per strip at most: a strip buffer per thread instead of the whole canvas.
@@ -576,15 +569,26 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
     std::vector<std::uint8_t> hidden;
     if (spans && backPass && !state.ZBuffer && haveCanvas && Opaque(state, o.Frame->InputView())) {
         const int columns = window.X1 - window.X0, rows = window.Y1 - window.Y0;
-        const int stride = (columns + 7) / 8;
-        std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows), 0);
-        const TFacetCoverage coverage{bits.data(), stride};
-        eachFace(false, [&](bool, const double(&)[3], const TProjectedVertex(&projected)[3]) {
-            CoverFacet(paint, projected, coverage);
+        const int stride = (columns + 7) / 8, pixelColumns = columns / 4, pixelRows = rows / 4;
+        hidden.assign(static_cast<std::size_t>(pixelColumns) * static_cast<std::size_t>(pixelRows), 0);
+        // In bands of pixel rows on the render threads, each walking every front face over its rows.
+        const int threads = state.Workers != nullptr ? state.Workers->Threads() : 1;
+        const int bandRows = std::max(16, (pixelRows + 2 * threads - 1) / (2 * threads));
+        RunTasks(state.Workers, (pixelRows + bandRows - 1) / bandRows, [&](int band) {
+            const int i0 = band * bandRows, i1 = std::min(pixelRows, i0 + bandRows);
+            TFacetPaint bandPaint = paint;
+            bandPaint.ClipY0 = window.Y0 + 4 * i0, bandPaint.ClipY1 = window.Y0 + 4 * i1;
+            std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) *
+                                           static_cast<std::size_t>(4 * (i1 - i0)));
+            const TFacetCoverage coverage{bits.data(), stride};
+            eachFace(false, [&](bool, const double(&)[3], const TProjectedVertex(&projected)[3]) {
+                CoverFacet(bandPaint, projected, coverage);
+            });
+            MarkWholePixels(bits.data(), stride, pixelColumns, i1 - i0,
+                            hidden.data() + static_cast<std::size_t>(i0) * pixelColumns);
         });
-        hidden = WholeCanvasPixels(state, bits, stride, columns, rows);
         paint.Hidden = hidden.data();
-        paint.HiddenStride = columns / 4;
+        paint.HiddenStride = pixelColumns;
     }
     if (stripCanvas && haveCanvas) {
         PaintStrips(o, paint, window, bands, paintFaces);
