@@ -105,6 +105,27 @@ struct TTaps8 {
     return t;
 }
 
+/// Taps8 of eight positions on one row (and the row below it) whose columns lie within the
+/// sixteen pixels from `first` (first + 16 <= the picture's width): two 64-byte reads and
+/// permutes in place of the gathers, the same pixels.
+[[VT_TARGET_AVX512]] inline TTaps8 RowTaps8(const std::uint8_t* pixels, int stride, int lastRow, __m512d x, __m512d y,
+                                            __m256i column, int row, int first) {
+    TTaps8 t;
+    TapWeights8(t, x, y);
+    const int row1 = row + 1 < lastRow ? row + 1 : lastRow;
+    const std::uint8_t* at = pixels + static_cast<std::ptrdiff_t>(first) * 4;
+    const __m512i top = _mm512_loadu_si512(at + static_cast<std::ptrdiff_t>(row) * stride);
+    const __m512i bottom = _mm512_loadu_si512(at + static_cast<std::ptrdiff_t>(row1) * stride);
+    const __m256i left = _mm256_sub_epi32(column, _mm256_set1_epi32(first));
+    const __m512i index = _mm512_zextsi256_si512(left);
+    const __m512i right = _mm512_zextsi256_si512(_mm256_add_epi32(left, _mm256_set1_epi32(1)));
+    t.P00 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(index, top));
+    t.P10 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(right, top));
+    t.P01 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(index, bottom));
+    t.P11 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(right, bottom));
+    return t;
+}
+
 /// The weighted sum of one channel over the neighbourhood, before truncation.
 [[VT_TARGET_AVX512]] inline __m512d TapValue8(const TTaps8& t, int channel) {
     return _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(t.W00, ChannelPd8(t.P00, channel)),

@@ -281,7 +281,15 @@ using TSetup = TLensLanes::TSetup;
         const __m256i column =
             _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(tx, zero), _mm512_set1_pd(lastColumn)));
         const __m256i row = _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(ty, zero), _mm512_set1_pd(lastRow)));
-        const TTaps8 taps = Taps8(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row);
+        // One ring for all lanes: one source row, and columns that only grow (or only fall) from
+        // lane to lane (rounding keeps the order), so the ends give the span they cover.
+        TTaps8 taps;
+        const int firstColumn = _mm256_extract_epi32(column, 0), lastLane = _mm256_extract_epi32(column, 7);
+        const int low = std::min(firstColumn, lastLane), high = std::max(firstColumn, lastLane);
+        if (uniform != nullptr && high - low <= 14 && low + 16 <= c.Input.Width)
+            taps = RowTaps8(c.Input.Pixels, c.Input.Stride, lastRow, sx, sy, column, _mm256_extract_epi32(row, 0), low);
+        else
+            taps = Taps8(c.Input.Pixels, c.Input.Stride, lastColumn, lastRow, sx, sy, column, row);
         slot[k] = ClampBytes8(_mm512_add_pd(TapValue8(taps, kChannelOf[k]), _mm512_set1_pd(c.Tint[k])));
         alpha = _mm256_max_epi32(alpha, _mm256_and_si256(taps.P00, byte));
     }
