@@ -12,6 +12,7 @@
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
@@ -194,52 +195,6 @@ template <class Visit>
         if (rest > 0) visit(rows, cols, rest);
     }
 }
-
-/// Sets the mask bits of up to four positions, as TMaskBits::Plot does for each: the bounds
-/// tests and byte offsets in lanes (the mask is below 2 GiB, so offsets fit an int).
-struct TFourBitPlotter {
-    std::uint8_t* Bits;
-    int Stride, Columns, Rows;
-    int RowOrigin, ColumnOrigin; ///< of a window (0 for a whole mask)
-
-    explicit TFourBitPlotter(const TMaskTarget& mask)
-        : Bits(mask.Bits), Stride(mask.Stride),
-          Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8 * mask.Stride : 0),
-          Rows(Columns != 0 ? mask.Rows : 0), RowOrigin(mask.RowOrigin), ColumnOrigin(8 * mask.ByteOrigin) {}
-
-    /// The window's first and last rows and columns (origin and size together) fit an int.
-    static bool Fits(const TMaskTarget& mask) {
-        return mask.Stride >= 0 && mask.Rows >= 0 && mask.RowOrigin >= 0 && mask.ByteOrigin >= 0 &&
-               static_cast<long long>(mask.Stride) + mask.ByteOrigin < (1 << 27) &&
-               static_cast<long long>(mask.Rows) + mask.RowOrigin < (1LL << 30) &&
-               static_cast<long long>(mask.Stride) * mask.Rows < (1LL << 31);
-    }
-
-    [[gnu::target("avx2")]] void operator()(const int* rowsIn, const int* colsIn, int count) const {
-        // Relative to the window; a lane far outside may wrap, but is tested before subtracting.
-        const __m128i rowAbs = _mm_load_si128(reinterpret_cast<const __m128i*>(rowsIn));
-        const __m128i colAbs = _mm_load_si128(reinterpret_cast<const __m128i*>(colsIn));
-        const __m128i inWindow = _mm_and_si128(
-            _mm_and_si128(_mm_cmpgt_epi32(colAbs, _mm_set1_epi32(ColumnOrigin - 1)),
-                          _mm_cmpgt_epi32(_mm_set1_epi32(ColumnOrigin + Columns), colAbs)),
-            _mm_and_si128(_mm_cmpgt_epi32(rowAbs, _mm_set1_epi32(RowOrigin - 1)),
-                          _mm_cmpgt_epi32(_mm_set1_epi32(RowOrigin + Rows), rowAbs)));
-        const __m128i row = _mm_sub_epi32(rowAbs, _mm_set1_epi32(RowOrigin));
-        const __m128i col = _mm_sub_epi32(colAbs, _mm_set1_epi32(ColumnOrigin));
-        const __m128i inside = inWindow;
-        int plotted = avx2::BitsEpi32(inside) & ((1 << count) - 1);
-        if (plotted == 0) return;
-        alignas(16) int offset[4], bit[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(offset),
-                        _mm_add_epi32(_mm_mullo_epi32(row, _mm_set1_epi32(Stride)), _mm_srai_epi32(col, 3)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(bit),
-                        _mm_sllv_epi32(_mm_set1_epi32(1), _mm_and_si128(col, _mm_set1_epi32(7))));
-        for (; plotted != 0; plotted &= plotted - 1) {
-            const int l = __builtin_ctz(static_cast<unsigned>(plotted));
-            Bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
-        }
-    }
-};
 
 /// Every rib's positions of a ring's points straight into the mask bits (no depth buffer): the
 /// positions of VisitRibLanes and the window test and byte offsets of TFourBitPlotter, four

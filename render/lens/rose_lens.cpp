@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
@@ -13,6 +14,29 @@
 namespace {
 
 const TLensShape kRose{2, 300, true, TLensBand::None};
+
+#ifdef VT_LANES_AVX2
+/// The eight images of an off-axis point: offsets from the mask centre, four at a time.
+[[gnu::target("avx2")]] void PlotEightOffsets(const TFourBitPlotter& four, const int* dx, const int* dy, int maskX,
+                                              int maskY) {
+    const __m128i mx = _mm_set1_epi32(maskX), my = _mm_set1_epi32(maskY);
+    four.Plot(_mm_add_epi32(my, _mm_load_si128(reinterpret_cast<const __m128i*>(dy))),
+              _mm_add_epi32(mx, _mm_load_si128(reinterpret_cast<const __m128i*>(dx))));
+    four.Plot(_mm_add_epi32(my, _mm_load_si128(reinterpret_cast<const __m128i*>(dy + 4))),
+              _mm_add_epi32(mx, _mm_load_si128(reinterpret_cast<const __m128i*>(dx + 4))));
+}
+
+/// One mask ring straight into the bits (no depth buffer): an off-axis point's eight images
+/// through the window test and byte offsets four at a time.
+void PlotRoseRingBits(int radius, const TPetals& petals, const TRoseScales& scales, const TMaskTarget& mask,
+                      int maskX, int maskY) {
+    const TFourBitPlotter four(mask);
+    const TMaskBits bits(mask);
+    WalkRoseRingLanes(
+        radius, petals, scales, avx2::kSineLaneError, [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); },
+        [&](const int* dx, const int* dy) { PlotEightOffsets(four, dx, dy, maskX, maskY); });
+}
+#endif
 
 } // namespace
 
@@ -54,6 +78,13 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         rings.push_back(rho);
     lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
+#ifdef VT_LANES_AVX2
+        if (!ringState.LiteralKernels && ringState.ZBuffer == nullptr && avx2::HasAvx2() &&
+            TFourBitPlotter::Fits(mask)) {
+            PlotRoseRingBits(TruncToInt(2 * rho + 0.5), petals, scales, mask, maskX, maskY);
+            return;
+        }
+#endif
         WithMaskPlot(ringState, mask, [&](auto&& plot) {
             WalkRoseOffsets(ringState.LiteralKernels, TruncToInt(2 * rho + 0.5), petals, scales,
                             [&](int dx, int dy) { plot(maskY + dy, maskX + dx); });

@@ -251,8 +251,11 @@ struct TRoseLanes {
 /// WalkRoseRing with the sines of an off-axis point's eight images taken four at a time
 /// within `margin` (kSineLaneError; larger in tests), and std::sin only for an image whose
 /// offset that bound leaves open. Callers check avx2::HasAvx2() first.
-template <class Emit>
-void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin, Emit&& emit) {
+/// emitEight(dx, dy) takes an off-axis point's eight offsets at once (arrays of eight, 16-byte
+/// aligned), emit(dx, dy) the images of the points on an axis.
+template <class Emit, class EmitEight>
+void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin, Emit&& emit,
+                       EmitEight&& emitEight) {
     const rose_detail::TRoseLanes lanes{petals, s, margin};
     WalkCircleOctant(radius, [&](int x, int y) {
         const double hx = x / 2.0, hy = y / 2.0;
@@ -260,11 +263,18 @@ void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, 
             rose_detail::EmitAxisImages(hx, hy, petals, s, emit);
             return true;
         }
-        int dx[8], dy[8];
+        alignas(16) int dx[8], dy[8];
         rose_detail::OffAxisOffsets(lanes, hx, hy, dx, dy);
+        emitEight(dx, dy);
+        return true;
+    });
+}
+
+template <class Emit>
+void WalkRoseRingLanes(int radius, const TPetals& petals, const TRoseScales& s, double margin, Emit&& emit) {
+    WalkRoseRingLanes(radius, petals, s, margin, emit, [&](const int* dx, const int* dy) {
         for (int i = 0; i < 8; ++i)
             emit(dx[i], dy[i]);
-        return true;
     });
 }
 #endif
