@@ -8,7 +8,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "render/crystal/facet_span.h"
@@ -71,14 +70,15 @@ inline bool HasAvx512() {
     right = _mm512_cvtepi64_epi32(_mm512_srli_epi64(pairs, 32));
 }
 
-/// b / 255.0 for every byte b, as the division gives it (IEEE division rounds exactly, here as
-/// when the compiler works it out).
-inline constexpr std::array<double, 256> kByteFractions = [] {
-    std::array<double, 256> fractions{};
-    for (int b = 0; b < 256; ++b)
-        fractions[static_cast<std::size_t>(b)] = b / 255.0;
-    return fractions;
-}();
+/// j / 255.0 for eight bytes j, without the divider: the product with the rounded reciprocal,
+/// corrected once by its remainder (fused), rounds to the quotient for every byte (the tests
+/// check all 256).
+[[VT_TARGET_AVX512]] inline __m512d ByteFractions8(__m256i j) {
+    const __m512d bytes = _mm512_cvtepi32_pd(j), divisor = _mm512_set1_pd(255.0);
+    const __m512d reciprocal = _mm512_set1_pd(1 / 255.0);
+    const __m512d estimate = _mm512_mul_pd(bytes, reciprocal);
+    return _mm512_fmadd_pd(_mm512_fnmadd_pd(estimate, divisor, bytes), reciprocal, estimate);
+}
 
 struct TTaps8 {
     __m512d W00, W10, W01, W11;
@@ -125,10 +125,10 @@ struct TTaps8 {
 /// out, as the four-lane kernel paints each half. False, with nothing written, where a lane needs
 /// more than the pair kernel knows (a mirror look-up on the mirror's border): the caller paints
 /// the halves on their own then.
-[[VT_TARGET_AVX512]] inline bool PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0,
-                                           double dx1, double dy, const TFacetBlockColours::TEntry& first,
-                                           const TFacetBlockColours::TEntry& second, __mmask8 lanes,
-                                           std::uint8_t* out, __m256i& written) {
+[[VT_TARGET_AVX512, gnu::always_inline]] inline bool
+PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double dx1, double dy,
+          const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, __mmask8 lanes,
+          std::uint8_t* out, __m256i& written) {
     const __m512d zero = _mm512_setzero_pd();
     __m512d shiftX = zero, shiftY = zero;
     __m512d mirrorX = _mm512_set1_pd(c.CarriedMirrorX), mirrorY = _mm512_set1_pd(c.CarriedMirrorY);
@@ -176,7 +176,7 @@ struct TTaps8 {
             stopped = hit & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
             const __mmask8 blended = hit & ~stopped;
             if (blended) {
-                __m512d weight = _mm512_i32gather_pd(j, kByteFractions.data(), 8);
+                __m512d weight = ByteFractions8(j);
                 if (c.Screen) {
                     const __m256i byte = _mm256_set1_epi32(0xFF);
                     const __m256i brightest =
@@ -267,10 +267,9 @@ struct TTaps8 {
 /// The refracted colours of two canvas pixels, sampling (sampleX0, sampleY) and (sampleX1,
 /// sampleY), into their entries: each pixel's blue, red, green and blue again in four lanes,
 /// as the four-lane RefractLanes works them out.
-[[VT_TARGET_AVX512]] inline void RefractPair(const TFacetSpanPainter::TSetup& c, double sampleX0,
-                                             double sampleX1, double sampleY,
-                                             TFacetBlockColours::TEntry& first,
-                                             TFacetBlockColours::TEntry& second) {
+[[VT_TARGET_AVX512, gnu::always_inline]] inline void
+RefractPair(const TFacetSpanPainter::TSetup& c, double sampleX0, double sampleX1, double sampleY,
+            TFacetBlockColours::TEntry& first, TFacetBlockColours::TEntry& second) {
     // Source positions as the facet kernel forms them, lane by lane (see TSetup::BaseX).
     const __m512d baseX = _mm512_broadcast_f64x4(_mm256_load_pd(c.BaseX));
     const __m512d baseY = _mm512_broadcast_f64x4(_mm256_load_pd(c.BaseY));

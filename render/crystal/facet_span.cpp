@@ -389,7 +389,12 @@ struct TFacetSpanLanes {
                                                                           double dy, const TGroup& g) {
         // The pixels for the memo from the registers: a masked store does not forward to a load.
         __m128i written;
-        if (!PaintGroup(p.Setup, g.Depth, g.Dx, dy, *g.Colour, g.Lanes, g.Out, written)) {
+        const __m256d k =
+            _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(4 * g.J), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m256d depth = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.Setup.A), k), _mm256_set1_pd(p.Plane.B * r)),
+            _mm256_set1_pd(p.Setup.D));
+        if (!PaintGroup(p.Setup, depth, g.Dx, dy, *g.Colour, g.Lanes, g.Out, written)) {
             for (int l = 0; l < 4; ++l)
                 if (g.Lanes & (1 << l)) p.PaintLane(4 * g.J + l, r, g.Dx, dy, *g.Colour);
             written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.Out));
@@ -452,25 +457,25 @@ struct TFacetSpanLanes {
                 continue;
             }
             std::uint8_t* out = output.Pixel(x, y);
-            const __m256d k =
-                _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
-            const __m256d depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, k), rowTerm), d);
-            // Lanes at a depth term (bit for bit) the memo holds repeat its pixels.
-            const __m256i depthBits = _mm256_castpd_si256(depth);
-            const int same =
-                p.Memo ? colour.MemoLanes &
-                             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(
-                                 depthBits,
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.MemoDepth)))))
-                       : 0;
-            if ((lanes & ~same) == 0) {
-                _mm_maskstore_epi32(reinterpret_cast<int*>(out), avx2::LanesEpi32(lanes),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
-                continue;
-            }
             TGroup group;
             group.J = j, group.Dx = dx, group.Colour = &colour, group.Lanes = lanes, group.Out = out;
-            group.Depth = depth;
+            group.Depth = _mm256_setzero_pd();
+            if (p.Memo) {
+                const __m256d k =
+                    _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(k0), _mm_setr_epi32(0, 1, 2, 3)));
+                group.Depth = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, k), rowTerm), d);
+                // Lanes at a depth term (bit for bit) the memo holds repeat its pixels.
+                const int same =
+                    colour.MemoLanes &
+                    _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(
+                        _mm256_castpd_si256(group.Depth),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colour.MemoDepth)))));
+                if ((lanes & ~same) == 0) {
+                    _mm_maskstore_epi32(reinterpret_cast<int*>(out), avx2::LanesEpi32(lanes),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour.MemoPixel)));
+                    continue;
+                }
+            }
 #ifdef VT_LANES_AVX512
             if (p.Wide) {
                 if (!isWaiting || waiting.J != j - 1) {
