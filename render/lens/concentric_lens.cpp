@@ -116,7 +116,11 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
                                rimColumn >= frame.Width - 1;
         if (ringsBeside && rimBeside) return;
     }
-    if (!lens.Acquire(TRimLayout{4 * L, 2 * L, L})) return;
+    // The reduction and the edge read the first (L + 1) / 2 bytes of each mask and coverage row (two
+    // pixels a byte); the bits plotted beyond them are never read, so the optimised walk keeps rows
+    // of just those bytes: a quarter of the mask and coverage to clear.
+    const int rimStride = state.LiteralKernels ? 2 * L : (L + 1) / 2;
+    if (!lens.Acquire(TRimLayout{4 * L, rimStride, L})) return;
     lens.Decorate();
     lens.DeferRefraction(shape.Rectangular ? L / 2 + 2 : TruncToInt(M / 2) + 3);
 
