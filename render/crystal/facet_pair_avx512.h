@@ -119,16 +119,29 @@ struct TTaps8 {
                       _mm512_mul_pd(t.W11, ChannelPd8(t.P11, channel))));
 }
 
+/// What the look-ups of positions k0 … k0 + 7 of one row need between finding their places
+/// and painting (LookUpPair, then FinishPair): kept in memory, so that a row can find the next
+/// pair's places (and start its reads) before it paints the last one.
+struct TPairLookups {
+    alignas(64) double X[8], Y[8];           ///< mirror positions of the hit lanes (0 elsewhere)
+    alignas(64) double ShiftX[8], ShiftY[8]; ///< window look-up shifts
+    alignas(32) std::int32_t P00[8], P10[8], P01[8], P11[8]; ///< the mirror neighbourhoods
+    __mmask8 Lanes = 0, Hit = 0;
+    double Dx0 = 0, Dx1 = 0;
+    const TFacetBlockColours::TEntry* First = nullptr;
+    const TFacetBlockColours::TEntry* Second = nullptr;
+    std::uint8_t* Out = nullptr;
+};
+
 /// Positions k0 … k0 + 7 of one row (the lanes set in `lanes`): lanes 0 … 3 belong to the canvas
 /// pixel of `first` (horizontal distance dx0 from the centre), lanes 4 … 7 to that of `second`
-/// (dx1). The mirror, the window and the alpha over the entries' refracted colours, written to
-/// out, as the four-lane kernel paints each half. False, with nothing written, where a lane needs
-/// more than the pair kernel knows (a mirror look-up on the mirror's border): the caller paints
-/// the halves on their own then.
+/// (dx1). Finds the mirror places and reads their neighbourhoods into `l`. False where a lane
+/// needs more than the pair kernel knows (a mirror look-up on the mirror's border): the caller
+/// paints the halves on their own then.
 [[VT_TARGET_AVX512, gnu::always_inline]] inline bool
-PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double dx1, double dy,
-          const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, __mmask8 lanes,
-          std::uint8_t* out, __m256i& written) {
+LookUpPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double dx1, double dy,
+           const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, __mmask8 lanes,
+           std::uint8_t* out, TPairLookups& l) {
     const __m512d zero = _mm512_setzero_pd();
     __m512d shiftX = zero, shiftY = zero;
     __m512d mirrorX = _mm512_set1_pd(c.CarriedMirrorX), mirrorY = _mm512_set1_pd(c.CarriedMirrorY);
@@ -141,40 +154,69 @@ PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double 
             mirrorY = _mm512_mul_pd(_mm512_set1_pd(c.Bs), z);
         }
     }
+    l.Lanes = lanes, l.Hit = 0;
+    l.Dx0 = dx0, l.Dx1 = dx1, l.First = &first, l.Second = &second, l.Out = out;
+    _mm512_store_pd(l.ShiftX, shiftX);
+    _mm512_store_pd(l.ShiftY, shiftY);
+    if (!c.Mirror) return true;
+    const __m512d mx =
+        _mm512_sub_pd(_mm512_add_pd(_mm512_set1_pd(c.HalfWidth), _mm512_add_pd(PairPd(dx0, dx1), mirrorX)),
+                      _mm512_set1_pd(c.OffsetX));
+    const __m512d my =
+        _mm512_sub_pd(_mm512_add_pd(_mm512_set1_pd(c.HalfHeight), _mm512_add_pd(_mm512_set1_pd(dy), mirrorY)),
+                      _mm512_set1_pd(c.OffsetY));
+    const __mmask8 inside = _mm512_cmp_pd_mask(mx, zero, _CMP_GE_OQ) &
+                            _mm512_cmp_pd_mask(mx, _mm512_set1_pd(c.MirrorWidth), _CMP_LT_OQ) &
+                            _mm512_cmp_pd_mask(my, zero, _CMP_GE_OQ) &
+                            _mm512_cmp_pd_mask(my, _mm512_set1_pd(c.MirrorHeight), _CMP_LT_OQ);
+    const __mmask8 hit = lanes & inside;
+    if (!hit) return true;
+    // A mirror one pixel wide or high has every look-up on its border.
+    if (!c.MirrorPairs) return false;
+    const __m512d x = _mm512_maskz_mov_pd(hit, mx), y = _mm512_maskz_mov_pd(hit, my);
+    const __m256i column = _mm512_cvttpd_epi32(x), row = _mm512_cvttpd_epi32(y);
+    const __mmask8 border = _mm256_cmpeq_epi32_mask(column, _mm256_setzero_si256()) |
+                            _mm256_cmpeq_epi32_mask(row, _mm256_setzero_si256()) |
+                            _mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(c.LastColumn)) |
+                            _mm256_cmpeq_epi32_mask(row, _mm256_set1_epi32(c.LastRow));
+    if (border & hit) return false;
+    // No hit lane lies on the border, and the others read (0, 0): both rows' pairs can be read.
+    __m256i p00, p10, p01, p11;
+    GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row, p00, p10);
+    const __m256i row1 =
+        _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)), _mm256_set1_epi32(c.LastRow));
+    GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row1, p01, p11);
+    l.Hit = hit;
+    _mm512_store_pd(l.X, x);
+    _mm512_store_pd(l.Y, y);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.P00), p00);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.P10), p10);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.P01), p01);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.P11), p11);
+    return true;
+}
 
+/// Paints the pair LookUpPair prepared: the mirror, the window and the alpha over the entries'
+/// refracted colours, as the four-lane kernel paints each half; the pixels also go to `written`.
+[[VT_TARGET_AVX512, gnu::always_inline]] inline void FinishPair(const TFacetSpanPainter::TSetup& c, double dy,
+                                                                const TPairLookups& l, __m256i& written) {
+    const TFacetBlockColours::TEntry& first = *l.First;
+    const TFacetBlockColours::TEntry& second = *l.Second;
+    const __mmask8 lanes = l.Lanes, mirrored = l.Hit;
+    const double dx0 = l.Dx0, dx1 = l.Dx1;
+    const __m512d shiftX = _mm512_load_pd(l.ShiftX), shiftY = _mm512_load_pd(l.ShiftY);
     __m256i channel[3];
     for (int ch = 0; ch < 3; ++ch)
         channel[ch] = PairEpi32(first.Colour[ch], second.Colour[ch]);
     __mmask8 stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
 
-    if (c.Mirror) {
-        const __m512d mx = _mm512_sub_pd(
-            _mm512_add_pd(_mm512_set1_pd(c.HalfWidth), _mm512_add_pd(PairPd(dx0, dx1), mirrorX)),
-            _mm512_set1_pd(c.OffsetX));
-        const __m512d my = _mm512_sub_pd(
-            _mm512_add_pd(_mm512_set1_pd(c.HalfHeight), _mm512_add_pd(_mm512_set1_pd(dy), mirrorY)),
-            _mm512_set1_pd(c.OffsetY));
-        const __mmask8 inside = _mm512_cmp_pd_mask(mx, zero, _CMP_GE_OQ) &
-                                _mm512_cmp_pd_mask(mx, _mm512_set1_pd(c.MirrorWidth), _CMP_LT_OQ) &
-                                _mm512_cmp_pd_mask(my, zero, _CMP_GE_OQ) &
-                                _mm512_cmp_pd_mask(my, _mm512_set1_pd(c.MirrorHeight), _CMP_LT_OQ);
-        const __mmask8 hit = lanes & inside;
-        if (hit) {
-            // A mirror one pixel wide or high has every look-up on its border.
-            if (!c.MirrorPairs) return false;
-            const __m512d x = _mm512_maskz_mov_pd(hit, mx), y = _mm512_maskz_mov_pd(hit, my);
-            const __m256i column = _mm512_cvttpd_epi32(x), row = _mm512_cvttpd_epi32(y);
-            const __mmask8 border = _mm256_cmpeq_epi32_mask(column, _mm256_setzero_si256()) |
-                                    _mm256_cmpeq_epi32_mask(row, _mm256_setzero_si256()) |
-                                    _mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(c.LastColumn)) |
-                                    _mm256_cmpeq_epi32_mask(row, _mm256_set1_epi32(c.LastRow));
-            if (border & hit) return false;
-
-            __m256i p00, p10;
-            GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row, p00, p10);
+    if (mirrored) {
+        const __m512d x = _mm512_load_pd(l.X), y = _mm512_load_pd(l.Y);
+        const __m256i p00 = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.P00));
+        {
             const __m256i j = ClampBytes8(_mm512_mul_pd(ChannelPd8(p00, 0), _mm512_set1_pd(c.Blend)));
-            stopped = hit & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
-            const __mmask8 blended = hit & ~stopped;
+            stopped = mirrored & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
+            const __mmask8 blended = mirrored & ~stopped;
             if (blended) {
                 __m512d weight = ByteFractions8(j);
                 if (c.Screen) {
@@ -189,10 +231,10 @@ PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double 
                 const __m512d rest = _mm512_sub_pd(_mm512_set1_pd(1), weight);
                 TTaps8 taps;
                 TapWeights8(taps, x, y);
-                taps.P00 = p00, taps.P10 = p10;
-                const __m256i row1 = _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)),
-                                                      _mm256_set1_epi32(c.LastRow));
-                GatherPairs8(c.MirrorPixels, c.MirrorStride, column, row1, taps.P01, taps.P11);
+                taps.P00 = p00;
+                taps.P10 = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.P10));
+                taps.P01 = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.P01));
+                taps.P11 = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.P11));
                 for (int ch = 0; ch < 3; ++ch) {
                     const __m256i src = TapBytes8(taps, ch + 1);
                     const __m256i mixed = ClampBytes8(
@@ -252,8 +294,18 @@ PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double 
     const __m256i pixels = _mm256_or_si256(
         _mm256_or_si256(PairEpi32(first.Alpha, second.Alpha), _mm256_slli_epi32(channel[0], 8)),
         _mm256_or_si256(_mm256_slli_epi32(channel[1], 16), _mm256_slli_epi32(channel[2], 24)));
-    _mm256_mask_storeu_epi32(out, lanes, pixels);
+    _mm256_mask_storeu_epi32(l.Out, lanes, pixels);
     written = pixels;
+}
+
+/// LookUpPair and FinishPair in one go.
+[[VT_TARGET_AVX512, gnu::always_inline]] inline bool
+PaintPair(const TFacetSpanPainter::TSetup& c, __m512d depth, double dx0, double dx1, double dy,
+          const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, __mmask8 lanes,
+          std::uint8_t* out, __m256i& written) {
+    TPairLookups l;
+    if (!LookUpPair(c, depth, dx0, dx1, dy, first, second, lanes, out, l)) return false;
+    FinishPair(c, dy, l, written);
     return true;
 }
 

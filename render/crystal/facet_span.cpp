@@ -344,6 +344,33 @@ PaintPairAt(const TSetup& c, int k0, double rowTerm, double dx0, double dx1, dou
     return true;
 }
 
+/// One step of a row's pipelined pairs: finds the places of positions k0 … k0 + 7 and starts
+/// their reads into `next`, then paints the pair `previous` prepared (if any) while those reads
+/// are under way. False when the new pair needs the four-lane kernel (nothing kept in `next`).
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2"), gnu::noinline]] bool
+PairStepAt(const TSetup& c, int k0, double rowTerm, double dx0, double dx1, double dy,
+           const TFacetBlockColours::TEntry& first, const TFacetBlockColours::TEntry& second, int lanes,
+           std::uint8_t* out, avx512::TPairLookups& next, const avx512::TPairLookups* previous) {
+    const __m512d k = _mm512_cvtepi32_pd(
+        _mm256_add_epi32(_mm256_set1_epi32(k0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const __m512d depth = _mm512_add_pd(
+        _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(c.A), k), _mm512_set1_pd(rowTerm)), _mm512_set1_pd(c.D));
+    const bool ready =
+        avx512::LookUpPair(c, depth, dx0, dx1, dy, first, second, static_cast<__mmask8>(lanes), out, next);
+    if (previous != nullptr) {
+        __m256i pixels;
+        avx512::FinishPair(c, dy, *previous, pixels);
+    }
+    return ready;
+}
+
+/// Paints the pair LookUpPair prepared last in a row.
+[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2"), gnu::noinline]] void
+PairFinishAt(const TSetup& c, double dy, const avx512::TPairLookups& pair) {
+    __m256i pixels;
+    avx512::FinishPair(c, dy, pair, pixels);
+}
+
 /// The refracted colours of two neighbouring canvas pixels in one pass of eight lanes.
 [[gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2"), gnu::noinline]] void
 RefractPairAt(const TSetup& c, double sampleX0, double sampleX1, double sampleY,
@@ -421,6 +448,13 @@ struct TFacetSpanLanes {
         TGroup waiting;
         waiting.Depth = _mm256_setzero_pd();
         bool isWaiting = false;
+#ifdef VT_LANES_AVX512
+        // Without the memo a pair's places are found one step ahead of its painting.
+        const bool pipelined = p.Wide && !p.Memo;
+        avx512::TPairLookups pairs[2];
+        int nextPair = 0;
+        bool pending = false;
+#endif
         for (int j = from / 4; j <= to / 4; ++j) {
             const int k0 = 4 * j;
             if (hidden && hidden[(k0 - paint.ClipX0) / 4]) continue;
@@ -485,6 +519,20 @@ struct TFacetSpanLanes {
                     continue;
                 }
                 isWaiting = false;
+                if (pipelined) {
+                    const avx512::TPairLookups* previous = pending ? &pairs[1 - nextPair] : nullptr;
+                    if (PairStepAt(c, 4 * waiting.J, rowTermValue, waiting.Dx, dx, dy, *waiting.Colour,
+                                   colour, waiting.Lanes | lanes << 4, waiting.Out, pairs[nextPair],
+                                   previous)) {
+                        pending = true;
+                        nextPair = 1 - nextPair;
+                    } else {
+                        pending = false;
+                        Finish(p, r, dy, waiting);
+                        Finish(p, r, dy, group);
+                    }
+                    continue;
+                }
                 alignas(32) std::uint32_t written[8];
                 if (PaintPairAt(c, 4 * waiting.J, rowTermValue, waiting.Dx, dx, dy, *waiting.Colour, colour,
                                 waiting.Lanes | lanes << 4, waiting.Out, written)) {
@@ -500,6 +548,9 @@ struct TFacetSpanLanes {
             Finish(p, r, dy, group);
         }
         if (isWaiting) Finish(p, r, dy, waiting);
+#ifdef VT_LANES_AVX512
+        if (pending) PairFinishAt(c, dy, pairs[1 - nextPair]);
+#endif
     }
 #endif
 };
