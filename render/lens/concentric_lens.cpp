@@ -47,19 +47,7 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
     for (double rho : rings)
         if (!note(nullptr, 0, rho)) return false;
     const int parts = state.Workers->Threads();
-    std::vector<TPageBuffer<std::int32_t>> later;
-    for (int p = 1; p < parts; ++p) {
-        later.push_back(deferred->NewNotes());
-        if (!later.back()) return false;
-    }
 
-    std::vector<std::int32_t> numbers;
-    numbers.reserve(rings.size());
-    for (double rho : rings) {
-        setRing(rho);
-        numbers.push_back(deferred->CurrentRing());
-    }
-    count = static_cast<long>(rings.size());
     // Runs of about equal work: a ring costs about its radius.
     double total = 0;
     for (double rho : rings)
@@ -72,6 +60,28 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
     }
     while (static_cast<int>(bounds.size()) <= parts)
         bounds.push_back(rings.size());
+    // A later run of circle rings, further in, notes only within its own reach: its map is
+    // cleared and merged there alone.
+    std::vector<TPageBuffer<std::int32_t>> later;
+    std::vector<TNoteWindow> windows;
+    for (int p = 1; p < parts; ++p) {
+        const TNoteWindow window =
+            shape.Rectangular
+                ? deferred->Box()
+                : CircleRingsWindow(*deferred, rings.data() + bounds[p], bounds[p + 1] - bounds[p], lens.ScaleX,
+                                    lens.ScaleY, object.CenterX, object.CenterY, lens.SinT, lens.CosT);
+        later.push_back(deferred->NewNotes(window));
+        windows.push_back(window);
+        if (!later.back()) return false;
+    }
+    // Numbered only once nothing can fail: without memory the caller walks the rings itself.
+    std::vector<std::int32_t> numbers;
+    numbers.reserve(rings.size());
+    for (double rho : rings) {
+        setRing(rho);
+        numbers.push_back(deferred->CurrentRing());
+    }
+    count = static_cast<long>(rings.size());
     RunTasks(state.Workers, parts, [&](int part) {
         std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
         if (shape.Rectangular) {
@@ -83,8 +93,8 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
                             object.CenterY, lens.SinT, lens.CosT);
         }
     });
-    for (const TPageBuffer<std::int32_t>& map : later)
-        deferred->MergeLaterNotes(map.get(), state);
+    for (std::size_t p = 0; p < later.size(); ++p)
+        deferred->MergeLaterNotes(later[p].get(), state, windows[p]);
     return true;
 }
 

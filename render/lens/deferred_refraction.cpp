@@ -1,6 +1,7 @@
 #include "render/lens/deferred_refraction.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/lens/lens_lanes.h"
 #include "render/lens/primitives.h"
@@ -28,6 +29,36 @@ bool TDeferredRefraction::Covers(long long x0, long long y0, long long x1, long 
 TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes() const {
     if (!Active()) return TPageBuffer<std::int32_t>();
     return TPageBuffer<std::int32_t>(static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0));
+}
+
+TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes(const TNoteWindow& window) const {
+    if (!Active()) return TPageBuffer<std::int32_t>();
+    auto map = TPageBuffer<std::int32_t>::ForOverwrite(static_cast<std::size_t>(X1 - X0) *
+                                                       static_cast<std::size_t>(Y1 - Y0));
+    const int x0 = std::max(window.X0, X0), x1 = std::min(window.X1, X1);
+    const int y0 = std::max(window.Y0, Y0), y1 = std::min(window.Y1, Y1);
+    if (map && x1 > x0)
+        for (int y = y0; y < y1; ++y)
+            std::memset(map.get() + NoteIndex(x0, y), 0, static_cast<std::size_t>(x1 - x0) * sizeof(std::int32_t));
+    return map;
+}
+
+void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state,
+                                          const TNoteWindow& window) {
+    if (!Active() || later == nullptr) return;
+    const int x0 = std::max(window.X0, X0), x1 = std::min(window.X1, X1);
+    const int y0 = std::max(window.Y0, Y0), y1 = std::min(window.Y1, Y1);
+    if (x1 <= x0 || y1 <= y0) return;
+    constexpr int kBandRows = 16;
+    std::int32_t* map = Map.get();
+    RunTasks(state.Workers, (y1 - y0 + kBandRows - 1) / kBandRows, [&](int band) {
+        const int end = std::min(y1, y0 + (band + 1) * kBandRows);
+        for (int y = y0 + band * kBandRows; y < end; ++y) {
+            const std::size_t row = NoteIndex(x0, y);
+            for (std::size_t i = row; i < row + static_cast<std::size_t>(x1 - x0); ++i)
+                if (later[i] != 0) map[i] = later[i];
+        }
+    });
 }
 
 void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state) {

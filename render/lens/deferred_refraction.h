@@ -23,6 +23,11 @@ struct TRingFactors {
     double HighlightScale = 1, MirrorScale = 1, ThicknessWeight = 1;
 };
 
+/// Pixel columns X0 .. X1 - 1 and rows Y0 .. Y1 - 1 of a deferred box.
+struct TNoteWindow {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
 class TDeferredRefraction {
   public:
     /// Notes pixels of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of output (clipped to it).
@@ -66,8 +71,15 @@ class TDeferredRefraction {
     bool Covers(long long x0, long long y0, long long x1, long long y1) const;
     /// A zeroed map of the box (empty when there is no memory).
     TPageBuffer<std::int32_t> NewNotes() const;
+    /// A map of the box zeroed only inside `window` (clipped to the box; the rest unspecified),
+    /// for rings whose notes all fall in the window.
+    TPageBuffer<std::int32_t> NewNotes(const TNoteWindow& window) const;
     /// Takes the notes of a map of later rings: where it noted a pixel, its ring is the last.
     void MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state);
+    /// The same for a map from NewNotes(window), inside the window.
+    void MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state, const TNoteWindow& window);
+    /// The whole box as a window.
+    TNoteWindow Box() const { return TNoteWindow{X0, Y0, X1, Y1}; }
 
     /// Refracts every noted pixel with its last ring's factors (state supplies everything
     /// else, as during the walk) and forgets them.

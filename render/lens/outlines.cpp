@@ -419,6 +419,26 @@ struct TRingColumns {
 
 } // namespace
 
+TNoteWindow CircleRingsWindow(const TDeferredRefraction& deferred, const double* rho, std::size_t count, double scaleX,
+                              double scaleY, double centerX, double centerY, double sinT, double cosT) {
+    const long long cx = TruncToInt(2 * centerX), cy = TruncToInt(2 * centerY);
+    // NoteCircleRings' reach: grid points lie within R = the largest floor(XMax) + 2 of the centre
+    // on both axes (a ring of size 0 notes the centre alone).
+    long long reach = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TEllipseForm e = EllipseForm(rho[i] * scaleX, rho[i] * scaleY, sinT, cosT);
+        if (e.Drawn && !e.Degenerate) reach = std::max(reach, static_cast<long long>(std::floor(e.XMax)));
+    }
+    const long long R = reach + 2;
+    // A pixel is trunc((g + c) / 2), which never falls as g grows.
+    const TNoteWindow box = deferred.Box();
+    const auto clip = [](long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); };
+    TNoteWindow w;
+    w.X0 = clip((-R + cx) / 2, box.X0, box.X1), w.X1 = clip((R + cx) / 2 + 1, box.X0, box.X1);
+    w.Y0 = clip((-R + cy) / 2, box.Y0, box.Y1), w.Y1 = clip((R + cy) / 2 + 1, box.Y0, box.Y1);
+    return w;
+}
+
 void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, const std::int32_t* numbers,
                      const double* rho, std::size_t count, double scaleX, double scaleY, double centerX,
                      double centerY, double sinT, double cosT) {

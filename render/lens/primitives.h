@@ -9,6 +9,7 @@
 #include "render/lens/render_state.h"
 
 class TDeferredRefraction;
+struct TNoteWindow;
 class TWorkerPool;
 
 /// Sprite kinds of PaintHighlightSprite and DrawHighlight.
@@ -182,6 +183,11 @@ bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, s
 void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, const std::int32_t* numbers,
                      const double* rho, std::size_t count, double scaleX, double scaleY, double centerX,
                      double centerY, double sinT, double cosT);
+
+/// The pixels NoteCircleRings may note for these rings (their points lie within the largest
+/// ring's reach of the centre), clipped to the deferred box.
+TNoteWindow CircleRingsWindow(const TDeferredRefraction& deferred, const double* rho, std::size_t count, double scaleX,
+                              double scaleY, double centerX, double centerY, double sinT, double cosT);
 
 /// The pixels DrawRectOutline notes in deferred refraction, noted as ring `ring` into `map`; false,
 /// with nothing noted, unless the box takes every one. With map nullptr it only answers.
