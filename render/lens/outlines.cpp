@@ -415,6 +415,30 @@ struct TRingColumns {
     _mm256_storeu_pd(q, qv);
     return _mm256_movemask_pd(keep);
 }
+
+/// The pixels trunc((g + c) / 2) of four grid coordinates (C++'s truncating halving).
+[[gnu::target("avx2")]] inline __m128i HalveLanes(__m128i g, int c) {
+    const __m128i t = _mm_add_epi32(g, _mm_set1_epi32(c));
+    return _mm_srai_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 31)), 1);
+}
+
+/// Where the held points of four lanes' crossings ±q land in a map of the box: the row offsets
+/// of RoundGrid(-q) and RoundGrid(q) and their column offsets, as NoteRowOffset and
+/// NoteColumnOffset give them (every point lies in the box, whose area fits an int).
+/// RoundGrid(v) is floor(v + 0.5) and a pixel trunc((g + c) / 2).
+[[gnu::target("avx2")]] inline void HeldOffsetsLanes(const double* q, int cx, int cy, const TNoteWindow& box,
+                                                     std::int32_t* rowLow, std::int32_t* rowHigh,
+                                                     std::int32_t* columnLow, std::int32_t* columnHigh) {
+    const __m256d qv = _mm256_loadu_pd(q), half = _mm256_set1_pd(0.5);
+    const __m128i high = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(qv, half)));
+    const __m128i low =
+        _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(_mm256_xor_pd(qv, _mm256_set1_pd(-0.0)), half)));
+    const __m128i width = _mm_set1_epi32(box.X1 - box.X0), top = _mm_set1_epi32(box.Y0), left = _mm_set1_epi32(box.X0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rowLow), _mm_mullo_epi32(_mm_sub_epi32(HalveLanes(low, cy), top), width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rowHigh), _mm_mullo_epi32(_mm_sub_epi32(HalveLanes(high, cy), top), width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columnLow), _mm_sub_epi32(HalveLanes(low, cx), left));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(columnHigh), _mm_sub_epi32(HalveLanes(high, cx), left));
+}
 #endif
 
 } // namespace
@@ -503,6 +527,9 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
 #else
     const bool lanes = false;
 #endif
+    // Held offsets in int lanes need the box's area to fit an int.
+    const TNoteWindow box = deferred.Box();
+    const bool offsetLanes = static_cast<long long>(box.X1 - box.X0) * (box.Y1 - box.Y0) < (1LL << 31);
     // Neighbouring radii cross a grid column at neighbouring rows, so a few dozen rings walked
     // column by column side by side note nearby pixels, and their roots go four to a vector.
     TRingColumns r;
@@ -541,6 +568,24 @@ void NoteCircleRings(const TDeferredRefraction& deferred, std::int32_t* map, con
                 for (std::size_t k = 0; k < padded; k += 4) {
                     double q[4];
                     const int kept = CircleColumnLanes(r, k, xd, q);
+                    if (held && offsetLanes) {
+                        std::int32_t rowLow[4], rowHigh[4], columnLow[4], columnHigh[4];
+                        HeldOffsetsLanes(q, static_cast<int>(cx), static_cast<int>(cy), box, rowLow, rowHigh,
+                                         columnLow, columnHigh);
+                        for (int l = 0; l < 4; ++l) {
+                            if (!(kept >> l & 1) || x > r.X1[k + l]) continue;
+                            const std::size_t rl = static_cast<std::size_t>(rowLow[l]);
+                            const std::size_t rh = static_cast<std::size_t>(rowHigh[l]);
+                            const std::size_t cl = static_cast<std::size_t>(columnLow[l]);
+                            const std::size_t ch = static_cast<std::size_t>(columnHigh[l]);
+                            const std::int32_t number = r.Number[k + l];
+                            keepAt(rl + shared.ColumnPlus, number), keepAt(rh + shared.ColumnPlus, number);
+                            keepAt(rh + shared.ColumnMinus, number), keepAt(rl + shared.ColumnMinus, number);
+                            keepAt(shared.RowPlus + cl, number), keepAt(shared.RowPlus + ch, number);
+                            keepAt(shared.RowMinus + ch, number), keepAt(shared.RowMinus + cl, number);
+                        }
+                        continue;
+                    }
                     for (int l = 0; l < 4; ++l) {
                         if (!(kept >> l & 1) || x > r.X1[k + l]) continue;
                         const long long low = RoundGrid(-q[l]), high = RoundGrid(q[l]);
