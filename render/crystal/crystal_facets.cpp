@@ -538,7 +538,11 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         }
     };
     // Paints the faces of this pass with `faceState` and `facePaint`.
+    // Where each face's walk ends, in the order the faces are painted: strips then leave out the
+    // faces none of whose rows they hold.
+    std::vector<TFacetWalkEnd> walkEnds;
     const auto paintFaces = [&](TLensRenderState& faceState, TFacetPaint& facePaint) {
+        std::size_t face = 0;
         eachFace(backPass, [&](bool visible, const double(&n)[3], const TProjectedVertex(&projected)[3]) {
             if (o.Contour) {
                 int colour[3];
@@ -554,7 +558,8 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
             facePaint.ShiftX = n[0] * ob.Curvature;
             facePaint.ShiftY = n[1] * ob.Curvature;
             StartFacetMirrorScale(faceState, o.MirrorCurvature);
-            FillFacet(facePaint, projected);
+            FillFacet(facePaint, projected, face < walkEnds.size() ? &walkEnds[face] : nullptr);
+            ++face;
         });
     };
 
@@ -591,6 +596,9 @@ void DrawCrystalFacets(TCrystalObject& o, TCrystalMesh& mesh, bool backPass) {
         paint.HiddenStride = pixelColumns;
     }
     if (stripCanvas && haveCanvas) {
+        eachFace(backPass, [&](bool, const double(&)[3], const TProjectedVertex(&projected)[3]) {
+            walkEnds.push_back(FacetWalkEnd(paint, projected));
+        });
         PaintStrips(o, paint, window, bands, paintFaces);
         return;
     }

@@ -92,11 +92,7 @@ TOrientedTriangle OrientTriangle(const TProjectedVertex (&p)[3]) {
 
 namespace {
 
-// The last position of a walk, painted or not.
-struct TWalkEnd {
-    bool Walked = false;
-    int K = 0, Row = 0;
-};
+using TWalkEnd = TFacetWalkEnd;
 
 // Walks the rows of the facet and hands every clipped span to paintSpan(row, from, to).
 template <class TSpanSink>
@@ -170,9 +166,24 @@ void WalkRows(const TFacetPaint& paint, const TOrientedTriangle& t, TWalkEnd& en
 
 } // namespace
 
-void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
+TFacetWalkEnd FacetWalkEnd(const TFacetPaint& paint, const TProjectedVertex (&p)[3]) {
+    TWalkEnd end;
+    WalkRows(paint, OrientTriangle(p), end, [](int, int, int) {});
+    return end;
+}
+
+void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3], const TFacetWalkEnd* known) {
     const TOrientedTriangle t = OrientTriangle(p);
     const TFacetPlane plane = FacetPlane(t);
+    if (known != nullptr) {
+        // Every row the walk paints lies between the lowest and the highest vertex.
+        const double low = std::min({double(p[0].Y), double(p[1].Y), double(p[2].Y)});
+        const double high = std::max({double(p[0].Y), double(p[1].Y), double(p[2].Y)});
+        if (high + 1 < paint.ClipY0 || low - 1 >= paint.ClipY1) {
+            if (known->Walked) SetFacetShifts(paint, plane, known->K, known->Row);
+            return;
+        }
+    }
     TWalkEnd end;
     TFacetColourMemo memo; // one facet: one shift, tint and magnification
     std::optional<TFacetSpanPainter> span;

@@ -94,10 +94,21 @@ double SetFacetShifts(const TFacetPaint& paint, const TFacetPlane& plane, int k,
 /// true without a depth buffer or at normal quality.
 bool PassFacetDepth(const TFacetPaint& paint, const TFacetPlane& plane, int k, int r);
 
+/// The last position of a facet's row walk, painted or not (Walked false when there is none).
+struct TFacetWalkEnd {
+    bool Walked = false;
+    int K = 0, Row = 0;
+};
+
+/// Where FillFacet's walk of the facet over the walk size of `paint` ends (the clip plays no part).
+TFacetWalkEnd FacetWalkEnd(const TFacetPaint& paint, const TProjectedVertex (&p)[3]);
+
 /// Fills the facet row by row, from its lowest row upward; row 0 of the walk is never painted.
 /// Positions outside the clip are walked but not painted; the facet look-up shifts left in
-/// the render state are those of the walk's last position either way.
-void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3]);
+/// the render state are those of the walk's last position either way. With the walk's end
+/// known (FacetWalkEnd), a facet none of whose rows reach the clip is not walked at all.
+void FillFacet(const TFacetPaint& paint, const TProjectedVertex (&p)[3],
+               const TFacetWalkEnd* known = nullptr);
 
 /// One bit per clip position (least significant first, Stride bytes per clip row): set
 /// where some facet would paint.
