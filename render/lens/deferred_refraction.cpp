@@ -7,7 +7,7 @@
 #include "render/lens/primitives.h"
 #include "render/lens/worker_pool.h"
 
-bool TDeferredRefraction::Begin(const TImageView& output, int x0, int y0, int x1, int y1) {
+bool TDeferredRefraction::Begin(const TImageView& output, int x0, int y0, int x1, int y1, TWorkerPool* workers) {
     Map = TPageBuffer<std::int32_t>();
     Rings.clear();
     Ring = 0;
@@ -15,7 +15,9 @@ bool TDeferredRefraction::Begin(const TImageView& output, int x0, int y0, int x1
     X0 = std::max(x0, 0), Y0 = std::max(y0, 0);
     X1 = std::min(x1, output.Width), Y1 = std::min(y1, output.Height);
     if (X1 <= X0 || Y1 <= Y0) return false;
-    Map = TPageBuffer<std::int32_t>(static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0));
+    const std::size_t count = static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0);
+    Map = TPageBuffer<std::int32_t>::ForOverwrite(count);
+    if (Map) ClearBytes(Map.get(), count * sizeof(std::int32_t), workers);
     return Active();
 }
 

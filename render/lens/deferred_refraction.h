@@ -15,6 +15,8 @@
 #include "render/lens/image_view.h"
 #include "render/lens/render_state.h"
 
+class TWorkerPool;
+
 struct TRefractInput;
 
 /// What a ring hands the lens kernel besides the position.
@@ -32,7 +34,8 @@ class TDeferredRefraction {
   public:
     /// Notes pixels of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 of output (clipped to it).
     /// False when there is nothing to note or no memory: the walk then refracts at once.
-    bool Begin(const TImageView& output, int x0, int y0, int x1, int y1);
+    /// `workers` (may be null) share the clearing of the map.
+    bool Begin(const TImageView& output, int x0, int y0, int x1, int y1, TWorkerPool* workers = nullptr);
     bool Active() const { return Map.get() != nullptr; }
 
     /// The factors of the next ring; the pixels noted from now on belong to it.

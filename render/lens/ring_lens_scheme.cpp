@@ -159,9 +159,14 @@ bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
                            static_cast<int>(MaskWindow.K0)};
     } else if (HighQualityRim) {
         if (rim.MaskRows <= 0 || rim.Stride <= 0 || rim.CoverageRows <= 0) return false;
-        MaskBits = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.MaskRows) * rim.Stride);
-        Coverage = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rim.CoverageRows) * rim.Stride);
+        // Cleared on the render threads rather than by the allocator on this one.
+        const std::size_t maskBytes = static_cast<std::size_t>(rim.MaskRows) * rim.Stride;
+        const std::size_t coverageBytes = static_cast<std::size_t>(rim.CoverageRows) * rim.Stride;
+        MaskBits = TPageBuffer<std::uint8_t>::ForOverwrite(maskBytes);
+        Coverage = TPageBuffer<std::uint8_t>::ForOverwrite(coverageBytes);
         if (!MaskBits || !Coverage) return false;
+        ClearBytes(MaskBits.get(), maskBytes, State.Workers);
+        ClearBytes(Coverage.get(), coverageBytes, State.Workers);
         Mask = TMaskTarget{MaskBits.get(), rim.Stride, rim.MaskRows};
     }
     if (extraDoubles > 0) {
@@ -283,7 +288,7 @@ void TRingLensScheme::DeferRefraction(int reach) {
     };
     const TImageView& output = Refract.Output;
     if (Deferred.Begin(output, clip(x0, output.Width), clip(y0, output.Height), clip(x1, output.Width),
-                       clip(y1, output.Height)))
+                       clip(y1, output.Height), State.Workers))
         Refract.Deferred = &Deferred;
 }
 
