@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "params/settings.h"
+#include "platform/sys/page_alloc.h"
 #include "pipeline/render_frame.h"
 
 inline constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
@@ -28,7 +29,9 @@ inline std::vector<std::uint8_t> TestFrame() {
     return frame;
 }
 
-/// Renders frame `at` of a 100-frame clip with `settings`, once per iteration.
+/// Renders frame `at` of a 100-frame clip with `settings`, once per iteration, as the plug-in
+/// entry drives the driver in a `vitrelle render` job: the source is a work copy thrown away after
+/// the frame, and up to 32 MiB of work pictures are kept from one frame to the next.
 inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings, int at = 10) {
     const std::vector<std::uint8_t> frame = TestFrame();
     std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
@@ -37,6 +40,8 @@ inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings,
     request.Settings = &settings;
     request.CurrentFrame = at;
     request.ClipLength = 100;
+    request.SourceDiscarded = true;
+    TPageReuseScope reuse(std::size_t{32} << 20);
     for (auto _ : bench) {
         std::memcpy(source.data(), frame.data(), frame.size());
         RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight,

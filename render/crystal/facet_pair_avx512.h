@@ -11,9 +11,8 @@
 #include <cstdint>
 
 #include "render/crystal/facet_span.h"
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/pixel_math.h"
-
-#define VT_LANES_AVX512 1
 
 // GCC 12's AVX-512 intrinsics pass self-initialised "undefined" registers as the unused
 // operands of their unmasked forms, which -Wmaybe-uninitialized reports where they are inlined.
@@ -23,51 +22,12 @@
 
 namespace avx512 {
 
-#define VT_TARGET_AVX512 gnu::target("avx512f,avx512dq,avx512vl,avx512bw,avx2")
-
-inline bool HasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
-
 /// One double per canvas pixel of the pair: lanes 0 … 3 take a, lanes 4 … 7 take b.
 [[VT_TARGET_AVX512]] inline __m512d PairPd(double a, double b) {
     return _mm512_insertf64x4(_mm512_set1_pd(a), _mm256_set1_pd(b), 1);
 }
 [[VT_TARGET_AVX512]] inline __m256i PairEpi32(int a, int b) {
     return _mm256_inserti128_si256(_mm256_set1_epi32(a), _mm_set1_epi32(b), 1);
-}
-
-[[VT_TARGET_AVX512]] inline __m256i ClampBytes8(__m512d v) {
-    v = _mm512_max_pd(v, _mm512_setzero_pd()); // a NaN lane takes the second operand, 0
-    v = _mm512_min_pd(v, _mm512_set1_pd(255));
-    return _mm512_cvttpd_epi32(v);
-}
-
-[[VT_TARGET_AVX512]] inline __m512d ChannelPd8(__m256i pixels, int channel) {
-    return _mm512_cvtepi32_pd(
-        _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * channel), _mm256_set1_epi32(0xFF)));
-}
-
-[[VT_TARGET_AVX512]] inline __m512i PixelOffsets8(int stride, __m256i column, __m256i row) {
-    return _mm512_add_epi64(_mm512_mul_epu32(_mm512_cvtepi32_epi64(row), _mm512_set1_epi64(stride)),
-                            _mm512_slli_epi64(_mm512_cvtepi32_epi64(column), 2));
-}
-
-/// Eight pixels at (column, row).
-[[VT_TARGET_AVX512]] inline __m256i Gather8(const std::uint8_t* pixels, int stride, __m256i column,
-                                            __m256i row) {
-    return _mm512_i64gather_epi32(PixelOffsets8(stride, column, row), pixels, 1);
-}
-
-/// The pixels at (column, row) and (column + 1, row) of eight positions, one 8-byte read each:
-/// every position must have a right neighbour in its row.
-[[VT_TARGET_AVX512]] inline void GatherPairs8(const std::uint8_t* pixels, int stride, __m256i column,
-                                              __m256i row, __m256i& left, __m256i& right) {
-    const __m512i pairs = _mm512_i64gather_epi64(PixelOffsets8(stride, column, row), pixels, 1);
-    left = _mm512_cvtepi64_epi32(pairs);
-    right = _mm512_cvtepi64_epi32(_mm512_srli_epi64(pairs, 32));
 }
 
 /// j / 255.0 for eight bytes j, without the divider: the product with the rounded reciprocal,
@@ -78,45 +38,6 @@ inline bool HasAvx512() {
     const __m512d reciprocal = _mm512_set1_pd(1 / 255.0);
     const __m512d estimate = _mm512_mul_pd(bytes, reciprocal);
     return _mm512_fmadd_pd(_mm512_fnmadd_pd(estimate, divisor, bytes), reciprocal, estimate);
-}
-
-struct TTaps8 {
-    __m512d W00, W10, W01, W11;
-    __m256i P00, P10, P01, P11;
-};
-
-/// The bilinear weights of eight positions, as the four-lane TapWeights forms them.
-[[VT_TARGET_AVX512]] inline void TapWeights8(TTaps8& t, __m512d x, __m512d y) {
-    const __m512d tx = _mm512_roundscale_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512d ty = _mm512_roundscale_pd(y, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512d sign = _mm512_set1_pd(-0.0);
-    const __m512d fx = _mm512_andnot_pd(sign, _mm512_sub_pd(x, tx));
-    const __m512d fy = _mm512_andnot_pd(sign, _mm512_sub_pd(y, ty));
-    const __m512d one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
-    const __m512d s00 = _mm512_sub_pd(_mm512_sub_pd(two, fx), fy);
-    const __m512d s10 = _mm512_sub_pd(_mm512_add_pd(one, fx), fy);
-    const __m512d s01 = _mm512_add_pd(_mm512_sub_pd(one, fx), fy);
-    const __m512d s11 = _mm512_add_pd(fx, fy);
-    t.W00 = _mm512_mul_pd(s00, s00);
-    t.W10 = _mm512_mul_pd(s10, s10);
-    t.W01 = _mm512_mul_pd(s01, s01);
-    t.W11 = _mm512_mul_pd(s11, s11);
-    const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(t.W00, t.W10), t.W01), t.W11);
-    // Every lane divides, as the four-lane weights do: dividing by a sum of 1 is exact, and the
-    // sum is never 0.
-    t.W00 = _mm512_div_pd(t.W00, sum);
-    t.W10 = _mm512_div_pd(t.W10, sum);
-    t.W01 = _mm512_div_pd(t.W01, sum);
-    t.W11 = _mm512_div_pd(t.W11, sum);
-}
-
-/// The weighted channel over the neighbourhood, truncated and clamped to a byte.
-[[VT_TARGET_AVX512]] inline __m256i TapBytes8(const TTaps8& t, int channel) {
-    return ClampBytes8(
-        _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(t.W00, ChannelPd8(t.P00, channel)),
-                                                  _mm512_mul_pd(t.W10, ChannelPd8(t.P10, channel))),
-                                    _mm512_mul_pd(t.W01, ChannelPd8(t.P01, channel))),
-                      _mm512_mul_pd(t.W11, ChannelPd8(t.P11, channel))));
 }
 
 /// What the look-ups of positions k0 … k0 + 7 of one row need between finding their places
@@ -377,8 +298,6 @@ RefractPair(const TFacetSpanPainter::TSetup& c, double sampleX0, double sampleX1
         e.Alpha = static_cast<std::uint8_t>(ClampByte(std::max({a[0], a[1], a[2]}) + c.TintAlpha));
     }
 }
-
-#undef VT_TARGET_AVX512
 
 } // namespace avx512
 
