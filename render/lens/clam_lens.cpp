@@ -156,6 +156,25 @@ struct TClamRibs {
 };
 
 #ifdef VT_LANES_AVX2
+/// The rib positions of four points, as TClamRibs::Position forms them before truncating (the
+/// 0.5 added); Place is true when all four lie within ±2^30, where truncating lanes is exact.
+struct TRibLanes {
+    __m256d X0, Y0, ScaleX, ScaleY, Half, Bound, AbsMask;
+    [[gnu::target("avx2")]] explicit TRibLanes(const TClamRibs& ribs)
+        : X0(_mm256_set1_pd(ribs.X0)), Y0(_mm256_set1_pd(ribs.Y0)), ScaleX(_mm256_set1_pd(ribs.ScaleX)),
+          ScaleY(_mm256_set1_pd(ribs.ScaleY)), Half(_mm256_set1_pd(0.5)), Bound(_mm256_set1_pd(1 << 30)),
+          AbsMask(_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF))) {}
+    [[gnu::target("avx2")]] bool Place(__m256d u, __m256d v, __m256d c, __m256d s, __m256d& row, __m256d& col) const {
+        row = _mm256_add_pd(
+            _mm256_add_pd(Y0, _mm256_mul_pd(ScaleY, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), Half);
+        col = _mm256_add_pd(
+            _mm256_add_pd(X0, _mm256_mul_pd(ScaleX, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), Half);
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, AbsMask), Bound, _CMP_LT_OQ),
+                                             _mm256_cmp_pd(_mm256_and_pd(col, AbsMask), Bound, _CMP_LT_OQ));
+        return _mm256_movemask_pd(inside) == 0xF;
+    }
+};
+
 /// visit(rows, cols) with the positions of four points of one rib at a time, for every rib:
 /// the operations of TClamRibs::Position lane by lane. A lane's truncation is TruncToInt's
 /// while it lies well inside the int range; a group with a lane outside is worked out by
@@ -164,23 +183,15 @@ struct TClamRibs {
 template <class Visit>
 [[gnu::target("avx2")]] void VisitRibLanes(const TClamRibs& ribs, const TClamRingPoints& points, Visit&& visit) {
     const int count = static_cast<int>(points.U.size());
-    const __m256d x0 = _mm256_set1_pd(ribs.X0), y0 = _mm256_set1_pd(ribs.Y0);
-    const __m256d sx = _mm256_set1_pd(ribs.ScaleX), sy = _mm256_set1_pd(ribs.ScaleY), half = _mm256_set1_pd(0.5);
-    const __m256d bound = _mm256_set1_pd(1 << 30);
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const TRibLanes lanes(ribs);
     alignas(16) int rows[4], cols[4];
     for (int i = 0; i < ribs.Count; ++i) {
         const __m256d c = _mm256_set1_pd(ribs.Cos[i]), s = _mm256_set1_pd(ribs.Sin[i]);
         int k = 0;
         for (; k + 4 <= count; k += 4) {
-            const __m256d u = _mm256_loadu_pd(&points.U[k]), v = _mm256_loadu_pd(&points.V[k]);
-            const __m256d row = _mm256_add_pd(
-                _mm256_add_pd(y0, _mm256_mul_pd(sy, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), half);
-            const __m256d col = _mm256_add_pd(
-                _mm256_add_pd(x0, _mm256_mul_pd(sx, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), half);
-            const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, absMask), bound, _CMP_LT_OQ),
-                                                 _mm256_cmp_pd(_mm256_and_pd(col, absMask), bound, _CMP_LT_OQ));
-            if (_mm256_movemask_pd(inside) == 0xF) {
+            __m256d row, col;
+            const bool inside = lanes.Place(_mm256_loadu_pd(&points.U[k]), _mm256_loadu_pd(&points.V[k]), c, s, row, col);
+            if (inside) {
                 _mm_store_si128(reinterpret_cast<__m128i*>(rows), _mm256_cvttpd_epi32(row));
                 _mm_store_si128(reinterpret_cast<__m128i*>(cols), _mm256_cvttpd_epi32(col));
             } else {
@@ -203,10 +214,7 @@ template <class Visit>
                                               const TFourBitPlotter& plotter) {
     if (plotter.Columns == 0) return; // nothing can be set
     const int count = static_cast<int>(points.U.size());
-    const __m256d x0 = _mm256_set1_pd(ribs.X0), y0 = _mm256_set1_pd(ribs.Y0);
-    const __m256d sx = _mm256_set1_pd(ribs.ScaleX), sy = _mm256_set1_pd(ribs.ScaleY), half = _mm256_set1_pd(0.5);
-    const __m256d bound = _mm256_set1_pd(1 << 30);
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const TRibLanes lanes(ribs);
     const __m128i rowBelow = _mm_set1_epi32(plotter.RowOrigin - 1), rowEnd = _mm_set1_epi32(plotter.RowOrigin + plotter.Rows);
     const __m128i colBelow = _mm_set1_epi32(plotter.ColumnOrigin - 1),
                   colEnd = _mm_set1_epi32(plotter.ColumnOrigin + plotter.Columns);
@@ -218,15 +226,10 @@ template <class Visit>
         const __m256d c = _mm256_set1_pd(ribs.Cos[i]), s = _mm256_set1_pd(ribs.Sin[i]);
         int k = 0;
         for (; k + 4 <= count; k += 4) {
-            const __m256d u = _mm256_loadu_pd(&points.U[k]), v = _mm256_loadu_pd(&points.V[k]);
-            const __m256d row = _mm256_add_pd(
-                _mm256_add_pd(y0, _mm256_mul_pd(sy, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), half);
-            const __m256d col = _mm256_add_pd(
-                _mm256_add_pd(x0, _mm256_mul_pd(sx, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), half);
-            const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, absMask), bound, _CMP_LT_OQ),
-                                                 _mm256_cmp_pd(_mm256_and_pd(col, absMask), bound, _CMP_LT_OQ));
+            __m256d row, col;
+            const bool inside = lanes.Place(_mm256_loadu_pd(&points.U[k]), _mm256_loadu_pd(&points.V[k]), c, s, row, col);
             __m128i r, q;
-            if (_mm256_movemask_pd(inside) == 0xF) {
+            if (inside) {
                 r = _mm256_cvttpd_epi32(row), q = _mm256_cvttpd_epi32(col);
             } else {
                 for (int l = 0; l < 4; ++l)

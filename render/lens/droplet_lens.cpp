@@ -360,17 +360,18 @@ void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_add_epi32(my, _mm_cvttpd_epi32(y)), _mm_add_epi32(mx, _mm_cvttpd_epi32(x)));
     };
+    // A step beyond the tables takes the literal mapping.
+    const auto plotAnyStep = [&](int u, int n) {
+        if (u < size && n < size) return plotStep(u, n);
+        double x, y;
+        mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+        mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
+    };
     const int radius = TruncToInt(ring);
     if (RingWithinWindow<Turns, Squeezes>(t.X, t.Y, radius, mapping.Squeeze, window, maskX, maskY, true)) {
         // Nothing to pass over: the steps straight into the bits.
         WalkDropletArc(radius, 0, [&](int u, int n) {
-            if (u >= size || n >= size) { // beyond the tables: the literal mapping
-                double x, y;
-                mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-                mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-            } else {
-                plotStep(u, n);
-            }
+            plotAnyStep(u, n);
             return true;
         });
         return;
@@ -390,16 +391,8 @@ void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
                 plotStep(us[k], ns[k]);
             return true;
         }
-        for (int k = 0; k < count; ++k) {
-            const int u = us[k], n = ns[k];
-            if (u >= size || n >= size) { // beyond the tables: the literal mapping
-                double x, y;
-                mapping.Map(-u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-                mapping.Map(u / 2.0, -n / 2.0, x, y), bits.Plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
-            } else {
-                plotStep(u, n);
-            }
-        }
+        for (int k = 0; k < count; ++k)
+            plotAnyStep(us[k], ns[k]);
         return true;
     });
 }
