@@ -444,18 +444,21 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
         PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
     };
     const int radius = TruncToInt(ring2);
+    // One step of the tail: beyond the tables the literal mapping, a skipped row ends the walk
+    // (false), a bent step its own mapping, else the tables.
+    const auto tailStep = [&](int u, int n) {
+        if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
+        if (t.Skip[n]) return false;
+        if (t.Bend[u] != 0)
+            EmitBentTailStep(t, mapping, u, n, plot);
+        else
+            plotStep(u, n);
+        return true;
+    };
     if (RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius, mapping.Squeeze, window, maskX, maskY,
                                           false)) {
         // Nothing to pass over: the steps straight into the bits.
-        WalkDropletArc(radius, lowerBound, [&](int u, int n) {
-            if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
-            if (t.Skip[n]) return false;
-            if (t.Bend[u] != 0)
-                EmitBentTailStep(t, mapping, u, n, plot);
-            else
-                plotStep(u, n);
-            return true;
-        });
+        WalkDropletArc(radius, lowerBound, tailStep);
         return;
     }
     WalkDropletArcRuns(radius, lowerBound, [&](const int* us, const int* ns, int count) {
@@ -473,18 +476,8 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
             return !(unbent && TailLeavesWindow<Turns, Squeezes>(t, mapping, window, uLast, nLast, lowerBound,
                                                                  maskX, maskY));
         }
-        for (int k = 0; k < count; ++k) {
-            const int u = us[k], n = ns[k];
-            if (u >= size || n >= size) {
-                if (!EmitLiteralTailStep(t, mapping, u, n, plot)) return false;
-                continue;
-            }
-            if (t.Skip[n]) return false;
-            if (t.Bend[u] != 0)
-                EmitBentTailStep(t, mapping, u, n, plot);
-            else
-                plotStep(u, n);
-        }
+        for (int k = 0; k < count; ++k)
+            if (!tailStep(us[k], ns[k])) return false;
         return true;
     });
 }
