@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "render/lens/circle_walks.h"
@@ -321,6 +322,29 @@ void SeparableRange(const TMappedAxis& sign, int i0, int i1, const TMappedAxis& 
     if constexpr (Squeezes) yLo *= squeeze, yHi *= squeeze;
 }
 
+/// SeparableRange for one sign of the signed column (x = sign·p − q, y = (sign·p′ + q′)·squeeze):
+/// the box of the points on one side of the axis.
+template <bool Turns, bool Squeezes>
+void SignedRange(const TMappedAxis& sign, int i0, int i1, double s, const TMappedAxis& plain, int j0, int j1,
+                 double squeeze, double& xLo, double& xHi, double& yLo, double& yHi) {
+    double pLo, pHi, qLo, qHi;
+    // Negating a range swaps its ends, exactly.
+    const auto signedRange = [&](const std::vector<double>& column, double& lo, double& hi) {
+        ColumnRange(column, i0, i1, lo, hi);
+        if (s < 0) std::swap(lo, hi), lo = -lo, hi = -hi;
+    };
+    if constexpr (Turns) {
+        signedRange(sign.Cos, pLo, pHi), ColumnRange(plain.Sin, j0, j1, qLo, qHi);
+        xLo = pLo - qHi, xHi = pHi - qLo;
+        signedRange(sign.Sin, pLo, pHi), ColumnRange(plain.Cos, j0, j1, qLo, qHi);
+        yLo = pLo + qLo, yHi = pHi + qHi;
+    } else {
+        signedRange(sign.Value, pLo, pHi), ColumnRange(plain.Value, j0, j1, qLo, qHi);
+        xLo = pLo, xHi = pHi, yLo = qLo, yHi = qHi;
+    }
+    if constexpr (Squeezes) yLo *= squeeze, yHi *= squeeze;
+}
+
 /// Whether the points of an arc of radius r (u up to a little beyond r, n up to r) seem to lie
 /// inside the window, judged from the tables (headLike: x from u as the head's; else x from n
 /// as the tail's). Only chooses between two walks that plot the same bits: one that looks for
@@ -423,11 +447,13 @@ bool TailLeavesWindow(const TTailTables& t, const TDropletMapping& mapping, cons
 
 /// A tail mask ring straight into the bits (no depth buffer): an unbent arc step's two points
 /// in lanes as PlotHeadRingBits, a bent one (Skew) through the mapping as WalkTailRingMapped.
-/// A run of unbent steps within the tail whose points all fall beside the window is passed
-/// over, and an unbent walk ends once every later step lies beyond the window.
+/// A run of unbent steps within the tail whose points all fall beside the window, or with a
+/// cover on bits all set already on both sides of the axis, is passed over, and an unbent walk
+/// ends once every later step lies beyond the window.
 template <bool Turns, bool Squeezes>
 void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double ring2, int lowerBound,
-                      const TDropletMapping& mapping, const TTailTables& t, int maskX, int maskY) {
+                      const TDropletMapping& mapping, const TTailTables& t, int maskX, int maskY,
+                      const TMaskCover* cover = nullptr) {
     const int size = static_cast<int>(t.A.size());
     const bool unbent = t.Skew == 0;
     const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
@@ -443,6 +469,18 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
     };
+    // The two points of a step lie on either side of the axis: one box each, not one across.
+    const auto sidesCovered = [&](int n0, int n1, int u0, int u1) {
+        for (const double side : {1.0, -1.0}) {
+            double xLo, xHi, yLo, yHi;
+            SignedRange<Turns, Squeezes>(t.MappedA, n0, n1, side, t.MappedS, u0, u1, mapping.Squeeze, xLo, xHi,
+                                         yLo, yHi);
+            if (!cover->Covered(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
+                           TruncToInt(maskX + xHi)))
+                return false;
+        }
+        return true;
+    };
     const int radius = TruncToInt(ring2);
     // One step of the tail: beyond the tables the literal mapping, a skipped row ends the walk
     // (false), a bent step its own mapping, else the tables.
@@ -455,8 +493,8 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
             plotStep(u, n);
         return true;
     };
-    if (RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius, mapping.Squeeze, window, maskX, maskY,
-                                          false)) {
+    if (cover == nullptr && RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius, mapping.Squeeze,
+                                                              window, maskX, maskY, false)) {
         // Nothing to pass over: the steps straight into the bits.
         WalkDropletArc(radius, lowerBound, tailStep);
         return;
@@ -470,7 +508,8 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
             SeparableRange<Turns, Squeezes>(t.MappedA, nLast, nFirst, t.MappedS, uFirst, uLast, mapping.Squeeze,
                                             xLo, xHi, yLo, yHi);
             if (!window.Misses(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
-                               TruncToInt(maskX + xHi)))
+                               TruncToInt(maskX + xHi)) &&
+                !(cover != nullptr && sidesCovered(nLast, nFirst, uFirst, uLast)))
                 for (int k = 0; k < count; ++k)
                     plotStep(us[k], ns[k]);
             return !(unbent && TailLeavesWindow<Turns, Squeezes>(t, mapping, window, uLast, nLast, lowerBound,
@@ -604,7 +643,18 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         rings.push_back(rho), costs.push_back(ArcWork(2 * rho, std::max(2 * (rho - rho / h), 2 * skipBelow)));
     if (!literal) tailTables.emplace(TruncToInt(2 * tail), tail, head, skipBelow, skew, mapping);
     const bool tailLanes = !literal && centreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
-    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+    // Tail rings lie half a sub-pixel apart: every other one sets nearly all the bits of the
+    // ring between, which then only checks its runs against them.
+    const auto plotTailCovered = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask,
+                                     const TMaskCover& cover) {
+        const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
+        WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+            PlotTailRingBits<decltype(turns)::value, decltype(squeezes)::value>(
+                TMaskBits(mask), TPlotWindow(mask), 2 * rho, bound, mapping, *tailTables, maskX, maskY, &cover);
+        });
+        (void)ringState;
+    };
+    const auto plotTail = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, (tail - rho) * (tail - rho));
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
         if (literal) {
@@ -624,6 +674,10 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                     plot(TruncToInt(maskY + y), TruncToInt(maskX + x));
                 });
             });
-    }, costs);
+    };
+    if (tailLanes)
+        lens.PlotMaskRingsCovering(rings, plotTail, plotTailCovered, costs);
+    else
+        lens.PlotMaskRings(rings, plotTail, costs);
     lens.ApplyRim();
 }

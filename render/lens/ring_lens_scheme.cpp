@@ -322,7 +322,18 @@ std::vector<std::size_t> TRingLensScheme::SplitRings(const std::vector<double>& 
     return bounds;
 }
 
-void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks) {
+std::vector<TPageBuffer<std::uint8_t>> TRingLensScheme::ThreadMasks(int count) const {
+    std::vector<TPageBuffer<std::uint8_t>> masks;
+    const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
+    for (int p = 0; p < count; ++p) {
+        masks.emplace_back(bytes);
+        if (!masks.back()) return {};
+    }
+    return masks;
+}
+
+void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks, int count) {
+    const std::size_t merged = count < 0 ? masks.size() : std::min(masks.size(), static_cast<std::size_t>(count));
     const int rowsPerBand = 64;
     const int bands = (Mask.Rows + rowsPerBand - 1) / rowsPerBand;
     RunTasks(State.Workers, bands, [&](int band) {
@@ -330,9 +341,9 @@ void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& m
         const std::size_t to =
             std::min(static_cast<std::size_t>(band + 1) * rowsPerBand, static_cast<std::size_t>(Mask.Rows)) *
             Mask.Stride;
-        for (const TPageBuffer<std::uint8_t>& extra : masks)
+        for (std::size_t m = 0; m < merged; ++m)
             for (std::size_t i = from; i < to; ++i)
-                Mask.Bits[i] |= extra[i];
+                Mask.Bits[i] |= masks[m][i];
     });
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/sys/page_alloc.h"
 #include "render/lens/deferred_refraction.h"
+#include "render/lens/mask_cover.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
 #include "render/lens/worker_pool.h"
@@ -147,6 +148,15 @@ class TRingLensScheme {
     /// `costs`, when given, holds each ring's share of the work (by default its radius + 1).
     template <class Plot>
     void PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs = {});
+    /// PlotMaskRings for rings so close together that every other one sets nearly all the
+    /// bits of those between: the rings at even places go to plot first, then each of the
+    /// others to plotCovered(rho, state, mask, cover), which may pass over any part of its
+    /// ring whose every bit `cover` finds set already. The mask comes out the same. With a
+    /// depth buffer (the order of plots matters) or the literal kernels every ring goes to
+    /// plot, in order.
+    template <class Plot, class PlotCovered>
+    void PlotMaskRingsCovering(const std::vector<double>& rings, Plot&& plot, PlotCovered&& plotCovered,
+                               const std::vector<double>& costs = {});
     /// Points the depth mapping at the mask centre (sub-pixels).
     void SetMaskCenter(int maskX, int maskY);
     /// Reduces the mask and antialiases the box (rows × cols pixels from (col0, row0)).
@@ -180,8 +190,16 @@ class TRingLensScheme {
     /// Ring ranges of roughly equal work (rings cost about their radius, or `costs`), parts + 1 bounds.
     static std::vector<std::size_t> SplitRings(const std::vector<double>& rings, const std::vector<double>& costs,
                                                int parts);
-    /// ORs the extra masks into Mask.
-    void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks);
+    /// ORs the first `count` extra masks (all when negative) into Mask.
+    void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks, int count = -1);
+    /// Zeroed masks the size of Mask, for threads that plot apart; empty when one cannot be had.
+    std::vector<TPageBuffer<std::uint8_t>> ThreadMasks(int count) const;
+    /// plot(rho, state, mask) for every ring on `parts` threads, in pieces of about equal work
+    /// taken in turn by whichever thread is free: thread p plots into masks[p - 1 + firstOwn]
+    /// (thread 0 into Mask itself unless firstOwn). Then merges the masks into Mask.
+    template <class Plot>
+    void PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs, int parts,
+                            const std::vector<TPageBuffer<std::uint8_t>>& masks, int firstOwn, Plot&& plot);
     TDeferredRefraction Deferred;
 
     double Refraction = 1, CurvatureExp = 0, Aberration = 0, LightSize = 0;
@@ -200,29 +218,64 @@ void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plo
     // A window wholly beside the frame: no bit would be read, and no depth to keep.
     if (Mask.Bits == nullptr && State.ZBuffer == nullptr) return;
     const int parts = MaskThreads(rings.size());
-    std::vector<TPageBuffer<std::uint8_t>> masks;
-    const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
-    for (int p = 1; p < parts; ++p) {
-        masks.emplace_back(bytes);
-        if (!masks.back()) break;
-    }
-    if (parts < 2 || masks.size() != static_cast<std::size_t>(parts - 1) || !masks.back()) {
+    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts - 1);
+    if (parts < 2 || masks.size() != static_cast<std::size_t>(parts - 1)) {
         for (double rho : rings)
             plot(rho, State, Mask);
         return;
     }
-    // Pieces of about equal estimated work, taken in turn by whichever thread is free: the
-    // estimate cannot see which parts of a ring fall beside the mask's window.
+    PlotRingsOnThreads(rings, costs, parts, masks, 0, plot);
+}
+
+template <class Plot>
+void TRingLensScheme::PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs,
+                                         int parts, const std::vector<TPageBuffer<std::uint8_t>>& masks,
+                                         int firstOwn, Plot&& plot) {
+    // The estimate cannot see which parts of a ring fall beside the mask's window, hence
+    // many small pieces rather than one per thread.
     const int pieces = parts * kMaskPiecesPerThread;
     const std::vector<std::size_t> bounds = SplitRings(rings, costs, pieces);
     std::atomic<int> next{0};
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
         TMaskTarget mask = Mask;
-        if (part > 0) mask.Bits = masks[part - 1].get();
+        if (part > 0 || firstOwn != 0) mask.Bits = masks[static_cast<std::size_t>(part - 1 + firstOwn)].get();
         for (int piece = next++; piece < pieces; piece = next++)
             for (std::size_t i = bounds[piece]; i < bounds[piece + 1]; ++i)
                 plot(rings[i], local, mask);
     });
-    MergeMasks(masks);
+    MergeMasks(masks, parts - 1 + firstOwn);
+}
+
+template <class Plot, class PlotCovered>
+void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Plot&& plot, PlotCovered&& plotCovered,
+                                            const std::vector<double>& costs) {
+    if (Mask.Bits == nullptr && State.ZBuffer == nullptr) return;
+    if (State.ZBuffer != nullptr || State.LiteralKernels) return PlotMaskRings(rings, plot, costs);
+    const bool costed = costs.size() == rings.size();
+    std::vector<double> first, second, firstCosts, secondCosts;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        (i % 2 == 0 ? first : second).push_back(rings[i]);
+        if (costed) (i % 2 == 0 ? firstCosts : secondCosts).push_back(costs[i]);
+    }
+    const int parts = MaskThreads(rings.size());
+    // One mask per thread: the first pass keeps thread 0 on Mask, the second pass reads Mask
+    // while it plots, so there every thread plots apart. A first-pass mask holds only bits
+    // that are in Mask after the merge, so the second pass may plot over it uncleared.
+    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts);
+    const bool threaded = parts >= 2 && masks.size() == static_cast<std::size_t>(parts);
+    if (threaded)
+        PlotRingsOnThreads(first, firstCosts, parts, masks, 0, plot);
+    else
+        for (double rho : first)
+            plot(rho, State, Mask);
+    const TMaskCover cover(Mask);
+    const auto covered = [&](double rho, TLensRenderState& state, const TMaskTarget& mask) {
+        plotCovered(rho, state, mask, cover);
+    };
+    if (threaded)
+        PlotRingsOnThreads(second, secondCosts, parts, masks, 1, covered);
+    else
+        for (double rho : second)
+            covered(rho, State, Mask);
 }
