@@ -8,7 +8,7 @@
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 #include "render/lens/ring_walk_threads.h"
-#include "render/lens/rose_points.h"
+#include "render/lens/rose_walk.h"
 #include "render/object_renderer.h"
 
 namespace {
@@ -28,12 +28,11 @@ const TLensShape kRose{2, 300, true, TLensBand::None};
 
 /// One mask ring straight into the bits (no depth buffer): an off-axis point's eight images
 /// through the window test and byte offsets four at a time.
-void PlotRoseRingBits(int radius, const TPetals& petals, const TRoseScales& scales, const TMaskTarget& mask,
-                      int maskX, int maskY) {
+void PlotRoseRingBits(const TRoseWalk& walk, int radius, const TMaskTarget& mask, int maskX, int maskY) {
     const TFourBitPlotter four(mask);
     const TMaskBits bits(mask);
-    WalkRoseRingLanes(
-        radius, petals, scales, avx2::kSineLaneError, [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); },
+    walk.Ring(
+        radius, [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); },
         [&](const int* dx, const int* dy) { PlotEightOffsets(four, dx, dy, maskX, maskY); });
 }
 #endif
@@ -54,6 +53,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     // like every lens; only the petals turn the other way.
     const TPetals petals{object.VertexCount, -lens.Theta, object.Amplitude, object.RoseType2 != 0};
     const TRoseScales scales{lens.ScaleX < 1 ? lens.ScaleX : 1, lens.ScaleY < 1 ? lens.ScaleY : 1};
+    const TRoseWalk walk(petals, scales, state.LiteralKernels, state.FourLanesOnly);
 
     std::vector<double> rings;
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5)
@@ -61,8 +61,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     WalkRefractionRings(
         lens, rings, [&](double rho) { lens.SetRingFactors(M > 1 ? rho / (M - 1) : 0, rho / M, rho); },
         [&](double rho, auto&& pixel) {
-            WalkRoseOffsets(state.LiteralKernels, TruncToInt(2 * rho), petals, scales,
-                            [&](int dx, int dy) { pixel(cxi + dx, cyi + dy); });
+            walk.Ring(TruncToInt(2 * rho), [&](int dx, int dy) { pixel(cxi + dx, cyi + dy); });
         },
         [](double rho) { return rho + 1; });
     lens.FinishRings();
@@ -81,13 +80,12 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
 #ifdef VT_LANES_AVX2
         if (!ringState.LiteralKernels && ringState.ZBuffer == nullptr && avx2::HasAvx2() &&
             TFourBitPlotter::Fits(mask)) {
-            PlotRoseRingBits(TruncToInt(2 * rho + 0.5), petals, scales, mask, maskX, maskY);
+            PlotRoseRingBits(walk, TruncToInt(2 * rho + 0.5), mask, maskX, maskY);
             return;
         }
 #endif
         WithMaskPlot(ringState, mask, [&](auto&& plot) {
-            WalkRoseOffsets(ringState.LiteralKernels, TruncToInt(2 * rho + 0.5), petals, scales,
-                            [&](int dx, int dy) { plot(maskY + dy, maskX + dx); });
+            walk.Ring(TruncToInt(2 * rho + 0.5), [&](int dx, int dy) { plot(maskY + dy, maskX + dx); });
         });
     });
     lens.ApplyRim();

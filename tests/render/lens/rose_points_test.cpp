@@ -1,4 +1,5 @@
-// The Rose ring walks against the literal one, and the sine lanes they lean on.
+// The Rose ring walks against the literal one, the sine lanes they lean on, and whole
+// Rose frames against the literal kernels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/lens/rose_points.h"
+#include "lens_fixture.h"
+#include "render/lens/rose_walk.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ TEST(AcosLanes, StayWellWithinTheirBoundOfStdAcos) {
 #endif
 
 TEST(RosePoints, FastWalksGiveTheLiteralOffsetsInOrder) {
+    constexpr double kTurn = 2 * 3.141592653589793;
     struct TCase {
         const char* Name;
         TPetals Petals;
@@ -93,34 +96,158 @@ TEST(RosePoints, FastWalksGiveTheLiteralOffsetsInOrder) {
     };
     const TCase cases[] = {
         {"default", {5, -1.2, 0.1, false}, {1, 1}},
+        {"three petals", {3, 0.4, 0.1, false}, {1, 1}},
+        {"fifty petals", {50, -2.2, 1, false}, {1, 1}},
+        {"fractional count", {7.5, 1.1, 0.3, false}, {1, 1}},
+        {"quarter count, type 2", {12.25, -0.9, 0.7, true}, {1, 1}},
         {"deep petals", {7, 0.3, 1, false}, {1, 1}},
+        {"petal edges on the diagonals", {4, 0, 1, false}, {1, 1}},
         {"type 2, half count", {2.5, -4.4, 0.6, true}, {1, 1}},
+        {"type 2, full amplitude", {25, 3.3, 1, true}, {1, 1}},
         {"disc", {5, 0, 0, false}, {1, 1}},
+        {"turned a full turn", {5, kTurn, 0.1, false}, {1, 1}},
+        {"turned back a full turn", {7.5, -kTurn, 1, true}, {1, 1}},
+        {"turned several turns", {4.75, 41.3, 0.5, false}, {1, 1}},
         {"squeezed", {11, 2.9, 0.45, true}, {0.37, 1}},
         {"squeezed across", {50, -6.1, 0.8, false}, {1, 0.52}},
         {"amplitude beyond one", {4, 1, 1.7, false}, {1, 1}},
         {"negative amplitude", {6, -0.5, -0.4, true}, {1, 1}},
         {"sines beyond the lanes' range", {1e7, 0.1, 0.5, false}, {1, 1}},
         {"no amplitude", {5, 0.2, std::numeric_limits<double>::quiet_NaN(), false}, {1, 1}},
+        {"no turn", {5, std::numeric_limits<double>::infinity(), 0.5, false}, {1, 1}},
     };
     std::mt19937 random(3);
     for (const TCase& c : cases) {
         std::vector<int> radii{0, 1, 2, 3, 7, 8, 64, 4467};
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 10; ++i)
             radii.push_back(std::uniform_int_distribution<int>(0, 900)(random));
         for (int radius : radii) {
             SCOPED_TRACE(std::string(c.Name) + ", radius " + std::to_string(radius));
             const TOffsets literal =
                 Collect([&](auto&& emit) { WalkRoseRingLiteral(radius, c.Petals, c.Scales, emit); });
             EXPECT_EQ(Collect([&](auto&& emit) { WalkRoseRing(radius, c.Petals, c.Scales, emit); }), literal);
-#ifdef VT_LANES_AVX2
-            if (!avx2::HasAvx2()) continue;
-            // Wider bounds send more images to std::sin; a bound of 0.5 sends most of them.
-            for (double margin : {avx2::kSineLaneError, 1e-4, 0.5})
-                EXPECT_EQ(Collect([&](auto&& emit) { WalkRoseRingLanes(radius, c.Petals, c.Scales, margin, emit); }),
-                          literal)
-                    << "margin " << margin;
-#endif
+            // Eight lanes and four; a margin as the renderer takes it, one that sends a few
+            // images to std::sin, and one that sends them all there.
+            for (bool fourLanes : {false, true})
+                for (double marginScale : {1.0, 1e6, 1e14}) {
+                    const TRoseWalk walk(c.Petals, c.Scales, false, fourLanes, marginScale);
+                    EXPECT_EQ(Collect([&](auto&& emit) { walk.Ring(radius, emit); }), literal)
+                        << (fourLanes ? "four" : "eight") << " lanes, margin x" << marginScale;
+                }
         }
     }
+}
+
+#ifdef VT_LANES_AVX2
+namespace {
+
+[[gnu::target("avx2")]] void PointSinesOfFour(const int* x, const int* y, double count, double* s, double* k) {
+    rose_detail::PointSines(x, y, count, s, k);
+}
+
+} // namespace
+
+TEST(RosePoints, LaneSinesStayWithinAQuarterOfTheMargin) {
+    // The margin is the bound worked out for the lanes' sines, taken four times over: the
+    // sines themselves must keep within the bound, against std::sin of the literal argument.
+    if (!avx2::HasAvx2()) GTEST_SKIP() << "no AVX2";
+    const TPetals petals[] = {{5, -1.2, 0.1, false}, {50, 6.283185307179586, 1, false},
+                              {12.25, -41.3, 0.7, true}, {3, 0, 1, true}};
+    for (const TPetals& p : petals)
+        for (int radius : {3, 97, 1000, 4467, 9000}) {
+            SCOPED_TRACE("count " + std::to_string(p.Count) + ", radius " + std::to_string(radius));
+            const rose_detail::TRoseLanes lanes(p, {1, 1}, 1);
+            ASSERT_TRUE(lanes.Usable && lanes.Takes(radius));
+            std::vector<int> xs, ys;
+            WalkCircleOctant(radius, [&](int x, int y) {
+                if (y > 0) xs.push_back(x), ys.push_back(y);
+                return true;
+            });
+            while (xs.size() % 4 != 0)
+                xs.push_back(1), ys.push_back(1);
+            double worst = 0;
+            for (std::size_t i = 0; i < xs.size(); i += 4) {
+                alignas(32) int x[4], y[4];
+                alignas(32) double s[4], k[4];
+                std::copy_n(&xs[i], 4, x), std::copy_n(&ys[i], 4, y);
+                PointSinesOfFour(x, y, p.Count, s, k);
+                for (int l = 0; l < 4; ++l) {
+                    double angles[8];
+                    rose_detail::ImageAngles(x[l] / 2.0, y[l] / 2.0, angles);
+                    for (int image = 0; image < 8; ++image) {
+                        const double sine = s[l] * lanes.SignedCos[image] + k[l] * lanes.Sin[image];
+                        worst = std::max(worst, std::fabs(sine - std::sin(p.SineArgument(angles[image]))));
+                    }
+                }
+            }
+            EXPECT_LE(worst, lanes.Margin(radius) / 4);
+        }
+}
+#endif
+
+TEST(RosePoints, WithoutItsMarginTheLaneWalkMissesTheLiteralOffsets) {
+    // Shows that the comparisons above can fail. Four unturned petals put the petal edges
+    // (sine 0, factor 1/2) on the diagonals, where x/2 · 1/2 is whole every other ring: with
+    // the margin taken away, the lanes' own rounding of the sine decides such an offset,
+    // and some truncate to the other side.
+#ifdef VT_LANES_AVX2
+    if (!avx2::HasAvx2()) GTEST_SKIP() << "no AVX2";
+    const TPetals petals{4, 0, 1, false};
+    const TRoseScales scales{1, 1};
+    const TRoseWalk exact(petals, scales, false, false, 1), bare(petals, scales, false, false, 0);
+    int missed = 0;
+    for (int radius = 100; radius < 500; ++radius) {
+        const TOffsets literal = Collect([&](auto&& emit) { WalkRoseRingLiteral(radius, petals, scales, emit); });
+        ASSERT_EQ(Collect([&](auto&& emit) { exact.Ring(radius, emit); }), literal) << "radius " << radius;
+        if (Collect([&](auto&& emit) { bare.Ring(radius, emit); }) != literal) ++missed;
+    }
+    EXPECT_GT(missed, 0);
+#else
+    GTEST_SKIP() << "no lanes";
+#endif
+}
+
+TEST(RosePoints, FastKernelsRenderTheLiteralFrame) {
+    struct TCase {
+        const char* Name;
+        double Size, VertexCount, Amplitude, RotationX, Proportion;
+        int RoseType2;
+    };
+    // RotationX 360 is Direction X 0.
+    const TCase cases[] = {
+        {"default", 450, 5, 0.1, 360, 0, 0},
+        {"three petals, full amplitude", 700, 3, 1, 360, 0, 0},
+        {"fifty petals", 1000, 50, 1, 397, 0, 0},
+        {"fractional count", 800, 7.5, 0.6, 313.7, 0, 0},
+        {"quarter count, type 2", 900, 12.25, 0.8, 450, 0, 1},
+        {"type 2, default amplitude", 600, 2.5, 0.1, 360, 0, 1},
+        {"disc", 500, 5, 0, 360, 0, 0},
+        {"Direction X 360", 650, 6, 0.9, 720, 0, 0},
+        {"Direction X -360", 650, 6.5, 0.9, 0, 0, 1},
+        {"petal edges on the diagonals", 700, 4, 1, 0, 0, 0},
+        {"squeezed", 900, 9, 0.7, 100, 600, 0},
+        {"squeezed across", 900, 4.25, 0.5, -250, -800, 1},
+        {"tiny", 3, 5, 1, 360, 0, 0},
+        {"small", 40, 5, 1, 380, 0, 1},
+    };
+    for (const TCase& c : cases)
+        for (int quality : {1, 0}) {
+            SCOPED_TRACE(std::string(c.Name) + ", quality " + std::to_string(quality));
+            constexpr int kWidth = 96, kHeight = 72;
+            TObjectParams o = DefaultObject(6, kWidth, kHeight);
+            o.Size = c.Size, o.VertexCount = c.VertexCount, o.Amplitude = c.Amplitude;
+            o.RotationX = c.RotationX, o.Proportion = c.Proportion, o.RoseType2 = c.RoseType2;
+            o.CenterX = 47.3, o.CenterY = 35.8;
+            // Runs: literal, fast, fast kept to four lanes.
+            std::vector<std::uint8_t> frames[3];
+            for (int run = 0; run < 3; ++run) {
+                TLensFrame f(kWidth, kHeight);
+                TLensRenderState s = DefaultState(quality);
+                s.LiteralKernels = run == 0, s.FourLanesOnly = run == 2;
+                RenderRoseLens(s, f.Buffers(true), o);
+                frames[run] = f.Output;
+            }
+            EXPECT_TRUE(frames[1] == frames[0]);
+            EXPECT_TRUE(frames[2] == frames[0]);
+        }
 }
