@@ -341,9 +341,14 @@ void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& m
         const std::size_t to =
             std::min(static_cast<std::size_t>(band + 1) * rowsPerBand, static_cast<std::size_t>(Mask.Rows)) *
             Mask.Stride;
-        for (std::size_t m = 0; m < merged; ++m)
+        // Through local restrict pointers: a byte store may alias anything else, and the
+        // compiler would reload the mask's pointer each byte instead of or-ing in lanes.
+        std::uint8_t* __restrict target = Mask.Bits;
+        for (std::size_t m = 0; m < merged; ++m) {
+            const std::uint8_t* __restrict extra = masks[m].get();
             for (std::size_t i = from; i < to; ++i)
-                Mask.Bits[i] |= masks[m][i];
+                target[i] |= extra[i];
+        }
     });
 }
 
