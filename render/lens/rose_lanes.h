@@ -78,11 +78,12 @@ struct TRoseLanes {
 /// The points of one ring walk, a batch at a time, and the offsets of their images.
 struct TRoseBatch {
     static constexpr int kPoints = 64;
-    alignas(32) int X[kPoints + 4];
-    alignas(32) int Y[kPoints + 4];
+    static constexpr int kPadded = kPoints + 8; ///< room for a last group of eight
+    alignas(32) int X[kPadded];
+    alignas(32) int Y[kPadded];
     int Count = 0;
-    alignas(64) double S[kPoints + 4]; ///< sin(n·a) of each point
-    alignas(64) double K[kPoints + 4]; ///< cos(n·a) of each point
+    alignas(64) double S[kPadded]; ///< sin(n·a) of each point
+    alignas(64) double K[kPadded]; ///< cos(n·a) of each point
     alignas(64) int Dx[8 * kPoints];
     alignas(64) int Dy[8 * kPoints];
     std::uint8_t Open[kPoints]; ///< the images left to the reference

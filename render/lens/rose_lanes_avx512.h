@@ -4,6 +4,7 @@
 // and leave the same images open. Callers check avx512::HasAvx512() first.
 #include "render/lens/lanes_avx512.h"
 #include "render/lens/rose_lanes.h"
+#include "render/lens/sine_lanes_avx512.h"
 
 #if defined(VT_LANES_AVX2) && defined(VT_LANES_AVX512)
 #pragma GCC diagnostic push
@@ -11,6 +12,19 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace rose_detail {
+
+/// PointSines of eight points.
+[[VT_TARGET_AVX512]] inline void PointSines8(const int* x, const int* y, double count, double* s, double* k) {
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d hx = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(x))), half);
+    const __m512d hy = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(y))), half);
+    const __m512d r = _mm512_max_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(hx, hx), _mm512_mul_pd(hy, hy))), half);
+    const __m512d cy = _mm512_min_pd(_mm512_div_pd(hy, r), _mm512_set1_pd(1));
+    const __m512d halfPi = _mm512_set1_pd(kHalfPi);
+    const __m512d angle = _mm512_mul_pd(_mm512_set1_pd(count), _mm512_sub_pd(halfPi, avx512::AcosLanes8(cy)));
+    _mm512_store_pd(s, avx512::SineLanes8(angle));
+    _mm512_store_pd(k, avx512::SineLanes8(_mm512_add_pd(angle, halfPi)));
+}
 
 /// trunc((p·f)·scale) at both factor bounds into offset; the lanes where both agree and lie
 /// well inside the int range.
@@ -26,8 +40,8 @@ namespace rose_detail {
 
 /// The batch's offsets eight lanes at a time; an axis point's are left to the walk.
 [[VT_TARGET_AVX512]] inline void BatchOffsetsAvx512(const TRoseLanes& c, double margin, TRoseBatch& b) {
-    for (int i = 0; i < b.Count; i += 4)
-        PointSines(b.X + i, b.Y + i, c.Petals.Count, b.S + i, b.K + i);
+    for (int i = 0; i < b.Count; i += 8)
+        PointSines8(b.X + i, b.Y + i, c.Petals.Count, b.S + i, b.K + i);
     const __m512d m = _mm512_set1_pd(margin), one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
     const __m512d amplitude = _mm512_set1_pd(c.Petals.Amplitude), sign = _mm512_set1_pd(-0.0);
     const __m512d signedCos = _mm512_load_pd(c.SignedCos), sin = _mm512_load_pd(c.Sin);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_bit_lanes.h"
+#include "render/lens/mask_bit_octets.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
@@ -26,14 +28,31 @@ const TLensShape kRose{2, 300, true, TLensBand::None};
               _mm_add_epi32(mx, _mm_load_si128(reinterpret_cast<const __m128i*>(dx + 4))));
 }
 
+#ifdef VT_LANES_AVX512
+/// PlotEightOffsets in one register.
+[[VT_TARGET_AVX512]] void PlotEightOffsets8(const TFourBitPlotter& p, const int* dx, const int* dy, int maskX,
+                                            int maskY) {
+    PlotEightBits(p,
+                  _mm256_add_epi32(_mm256_set1_epi32(maskY), _mm256_load_si256(reinterpret_cast<const __m256i*>(dy))),
+                  _mm256_add_epi32(_mm256_set1_epi32(maskX), _mm256_load_si256(reinterpret_cast<const __m256i*>(dx))));
+}
+#endif
+
 /// One mask ring straight into the bits (no depth buffer): an off-axis point's eight images
-/// through the window test and byte offsets four at a time.
-void PlotRoseRingBits(const TRoseWalk& walk, int radius, const TMaskTarget& mask, int maskX, int maskY) {
+/// through the window test and byte offsets, all eight at once or four at a time.
+void PlotRoseRingBits(const TRoseWalk& walk, bool eightLanes, int radius, const TMaskTarget& mask, int maskX,
+                      int maskY) {
     const TFourBitPlotter four(mask);
     const TMaskBits bits(mask);
-    walk.Ring(
-        radius, [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); },
-        [&](const int* dx, const int* dy) { PlotEightOffsets(four, dx, dy, maskX, maskY); });
+    const auto single = [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); };
+#ifdef VT_LANES_AVX512
+    if (eightLanes)
+        return walk.Ring(radius, single,
+                         [&](const int* dx, const int* dy) { PlotEightOffsets8(four, dx, dy, maskX, maskY); });
+#else
+    (void)eightLanes;
+#endif
+    walk.Ring(radius, single, [&](const int* dx, const int* dy) { PlotEightOffsets(four, dx, dy, maskX, maskY); });
 }
 #endif
 
@@ -54,6 +73,11 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const TPetals petals{object.VertexCount, -lens.Theta, object.Amplitude, object.RoseType2 != 0};
     const TRoseScales scales{lens.ScaleX < 1 ? lens.ScaleX : 1, lens.ScaleY < 1 ? lens.ScaleY : 1};
     const TRoseWalk walk(petals, scales, state.LiteralKernels, state.FourLanesOnly);
+#ifdef VT_LANES_AVX512
+    [[maybe_unused]] const bool eightLanes = !state.FourLanesOnly && avx512::HasAvx512();
+#else
+    [[maybe_unused]] const bool eightLanes = false;
+#endif
 
     std::vector<double> rings;
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 0.5)
@@ -80,7 +104,7 @@ void RenderRoseLens(TLensRenderState& state, const TFrameBuffers& frame, const T
 #ifdef VT_LANES_AVX2
         if (!ringState.LiteralKernels && ringState.ZBuffer == nullptr && avx2::HasAvx2() &&
             TFourBitPlotter::Fits(mask)) {
-            PlotRoseRingBits(walk, TruncToInt(2 * rho + 0.5), mask, maskX, maskY);
+            PlotRoseRingBits(walk, eightLanes, TruncToInt(2 * rho + 0.5), mask, maskX, maskY);
             return;
         }
 #endif

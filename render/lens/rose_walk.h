@@ -66,7 +66,7 @@ private:
         const double margin = Lanes.Margin(radius);
         rose_detail::TRoseBatch batch;
         auto flush = [&] {
-            for (int i = batch.Count; i % 4 != 0; ++i)
+            for (int i = batch.Count; i % 8 != 0; ++i)
                 batch.X[i] = batch.Y[i] = 0;
 #ifdef VT_LANES_AVX512
             if (EightLanes)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "lens_fixture.h"
 #include "render/lens/rose_walk.h"
+#include "render/lens/sine_lanes_avx512.h"
 
 namespace {
 
@@ -29,6 +31,14 @@ template <class Walk> TOffsets Collect(Walk&& walk) {
 }
 [[gnu::target("avx2")]] void ArccosinesOfFour(const double* x, double* out) {
     _mm256_storeu_pd(out, avx2::AcosLanes(_mm256_loadu_pd(x)));
+}
+#endif
+#ifdef VT_LANES_AVX512
+[[VT_TARGET_AVX512]] void SinesOfEight(const double* x, double* out) {
+    _mm512_storeu_pd(out, avx512::SineLanes8(_mm512_loadu_pd(x)));
+}
+[[VT_TARGET_AVX512]] void ArccosinesOfEight(const double* x, double* out) {
+    _mm512_storeu_pd(out, avx512::AcosLanes8(_mm512_loadu_pd(x)));
 }
 #endif
 
@@ -84,6 +94,39 @@ TEST(AcosLanes, StayWellWithinTheirBoundOfStdAcos) {
             worst = std::max(worst, std::fabs(lanes[l] - std::acos(xs[i + l])));
     }
     EXPECT_LE(worst, avx2::kAcosLaneError / 256);
+}
+#endif
+
+#ifdef VT_LANES_AVX512
+TEST(SineLanes, EightLanesGiveTheFourLanesBits) {
+    // The bounds above are measured on the four-lane forms; the eight-lane ones inherit
+    // them only by giving the same bits.
+    if (!avx512::HasAvx512()) GTEST_SKIP() << "no AVX-512";
+    std::mt19937 random(13);
+    std::vector<double> sines{0, -0.0, 0.7853981633974483, 1.5707963267948966, -4.71238898038469,
+                              avx2::kSineLaneRange, -avx2::kSineLaneRange, 1e-300};
+    std::vector<double> cosines{0, 1, 0.5, std::nextafter(0.5, 0.0), std::nextafter(1.0, 0.0), 1e-300, 0.7071067811865476};
+    for (int i = 0; i < 40000; ++i) {
+        sines.push_back(std::uniform_real_distribution<double>(-(i % 2 == 0 ? 60 : avx2::kSineLaneRange),
+                                                               i % 2 == 0 ? 60 : avx2::kSineLaneRange)(random));
+        cosines.push_back(std::uniform_real_distribution<double>(0, 1)(random));
+    }
+    for (auto* xs : {&sines, &cosines})
+        while (xs->size() % 8 != 0)
+            xs->push_back(0.25);
+    for (int acos = 0; acos < 2; ++acos) {
+        const std::vector<double>& xs = acos ? cosines : sines;
+        int differing = 0;
+        for (std::size_t i = 0; i < xs.size(); i += 8) {
+            double four[8], eight[8];
+            (acos ? ArccosinesOfFour : SinesOfFour)(&xs[i], four);
+            (acos ? ArccosinesOfFour : SinesOfFour)(&xs[i + 4], four + 4);
+            (acos ? ArccosinesOfEight : SinesOfEight)(&xs[i], eight);
+            for (int l = 0; l < 8; ++l)
+                differing += std::memcmp(&four[l], &eight[l], sizeof(double)) != 0;
+        }
+        EXPECT_EQ(differing, 0) << (acos ? "acos" : "sine");
+    }
 }
 #endif
 
