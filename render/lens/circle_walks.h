@@ -2,6 +2,7 @@
 // Integer circle walks that turn one ring of the petal and droplet lenses into
 // grid points. Each walk hands its points to a visitor in walk order; a visitor
 // that returns false ends the walk. Nothing is allocated.
+#include <cmath>
 #include <cstdint>
 
 /// The quarter circle of radius r by the midpoint method, from (r, 0) with x
@@ -57,4 +58,23 @@ template <class Visit> void WalkDropletArc(int r, int lowerBound, Visit&& visit)
             e += n - u;
         }
     }
+}
+
+/// Bounds uLow .. uHigh of u over every step of the droplet arc of radius r >= 0 whose n lies in
+/// n0 .. n1 (0 <= n0 <= n1), without walking it. With D = 2e, the walk keeps
+///     D = r² + r − 2 − (n² − n) − (u² + u)
+/// (e starts at r − 1, gains each new n and loses each new u), and at every step it visits
+///     −3u − 4 <= D <= 3n + 2,
+/// by induction over its four moves: a move along u alone (D >= n) leaves D >= n − 2u − 2; a
+/// diagonal one from −u <= D < 0 or 0 <= D < n leaves D within 2n − 3u − 4 .. 3n − 2u − 4; a move
+/// along n alone adds 2n' >= 0 with u unchanged; every upper bound stays below 3n' + 2. Hence
+///     u² + u >= r² + r − 4 − 2n − n²   and   (u − 1)² <= r² + r + 3 + n − n²,
+/// the first loosest at n1, the second at n0. Both ends are widened by one against rounding.
+inline void DropletArcSpan(int r, int n0, int n1, int& uLow, int& uHigh) {
+    const double rr = static_cast<double>(r) * r + r;
+    const double low = rr - 4 - 2.0 * n1 - static_cast<double>(n1) * n1;
+    const double high = rr + 3 + n0 - static_cast<double>(n0) * n0;
+    uLow = low > 0 ? static_cast<int>(std::sqrt(low + 0.25) - 0.5) - 1 : 0;
+    if (uLow < 0) uLow = 0;
+    uHigh = static_cast<int>(1 + std::sqrt(high > 0 ? high : 0)) + 1;
 }

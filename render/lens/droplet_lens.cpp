@@ -521,6 +521,37 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     });
 }
 
+/// Whether every bit an unbent tail mask ring could set is set already, judged without walking
+/// it: its steps in pieces of n, each piece's u bounded by DropletArcSpan, the points on either
+/// side of the axis boxed from the tables' corners as SeparableRange does. False when any box
+/// is open or leaves the tables; the ring is then walked.
+template <bool Turns, bool Squeezes>
+bool TailRingCovered(const TMaskCover& cover, int radius, int lowerBound, const TDropletMapping& mapping,
+                     const TTailTables& t, int maskX, int maskY) {
+    constexpr int kPiece = 16;
+    const int size = static_cast<int>(t.A.size());
+    if (t.Skew != 0 || radius < 0 || radius >= size) return false;
+    // The first step above the tail ends the walk, and n never rises along it.
+    int nLow = std::max(lowerBound, 0);
+    while (nLow <= radius && t.Skip[nLow])
+        ++nLow;
+    for (int n1 = radius; n1 >= nLow; n1 -= kPiece) {
+        const int n0 = std::max(nLow, n1 - kPiece + 1);
+        int u0, u1;
+        DropletArcSpan(radius, n0, n1, u0, u1);
+        if (u1 >= size) return false;
+        for (const double side : {1.0, -1.0}) {
+            double xLo, xHi, yLo, yHi;
+            SignedRange<Turns, Squeezes>(t.MappedA, n0, n1, side, t.MappedS, u0, u1, mapping.Squeeze, xLo, xHi, yLo,
+                                         yHi);
+            if (!cover.Covered(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
+                               TruncToInt(maskX + xHi)))
+                return false;
+        }
+    }
+    return true;
+}
+
 /// About the number of points of an arc of radius r walked from its top down to n = low (its
 /// length): how the rings share out among the threads. A tail arc stops well above the
 /// axis, the outer ones far later than the inner ones.
@@ -649,8 +680,12 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                                      const TMaskCover& cover) {
         const int bound = TruncToInt(2 * (rho - rho / h) + 0.5);
         WithMappingKind(mapping, [&](auto turns, auto squeezes) {
-            PlotTailRingBits<decltype(turns)::value, decltype(squeezes)::value>(
-                TMaskBits(mask), TPlotWindow(mask), 2 * rho, bound, mapping, *tailTables, maskX, maskY, &cover);
+            constexpr bool kTurns = decltype(turns)::value, kSqueezes = decltype(squeezes)::value;
+            if (TailRingCovered<kTurns, kSqueezes>(cover, TruncToInt(2 * rho), bound, mapping, *tailTables, maskX,
+                                                   maskY))
+                return;
+            PlotTailRingBits<kTurns, kSqueezes>(TMaskBits(mask), TPlotWindow(mask), 2 * rho, bound, mapping,
+                                                *tailTables, maskX, maskY, &cover);
         });
         (void)ringState;
     };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/lens/primitives.h"
 
@@ -34,7 +35,13 @@ class TMaskCover {
                 continue;
             }
             if ((row[b0] & first) != first || (row[b1] & last) != last) return false;
-            for (std::ptrdiff_t b = b0 + 1; b < b1; ++b)
+            std::ptrdiff_t b = b0 + 1;
+            for (; b + 8 <= b1; b += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, row + b, sizeof word);
+                if (word != ~std::uint64_t{0}) return false;
+            }
+            for (; b < b1; ++b)
                 if (row[b] != 0xFF) return false;
         }
         return true;

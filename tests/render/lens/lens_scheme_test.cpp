@@ -44,6 +44,35 @@ TEST(CircleWalks, DropletArcStopsBelowTheLowerBound) {
     }
 }
 
+TEST(CircleWalks, DropletArcSpanHoldsEveryStepOfEveryArc) {
+    // Every radius up to a few thousand: the bound is proved by induction, this watches the proof.
+    long long slack = 0, steps = 0;
+    for (int r = 0; r <= 2500; ++r)
+        WalkDropletArc(r, 0, [&](int u, int n) {
+            int low, high;
+            DropletArcSpan(r, n, n, low, high);
+            EXPECT_LE(low, u) << "r " << r << " n " << n;
+            EXPECT_GE(high, u) << "r " << r << " n " << n;
+            // Where the arc falls steeply a row holds a step or two: so must its span, nearly.
+            if (n < r / 2) slack += high - low, ++steps;
+            return low <= u && u <= high;
+        });
+    EXPECT_LT(slack, 6 * steps);
+    // A span of several n holds each of its rows' spans.
+    for (int r : {1, 40, 999})
+        for (int n0 = 0; n0 <= r; n0 += 7) {
+            const int n1 = std::min(r, n0 + 15);
+            int low, high;
+            DropletArcSpan(r, n0, n1, low, high);
+            for (int n = n0; n <= n1; ++n) {
+                int l, h;
+                DropletArcSpan(r, n, n, l, h);
+                EXPECT_LE(low, l);
+                EXPECT_GE(high, h);
+            }
+        }
+}
+
 TEST(CircleWalks, QuarterCircleIsGaplessAndOnTheCircle) {
     for (int r : {0, 1, 2, 3, 7, 50, 333}) {
         const TPoints points = QuarterCircle(r);
