@@ -118,9 +118,10 @@ constexpr double kOffsetBound = 1 << 30;
         gLo = _mm256_max_pd(_mm256_max_pd(lo, _mm256_xor_pd(hi, sign)), _mm256_setzero_pd());
         gHi = _mm256_max_pd(_mm256_andnot_pd(sign, lo), _mm256_andnot_pd(sign, hi));
     } else {
-        const __m256d two = _mm256_set1_pd(2);
-        gLo = _mm256_div_pd(_mm256_add_pd(lo, one), two);
-        gHi = _mm256_div_pd(_mm256_add_pd(hi, one), two);
+        // Halving by a product gives the quotient's bits, at a fraction of a division's cost.
+        const __m256d half = _mm256_set1_pd(0.5);
+        gLo = _mm256_mul_pd(_mm256_add_pd(lo, one), half);
+        gHi = _mm256_mul_pd(_mm256_add_pd(hi, one), half);
     }
     const __m256d a = _mm256_set1_pd(petals.Amplitude);
     low = _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(gLo, one)), one);

@@ -42,7 +42,7 @@ namespace rose_detail {
 [[VT_TARGET_AVX512]] inline void BatchOffsetsAvx512(const TRoseLanes& c, double margin, TRoseBatch& b) {
     for (int i = 0; i < b.Count; i += 8)
         PointSines8(b.X + i, b.Y + i, c.Petals.Count, b.S + i, b.K + i);
-    const __m512d m = _mm512_set1_pd(margin), one = _mm512_set1_pd(1), two = _mm512_set1_pd(2);
+    const __m512d m = _mm512_set1_pd(margin), one = _mm512_set1_pd(1), half = _mm512_set1_pd(0.5);
     const __m512d amplitude = _mm512_set1_pd(c.Petals.Amplitude), sign = _mm512_set1_pd(-0.0);
     const __m512d signedCos = _mm512_load_pd(c.SignedCos), sin = _mm512_load_pd(c.Sin);
     const __m512d signX = _mm512_loadu_pd(kImageSignX), signY = _mm512_loadu_pd(kImageSignY);
@@ -60,8 +60,8 @@ namespace rose_detail {
             gLo = _mm512_max_pd(_mm512_max_pd(lo, _mm512_xor_pd(hi, sign)), _mm512_setzero_pd());
             gHi = _mm512_max_pd(_mm512_andnot_pd(sign, lo), _mm512_andnot_pd(sign, hi));
         } else {
-            gLo = _mm512_div_pd(_mm512_add_pd(lo, one), two);
-            gHi = _mm512_div_pd(_mm512_add_pd(hi, one), two);
+            gLo = _mm512_mul_pd(_mm512_add_pd(lo, one), half); // as FactorBounds halves
+            gHi = _mm512_mul_pd(_mm512_add_pd(hi, one), half);
         }
         const __m512d fLo = _mm512_add_pd(_mm512_mul_pd(amplitude, _mm512_sub_pd(gLo, one)), one);
         const __m512d fHi = _mm512_add_pd(_mm512_mul_pd(amplitude, _mm512_sub_pd(gHi, one)), one);

@@ -29,12 +29,13 @@ const TLensShape kRose{2, 300, true, TLensBand::None};
 }
 
 #ifdef VT_LANES_AVX512
-/// PlotEightOffsets in one register.
-[[VT_TARGET_AVX512]] void PlotEightOffsets8(const TFourBitPlotter& p, const int* dx, const int* dy, int maskX,
-                                            int maskY) {
-    PlotEightBits(p,
-                  _mm256_add_epi32(_mm256_set1_epi32(maskY), _mm256_load_si256(reinterpret_cast<const __m256i*>(dy))),
-                  _mm256_add_epi32(_mm256_set1_epi32(maskX), _mm256_load_si256(reinterpret_cast<const __m256i*>(dx))));
+/// The images of `count` points (eight offsets each from the mask centre), eight at a time.
+[[VT_TARGET_AVX512]] void PlotOffsetBatch(const TFourBitPlotter& p, const int* dx, const int* dy, int count,
+                                          int maskX, int maskY) {
+    const __m256i mx = _mm256_set1_epi32(maskX), my = _mm256_set1_epi32(maskY);
+    for (int i = 0; i < 8 * count; i += 8)
+        PlotEightBits(p, _mm256_add_epi32(my, _mm256_load_si256(reinterpret_cast<const __m256i*>(dy + i))),
+                      _mm256_add_epi32(mx, _mm256_load_si256(reinterpret_cast<const __m256i*>(dx + i))));
 }
 #endif
 
@@ -47,8 +48,9 @@ void PlotRoseRingBits(const TRoseWalk& walk, bool eightLanes, int radius, const 
     const auto single = [&](int dx, int dy) { bits.Plot(maskY + dy, maskX + dx); };
 #ifdef VT_LANES_AVX512
     if (eightLanes)
-        return walk.Ring(radius, single,
-                         [&](const int* dx, const int* dy) { PlotEightOffsets8(four, dx, dy, maskX, maskY); });
+        return walk.RingBatches(radius, single, [&](const int* dx, const int* dy, int count) {
+            PlotOffsetBatch(four, dx, dy, count, maskX, maskY);
+        });
 #else
     (void)eightLanes;
 #endif

@@ -23,7 +23,7 @@ public:
 #endif
     }
 
-    /// Whether Ring hands an off-axis point's eight offsets to emitEight at once.
+    /// Whether a ring's offsets come in batches (or eights) rather than one by one.
     bool InEights(int radius) const {
 #ifdef VT_LANES_AVX2
         return UseLanes && Lanes.Takes(radius);
@@ -33,14 +33,23 @@ public:
 #endif
     }
 
-    /// The offsets of ring `radius`: emitEight(dx, dy) takes an off-axis point's eight (arrays
-    /// of eight, 32-byte aligned) where InEights(radius), emit(dx, dy) every other one.
-    template <class Emit, class EmitEight> void Ring(int radius, Emit&& emit, EmitEight&& emitEight) const {
+    /// The offsets of ring `radius`: where InEights(radius), emitBatch(dx, dy, count) takes
+    /// those of `count` points in walk order, eight per point (arrays of 8·count, 32-byte
+    /// aligned); otherwise emit(dx, dy) takes them one by one.
+    template <class Emit, class EmitBatch> void RingBatches(int radius, Emit&& emit, EmitBatch&& emitBatch) const {
         if (Literal) return WalkRoseRingLiteral(radius, Petals, Scales, emit);
 #ifdef VT_LANES_AVX2
-        if (InEights(radius)) return LaneRing(radius, emit, emitEight);
+        if (InEights(radius)) return LaneRing(radius, emitBatch);
 #endif
         WalkRoseRing(radius, Petals, Scales, emit);
+    }
+
+    /// As RingBatches, with emitEight(dx, dy) taking one point's eight offsets at a time.
+    template <class Emit, class EmitEight> void Ring(int radius, Emit&& emit, EmitEight&& emitEight) const {
+        RingBatches(radius, emit, [&](const int* dx, const int* dy, int count) {
+            for (int i = 0; i < count; ++i)
+                emitEight(dx + 8 * i, dy + 8 * i);
+        });
     }
 
     template <class Emit> void Ring(int radius, Emit&& emit) const {
@@ -62,7 +71,7 @@ private:
 
 #ifdef VT_LANES_AVX2
     /// The octant's points a batch at a time, so that the lanes run full.
-    template <class Emit, class EmitEight> void LaneRing(int radius, Emit& emit, EmitEight& emitEight) const {
+    template <class EmitBatch> void LaneRing(int radius, EmitBatch& emitBatch) const {
         const double margin = Lanes.Margin(radius);
         rose_detail::TRoseBatch batch;
         auto flush = [&] {
@@ -76,15 +85,16 @@ private:
                 rose_detail::BatchOffsetsAvx2(Lanes, margin, batch);
             for (int i = 0; i < batch.Count; ++i) {
                 const double hx = batch.X[i] / 2.0, hy = batch.Y[i] / 2.0;
-                if (batch.Y[i] == 0) {
-                    rose_detail::EmitAxisImages(hx, hy, Petals, Scales, emit);
-                    continue;
-                }
                 int* dx = batch.Dx + 8 * i;
                 int* dy = batch.Dy + 8 * i;
-                if (batch.Open[i] != 0) rose_detail::CloseOpenImages(Lanes, hx, hy, batch.Open[i], dx, dy);
-                emitEight(static_cast<const int*>(dx), static_cast<const int*>(dy));
+                if (batch.Y[i] == 0) {
+                    int k = 0;
+                    rose_detail::EmitAxisImages(hx, hy, Petals, Scales, [&](int x, int y) { dx[k] = x, dy[k++] = y; });
+                } else if (batch.Open[i] != 0) {
+                    rose_detail::CloseOpenImages(Lanes, hx, hy, batch.Open[i], dx, dy);
+                }
             }
+            emitBatch(static_cast<const int*>(batch.Dx), static_cast<const int*>(batch.Dy), batch.Count);
             batch.Count = 0;
         };
         WalkCircleOctant(radius, [&](int x, int y) {
