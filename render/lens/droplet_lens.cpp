@@ -373,7 +373,7 @@ void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     const int size = std::min(t.X.Size(), t.Y.Size());
     const __m128i mx = _mm_set1_epi32(maskX), my = _mm_set1_epi32(maskY);
     const __m128d squeeze = _mm_set1_pd(mapping.Squeeze);
-    const auto plotStep = [&](int u, int n) {
+    const auto plotStep = [&](int u, int n) __attribute__((always_inline)) {
         __m128d x, y;
         if constexpr (Turns) {
             x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
@@ -458,7 +458,7 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     const bool unbent = t.Skew == 0;
     const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
     const auto plot = [&](double x, double y) { bits.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x)); };
-    const auto plotStep = [&](int u, int n) {
+    const auto plotStep = [&](int u, int n) __attribute__((always_inline)) {
         __m128d x, y;
         if constexpr (Turns) {
             x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
