@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "render/lens/circle_walks.h"
+#include "render/lens/clam_mask_lanes.h"
+#include "render/lens/clam_ring.h"
 #include "render/lens/lanes_avx2.h"
 #include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_plotter.h"
+#include "render/lens/mask_row_cover.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 #include "render/lens/ring_walk_threads.h"
@@ -28,23 +28,6 @@ constexpr double kTurnSingle = 6.283184;
 constexpr double kDegreeShort = 0.01745328888888889;
 /// Rib counts beyond this are not a shell any more; they only cost memory.
 constexpr int kMaxRibs = 1 << 16;
-
-/// One sector of the ring of radius `ring` (half-pixels, or half sub-pixels for
-/// the mask), deformed into a rib: emits (u, v) along and across the rib in
-/// pixels (or sub-pixels).
-template <class Emit>
-void WalkClamRing(double ring, double cosSector, double cubature, double zigzag, Emit&& emit) {
-    const double a = cosSector * ring;
-    WalkQuarterCircle(TruncToInt(ring + 0.5), [&](int x, int y) {
-        if (x < a) return false;
-        const double d = std::sqrt((x - a) * (x - a) + static_cast<double>(y) * y);
-        if (d == 0) return false; // the sector's foot point: nothing left to bend
-        const double u = (a + (1 - cubature * y / d) * (x * zigzag - a)) / 2;
-        const double v = y * (1 - cubature * (x - a) / d) / 2;
-        emit(u, v);
-        return true;
-    });
-}
 
 /// One mask ring of every rib straight into the bits (no depth buffer), two ribs at a time:
 /// the same products, sums and truncation as the scalar walk, lane by lane. A truncation out
@@ -76,105 +59,7 @@ void PlotClamRingBits(const TMaskBits& bits, double ring, double cosSector, doub
     });
 }
 
-/// An allocator whose resize leaves new elements unset (for arrays written whole before read).
-template <class T> struct TUnsetAllocator : std::allocator<T> {
-    template <class O> struct rebind {
-        using other = TUnsetAllocator<O>;
-    };
-    TUnsetAllocator() = default;
-    template <class O> TUnsetAllocator(const TUnsetAllocator<O>&) noexcept {}
-    template <class O> void construct(O*) noexcept {}
-    template <class O, class... A> void construct(O* p, A&&... a) { ::new (static_cast<void*>(p)) O(std::forward<A>(a)...); }
-};
-
-/// The (u, v) points of one ring, as WalkClamRing emits them, in arrays.
-struct TClamRingPoints {
-    std::vector<int> X, Y;
-    /// Written whole by the trace before anything reads them: no zeroing on every ring.
-    std::vector<double, TUnsetAllocator<double>> U, V;
-
-    void Trace(double ring, double cosSector, double cubature, double zigzag) {
 #ifdef VT_LANES_AVX2
-        if (avx2::HasAvx2()) return TraceLanes(ring, cosSector, cubature, zigzag);
-#endif
-        U.clear(), V.clear();
-        WalkClamRing(ring, cosSector, cubature, zigzag, [&](double u, double v) { U.push_back(u), V.push_back(v); });
-    }
-
-#ifdef VT_LANES_AVX2
-    /// The circle's grid points first, then their bending four at a time with WalkClamRing's
-    /// operations; the ring ends before the first point at the sector's foot.
-    [[gnu::target("avx2")]] void TraceLanes(double ring, double cosSector, double cubature, double zigzag) {
-        const double a = cosSector * ring;
-        X.clear(), Y.clear();
-        WalkQuarterCircle(TruncToInt(ring + 0.5), [&](int x, int y) {
-            if (x < a) return false;
-            X.push_back(x), Y.push_back(y);
-            return true;
-        });
-        const std::size_t count = X.size();
-        for (int pad = 0; pad < 3; ++pad)
-            X.push_back(0), Y.push_back(0);
-        U.resize(count + 3), V.resize(count + 3);
-        const __m256d av = _mm256_set1_pd(a), cub = _mm256_set1_pd(cubature), zig = _mm256_set1_pd(zigzag);
-        const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), zero = _mm256_setzero_pd();
-        std::size_t end = count;
-        for (std::size_t k = 0; k < count; k += 4) {
-            const __m256d x = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&X[k])));
-            const __m256d y = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&Y[k])));
-            const __m256d dx = _mm256_sub_pd(x, av);
-            const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(y, y)));
-            const __m256d u = _mm256_div_pd(
-                _mm256_add_pd(av, _mm256_mul_pd(_mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(cub, y), d)),
-                                                _mm256_sub_pd(_mm256_mul_pd(x, zig), av))),
-                two);
-            const __m256d v = _mm256_div_pd(
-                _mm256_mul_pd(y, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(cub, dx), d))), two);
-            _mm256_storeu_pd(&U[k], u), _mm256_storeu_pd(&V[k], v);
-            const int foot = _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_EQ_OQ));
-            if (foot != 0) {
-                end = std::min(count, k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(foot))));
-                break;
-            }
-        }
-        U.resize(end), V.resize(end);
-    }
-#endif
-};
-
-/// Where every rib puts a ring's points: row trunc(y0 + sY·(u·cos + v·sin) + 0.5) and column
-/// trunc(x0 + sX·(v·cos − u·sin) + 0.5), the literal walk's operations in the same order.
-struct TClamRibs {
-    const double *Cos, *Sin;
-    int Count;
-    double X0, Y0, ScaleX, ScaleY;
-
-    void Position(int rib, double u, double v, int& row, int& col) const {
-        row = TruncToInt(Y0 + ScaleY * (u * Cos[rib] + v * Sin[rib]) + 0.5);
-        col = TruncToInt(X0 + ScaleX * (v * Cos[rib] - u * Sin[rib]) + 0.5);
-    }
-};
-
-#ifdef VT_LANES_AVX2
-/// The rib positions of four points, as TClamRibs::Position forms them before truncating (the
-/// 0.5 added); Place is true when all four lie within ±2^30, where truncating lanes is exact.
-struct TRibLanes {
-    __m256d X0, Y0, ScaleX, ScaleY, Half, Bound, AbsMask;
-    [[gnu::target("avx2")]] explicit TRibLanes(const TClamRibs& ribs)
-        : X0(_mm256_set1_pd(ribs.X0)), Y0(_mm256_set1_pd(ribs.Y0)), ScaleX(_mm256_set1_pd(ribs.ScaleX)),
-          ScaleY(_mm256_set1_pd(ribs.ScaleY)), Half(_mm256_set1_pd(0.5)), Bound(_mm256_set1_pd(1 << 30)),
-          AbsMask(_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF))) {}
-    [[gnu::target("avx2")]] bool Place(__m256d u, __m256d v, __m256d c, __m256d s, __m256d& row, __m256d& col) const {
-        row = _mm256_add_pd(
-            _mm256_add_pd(Y0, _mm256_mul_pd(ScaleY, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), Half);
-        col = _mm256_add_pd(
-            _mm256_add_pd(X0, _mm256_mul_pd(ScaleX, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), Half);
-        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, AbsMask), Bound, _CMP_LT_OQ),
-                                             _mm256_cmp_pd(_mm256_and_pd(col, AbsMask), Bound, _CMP_LT_OQ));
-        return _mm256_movemask_pd(inside) == 0xF;
-    }
-};
-
 /// visit(rows, cols) with the positions of four points of one rib at a time, for every rib:
 /// the operations of TClamRibs::Position lane by lane. A lane's truncation is TruncToInt's
 /// while it lies well inside the int range; a group with a lane outside is worked out by
@@ -207,56 +92,6 @@ template <class Visit>
     }
 }
 
-/// Every rib's positions of a ring's points straight into the mask bits (no depth buffer): the
-/// positions of VisitRibLanes and the window test and byte offsets of TFourBitPlotter, four
-/// points at a time in the same lanes, without the round trip through memory between them.
-[[gnu::target("avx2")]] void PlotRibBitsLanes(const TClamRibs& ribs, const TClamRingPoints& points,
-                                              const TFourBitPlotter& plotter) {
-    if (plotter.Columns == 0) return; // nothing can be set
-    const int count = static_cast<int>(points.U.size());
-    const TRibLanes lanes(ribs);
-    const __m128i rowBelow = _mm_set1_epi32(plotter.RowOrigin - 1), rowEnd = _mm_set1_epi32(plotter.RowOrigin + plotter.Rows);
-    const __m128i colBelow = _mm_set1_epi32(plotter.ColumnOrigin - 1),
-                  colEnd = _mm_set1_epi32(plotter.ColumnOrigin + plotter.Columns);
-    const __m128i rowOrigin = _mm_set1_epi32(plotter.RowOrigin), colOrigin = _mm_set1_epi32(plotter.ColumnOrigin);
-    const __m128i stride = _mm_set1_epi32(plotter.Stride), seven = _mm_set1_epi32(7), one = _mm_set1_epi32(1);
-    std::uint8_t* const bits = plotter.Bits;
-    alignas(16) int rows[4], cols[4], offset[4], bit[4];
-    for (int i = 0; i < ribs.Count; ++i) {
-        const __m256d c = _mm256_set1_pd(ribs.Cos[i]), s = _mm256_set1_pd(ribs.Sin[i]);
-        int k = 0;
-        for (; k + 4 <= count; k += 4) {
-            __m256d row, col;
-            const bool inside = lanes.Place(_mm256_loadu_pd(&points.U[k]), _mm256_loadu_pd(&points.V[k]), c, s, row, col);
-            __m128i r, q;
-            if (inside) {
-                r = _mm256_cvttpd_epi32(row), q = _mm256_cvttpd_epi32(col);
-            } else {
-                for (int l = 0; l < 4; ++l)
-                    ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
-                r = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
-                q = _mm_load_si128(reinterpret_cast<const __m128i*>(cols));
-            }
-            const __m128i inWindow =
-                _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(q, colBelow), _mm_cmpgt_epi32(colEnd, q)),
-                              _mm_and_si128(_mm_cmpgt_epi32(r, rowBelow), _mm_cmpgt_epi32(rowEnd, r)));
-            int plotted = avx2::BitsEpi32(inWindow);
-            if (plotted == 0) continue;
-            const __m128i cw = _mm_sub_epi32(q, colOrigin);
-            _mm_store_si128(reinterpret_cast<__m128i*>(offset),
-                            _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(r, rowOrigin), stride), _mm_srai_epi32(cw, 3)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bit), _mm_sllv_epi32(one, _mm_and_si128(cw, seven)));
-            for (; plotted != 0; plotted &= plotted - 1) {
-                const int l = __builtin_ctz(static_cast<unsigned>(plotted));
-                bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
-            }
-        }
-        const int rest = count - k;
-        for (int l = 0; l < rest; ++l)
-            ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
-        if (rest > 0) plotter(rows, cols, rest);
-    }
-}
 #endif
 
 } // namespace
@@ -345,7 +180,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     for (double rho = start; rho >= 0; rho -= 1)
         rings.push_back(rho);
     const TClamRibs maskRibs{ribCos, ribSin, ribs, static_cast<double>(maskX), static_cast<double>(maskY), pX, pY};
-    lens.PlotMaskRings(rings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+    const auto plot = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
 #ifdef VT_LANES_AVX2
         if (lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
@@ -368,6 +203,23 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                 plotter.Plot(row, col);
             }
         });
-    });
+    };
+#ifdef VT_LANES_AVX2
+    // Mask rings lie half a sub-pixel apart: every other one sets nearly every bit of the ring
+    // between, which then only bends and plots the runs that reach a bit still clear.
+    if (lanes && finiteRibs && TFourBitPlotter::Fits(lens.Mask)) {
+        // The cover reads lens.Mask, as the scheme's own does, a row at a time.
+        const TMaskRowCover rowCover(lens.Mask);
+        lens.PlotMaskRingsCovering(rings, plot,
+                                   [&](double rho, TLensRenderState&, const TMaskTarget& mask, const TMaskCover&) {
+                                       TClamRingPoints ringPoints;
+                                       PlotCoveredRibBitsLanes(maskRibs, ringPoints, rho, cosSector, cubature,
+                                                               zigzag, TFourBitPlotter(mask), rowCover);
+                                   });
+        lens.ApplyRim();
+        return;
+    }
+#endif
+    lens.PlotMaskRings(rings, plot);
     lens.ApplyRim();
 }

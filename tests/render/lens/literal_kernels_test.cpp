@@ -168,6 +168,42 @@ TEST(LiteralKernels, ShapesOverEveryEdgeOfTheFrameLeaveTheLiteralFrame) {
             }
 }
 
+TEST(LiteralKernels, ClamMaskRingsPassedOverLeaveTheLiteralFrame) {
+    // The optimised Clam plots every other mask ring and passes over the runs of the rings
+    // between whose boxes are set already: shells from flat to folded, few and many ribs,
+    // tiny to larger than the frame, squeezed, turned and off every edge.
+    struct TShell {
+        double Cubature, ZigZag;
+        int Ribs;
+    };
+    const TShell shells[] = {{0, 0, 5}, {400, 0, 5}, {1200, 0, 4}, {400, 0.5, 50}, {1200, 1, 5}, {0, 1, 4}, {400, 1, 50}};
+    TDraw next(1234);
+    TWorkerPool two(2), three(3);
+    TWorkerPool* pools[4] = {nullptr, nullptr, &two, &three};
+    for (const TShell& shell : shells)
+        for (int round = 0; round < 3; ++round) {
+            constexpr int kWidth = 90, kHeight = 70;
+            TObjectParams o = DefaultObject(5, kWidth, kHeight);
+            o.Cubature = shell.Cubature, o.ZigZag = shell.ZigZag, o.VertexCount = shell.Ribs;
+            o.Size = round == 0 ? next(3, 60) : next(60, 1000), o.RotationX = next(-720, 720);
+            o.Proportion = next.Chance(0.5) ? 0 : next(-1000, 1000);
+            o.CenterX = next(-0.4, 1.4) * kWidth, o.CenterY = next(-0.4, 1.4) * kHeight;
+            SCOPED_TRACE("cubature " + std::to_string(shell.Cubature) + " zigzag " + std::to_string(shell.ZigZag) +
+                         " ribs " + std::to_string(shell.Ribs) + " size " + std::to_string(o.Size) + " at (" +
+                         std::to_string(o.CenterX) + ", " + std::to_string(o.CenterY) + ")");
+            std::vector<std::uint8_t> frames[4];
+            for (int run = 0; run < 4; ++run) { // literal, then 1, 2 and 3 threads
+                TLensFrame f(kWidth, kHeight);
+                TLensRenderState s = DefaultState(1);
+                s.LiteralKernels = run == 0, s.Workers = pools[run];
+                RenderClamLens(s, f.Buffers(true), o);
+                frames[run] = f.Output;
+            }
+            for (int run = 1; run < 4; ++run)
+                EXPECT_TRUE(frames[run] == frames[0]) << "run " << run;
+        }
+}
+
 TEST(LiteralKernels, MaskPlotterSetsTheSameBitsAndDepthsAsPlotMaskBit) {
     TDraw next(7);
     constexpr int kRows = 40, kStride = 5, kZRows = 44, kZColumns = 48;
