@@ -6,6 +6,7 @@
 // sines within a margin of what the reference computes (see TRoseLanes::Margin); an
 // offset is taken from the lanes only where both ends of that margin truncate alike,
 // otherwise the reference's own std::sin decides it.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -102,9 +103,6 @@ struct TRoseBatch {
     _mm256_store_pd(k, avx2::SineLanes(_mm256_add_pd(angle, halfPi)));
 }
 
-/// Bounds within which an offset is worked out in lanes: its truncation is then TruncToInt's.
-constexpr double kOffsetBound = 1 << 30;
-
 /// The radius factors at both ends of sine ± m, for four images: the factor's arithmetic
 /// (add, halve or take the magnitude, scale, add) is monotonic in the sine, or in |sine|
 /// for Rose Type 2, so the reference's factor lies between the two.
@@ -128,17 +126,19 @@ constexpr double kOffsetBound = 1 << 30;
     high = _mm256_add_pd(_mm256_mul_pd(a, _mm256_sub_pd(gHi, one)), one);
 }
 
-/// trunc((p·f)·scale) at both factor bounds; the lanes where both agree and lie well inside
-/// the int range (a product is monotonic in f, so the reference's offset is that value).
+/// The truncation lanes give for NaN and for anything from 2^31 on (TruncToInt: 0 and
+/// INT_MAX); below it, and only there, it is TruncToInt's.
+constexpr int kTruncationFailed = INT_MIN;
+
+/// trunc((p·f)·scale) at both factor bounds; the lanes where both agree on a value other than
+/// kTruncationFailed (a product is monotonic in f, so that is the reference's offset).
 [[gnu::target("avx2")]] inline int AgreedOffsets(__m256d p, __m256d fLo, __m256d fHi, double scale, int* offset) {
-    const __m256d s = _mm256_set1_pd(scale), bound = _mm256_set1_pd(kOffsetBound);
+    const __m256d s = _mm256_set1_pd(scale);
     const __m256d lo = _mm256_mul_pd(_mm256_mul_pd(p, fLo), s), hi = _mm256_mul_pd(_mm256_mul_pd(p, fHi), s);
-    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(lo, absMask), bound, _CMP_LT_OQ),
-                                         _mm256_cmp_pd(_mm256_and_pd(hi, absMask), bound, _CMP_LT_OQ));
     const __m128i tLo = _mm256_cvttpd_epi32(lo), tHi = _mm256_cvttpd_epi32(hi);
     _mm_store_si128(reinterpret_cast<__m128i*>(offset), tLo);
-    return _mm256_movemask_pd(inside) & avx2::BitsEpi32(_mm_cmpeq_epi32(tLo, tHi));
+    return avx2::BitsEpi32(_mm_andnot_si128(_mm_cmpeq_epi32(tLo, _mm_set1_epi32(kTruncationFailed)),
+                                            _mm_cmpeq_epi32(tLo, tHi)));
 }
 
 /// Four images (first is 0 or 4) of the point (hx, hy): their offsets, and the lanes left open.

@@ -26,16 +26,13 @@ namespace rose_detail {
     _mm512_store_pd(k, avx512::SineLanes8(_mm512_add_pd(angle, halfPi)));
 }
 
-/// trunc((p·f)·scale) at both factor bounds into offset; the lanes where both agree and lie
-/// well inside the int range.
+/// AgreedOffsets of eight lanes.
 [[VT_TARGET_AVX512]] inline __mmask8 AgreedOffsets8(__m512d p, __m512d fLo, __m512d fHi, double scale, int* offset) {
-    const __m512d s = _mm512_set1_pd(scale), bound = _mm512_set1_pd(kOffsetBound);
+    const __m512d s = _mm512_set1_pd(scale);
     const __m512d lo = _mm512_mul_pd(_mm512_mul_pd(p, fLo), s), hi = _mm512_mul_pd(_mm512_mul_pd(p, fHi), s);
-    const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_abs_pd(lo), bound, _CMP_LT_OQ) &
-                            _mm512_cmp_pd_mask(_mm512_abs_pd(hi), bound, _CMP_LT_OQ);
     const __m256i tLo = _mm512_cvttpd_epi32(lo), tHi = _mm512_cvttpd_epi32(hi);
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), tLo);
-    return inside & _mm256_cmpeq_epi32_mask(tLo, tHi);
+    return _mm256_cmpeq_epi32_mask(tLo, tHi) & _mm256_cmpneq_epi32_mask(tLo, _mm256_set1_epi32(kTruncationFailed));
 }
 
 /// The batch's offsets eight lanes at a time; an axis point's are left to the walk.

@@ -155,6 +155,8 @@ TEST(RosePoints, FastWalksGiveTheLiteralOffsetsInOrder) {
         {"squeezed across", {50, -6.1, 0.8, false}, {1, 0.52}},
         {"amplitude beyond one", {4, 1, 1.7, false}, {1, 1}},
         {"negative amplitude", {6, -0.5, -0.4, true}, {1, 1}},
+        {"offsets beyond the int range", {5, 0.3, -3e9, false}, {1, 1}},
+        {"offsets below the int range", {5, 0.3, 3e9, true}, {1, 0.7}},
         {"sines beyond the lanes' range", {1e7, 0.1, 0.5, false}, {1, 1}},
         {"no amplitude", {5, 0.2, std::numeric_limits<double>::quiet_NaN(), false}, {1, 1}},
         {"no turn", {5, std::numeric_limits<double>::infinity(), 0.5, false}, {1, 1}},
