@@ -5,6 +5,7 @@
 // pixel offset from the centre, trunc(p·f·s) per axis, to a visitor.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "render/lens/circle_walks.h"
 #include "render/lens/pixel_math.h"
@@ -100,6 +101,25 @@ void EmitAxisImages(double hx, double hy, const TPetals& petals, const TRoseScal
     for (int i = 0; i < 8; ++i) {
         const double f = petals.FactorAt(AxisImageAngle(points[i][0], points[i][1], acosX, acosY, i >= 4));
         emit(TruncToInt(points[i][0] * f * s.X), TruncToInt(points[i][1] * f * s.Y));
+    }
+}
+
+/// WalkCircleOctant's points, with its midpoint test (2x − 1)² + 4y² − 4r² > 0 kept up to
+/// date by differences instead of two products a step: the same integers, hence the same
+/// points, without the products' latency in the loop's chain from one step to the next.
+template <class Visit> void WalkOctantByDifferences(int r, Visit&& visit) {
+    if (r < 0) return;
+    std::int64_t x = r, y = 0;
+    std::int64_t test = 1 - 4 * static_cast<std::int64_t>(r); // (2x − 1)² + 4y² − 4r² at (r, 0)
+    while (y <= x) {
+        visit(static_cast<int>(x), static_cast<int>(y));
+        if (y == x) return;
+        test += 8 * y + 4; // y + 1
+        ++y;
+        if (test > 0) {
+            test += 8 - 8 * x; // x − 1
+            --x;
+        }
     }
 }
 

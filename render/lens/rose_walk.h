@@ -97,10 +97,9 @@ private:
             emitBatch(static_cast<const int*>(batch.Dx), static_cast<const int*>(batch.Dy), batch.Count);
             batch.Count = 0;
         };
-        WalkCircleOctant(radius, [&](int x, int y) {
+        rose_detail::WalkOctantByDifferences(radius, [&](int x, int y) {
             batch.X[batch.Count] = x, batch.Y[batch.Count] = y;
             if (++batch.Count == rose_detail::TRoseBatch::kPoints) flush();
-            return true;
         });
         if (batch.Count != 0) flush();
     }

@@ -130,6 +130,23 @@ TEST(SineLanes, EightLanesGiveTheFourLanesBits) {
 }
 #endif
 
+TEST(RosePoints, OctantByDifferencesIsTheMidpointOctant) {
+    std::vector<int> radii;
+    for (int r = -2; r <= 3000; ++r)
+        radii.push_back(r);
+    for (int r : {9000, 65535, 1 << 20})
+        radii.push_back(r);
+    for (int radius : radii) {
+        std::vector<std::pair<int, int>> expected, walked;
+        WalkCircleOctant(radius, [&](int x, int y) {
+            expected.emplace_back(x, y);
+            return true;
+        });
+        rose_detail::WalkOctantByDifferences(radius, [&](int x, int y) { walked.emplace_back(x, y); });
+        ASSERT_EQ(walked, expected) << "radius " << radius;
+    }
+}
+
 TEST(RosePoints, FastWalksGiveTheLiteralOffsetsInOrder) {
     constexpr double kTurn = 2 * 3.141592653589793;
     struct TCase {
