@@ -30,8 +30,9 @@
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
                        _mm256_maskz_add_epi32(inside, _mm256_mullo_epi32(r, _mm256_set1_epi32(p.Stride)),
                                               _mm256_srai_epi32(c, 3)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
-                       _mm256_maskz_sllv_epi32(inside, _mm256_set1_epi32(1), _mm256_and_si256(c, _mm256_set1_epi32(7))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(bit),
+        _mm256_maskz_sllv_epi32(inside, _mm256_set1_epi32(1), _mm256_and_si256(c, _mm256_set1_epi32(7))));
     for (int l = 0; l < 8; ++l)
         p.Bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
 }

@@ -27,8 +27,8 @@ constexpr int kImageQuarter[8] = {0, 2, 4, 2, 1, 1, 3, 3};
 struct TRoseLanes {
     TPetals Petals;
     TRoseScales Scales;
-    double MarginScale; ///< 1; tests widen the margin or take it away
-    bool Usable;        ///< petals whose arithmetic the margin below covers
+    double MarginScale;              ///< 1; tests widen the margin or take it away
+    bool Usable;                     ///< petals whose arithmetic the margin below covers
     alignas(64) double SignedCos[8]; ///< Sign·cos C of each image
     alignas(64) double Sin[8];       ///< sin C of each image
 
@@ -52,7 +52,9 @@ struct TRoseLanes {
     bool Takes(int radius) const { return Usable && radius >= 0 && radius <= (1 << 20); }
 
     /// |n|·(2π + |Turn| + 1) + 1: above every sine argument and constant C.
-    double ArgumentBound() const { return std::fabs(Petals.Count) * (kTwoPi + std::fabs(Petals.Turn) + 1) + 1; }
+    double ArgumentBound() const {
+        return std::fabs(Petals.Count) * (kTwoPi + std::fabs(Petals.Turn) + 1) + 1;
+    }
 
     /// How far a lane sine may lie from the reference's std::sin for a ring of this radius,
     /// with u = 2^-53, n = |Count|, B = ArgumentBound(), r <= radius/2 + 1, hy >= 1/2:
@@ -91,11 +93,15 @@ struct TRoseBatch {
 };
 
 /// sin(n·a) and cos(n·a) of four points (an axis point's values are not used).
-[[gnu::target("avx2")]] inline void PointSines(const int* x, const int* y, double count, double* s, double* k) {
+[[gnu::target("avx2")]] inline void PointSines(const int* x, const int* y, double count, double* s,
+                                               double* k) {
     const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d hx = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(x))), half);
-    const __m256d hy = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(y))), half);
-    const __m256d r = _mm256_max_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy))), half);
+    const __m256d hx =
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(x))), half);
+    const __m256d hy =
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(y))), half);
+    const __m256d r =
+        _mm256_max_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy))), half);
     const __m256d cy = _mm256_min_pd(_mm256_div_pd(hy, r), _mm256_set1_pd(1));
     const __m256d halfPi = _mm256_set1_pd(kHalfPi);
     const __m256d angle = _mm256_mul_pd(_mm256_set1_pd(count), _mm256_sub_pd(halfPi, avx2::AcosLanes(cy)));
@@ -132,18 +138,19 @@ constexpr int kTruncationFailed = INT_MIN;
 
 /// trunc((p·f)·scale) at both factor bounds; the lanes where both agree on a value other than
 /// kTruncationFailed (a product is monotonic in f, so that is the reference's offset).
-[[gnu::target("avx2")]] inline int AgreedOffsets(__m256d p, __m256d fLo, __m256d fHi, double scale, int* offset) {
+[[gnu::target("avx2")]] inline int AgreedOffsets(__m256d p, __m256d fLo, __m256d fHi, double scale,
+                                                 int* offset) {
     const __m256d s = _mm256_set1_pd(scale);
     const __m256d lo = _mm256_mul_pd(_mm256_mul_pd(p, fLo), s), hi = _mm256_mul_pd(_mm256_mul_pd(p, fHi), s);
     const __m128i tLo = _mm256_cvttpd_epi32(lo), tHi = _mm256_cvttpd_epi32(hi);
     _mm_store_si128(reinterpret_cast<__m128i*>(offset), tLo);
-    return avx2::BitsEpi32(_mm_andnot_si128(_mm_cmpeq_epi32(tLo, _mm_set1_epi32(kTruncationFailed)),
-                                            _mm_cmpeq_epi32(tLo, tHi)));
+    return avx2::BitsEpi32(
+        _mm_andnot_si128(_mm_cmpeq_epi32(tLo, _mm_set1_epi32(kTruncationFailed)), _mm_cmpeq_epi32(tLo, tHi)));
 }
 
 /// Four images (first is 0 or 4) of the point (hx, hy): their offsets, and the lanes left open.
-[[gnu::target("avx2")]] inline int FourImages(const TRoseLanes& c, __m256d margin, int first, double hx, double hy,
-                                              double s, double k, int* dx, int* dy) {
+[[gnu::target("avx2")]] inline int FourImages(const TRoseLanes& c, __m256d margin, int first, double hx,
+                                              double hy, double s, double k, int* dx, int* dy) {
     const __m256d sine = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(s), _mm256_load_pd(c.SignedCos + first)),
                                        _mm256_mul_pd(_mm256_set1_pd(k), _mm256_load_pd(c.Sin + first)));
     __m256d fLo, fHi;
@@ -151,7 +158,8 @@ constexpr int kTruncationFailed = INT_MIN;
     const double along = first == 0 ? hx : hy, across = first == 0 ? hy : hx;
     const __m256d px = _mm256_mul_pd(_mm256_set1_pd(along), _mm256_loadu_pd(kImageSignX + first));
     const __m256d py = _mm256_mul_pd(_mm256_set1_pd(across), _mm256_loadu_pd(kImageSignY + first));
-    const int agreed = AgreedOffsets(px, fLo, fHi, c.Scales.X, dx) & AgreedOffsets(py, fLo, fHi, c.Scales.Y, dy);
+    const int agreed =
+        AgreedOffsets(px, fLo, fHi, c.Scales.X, dx) & AgreedOffsets(py, fLo, fHi, c.Scales.Y, dy);
     return ~agreed & 0xF;
 }
 

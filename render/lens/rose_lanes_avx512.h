@@ -16,9 +16,12 @@ namespace rose_detail {
 /// PointSines of eight points.
 [[VT_TARGET_AVX512]] inline void PointSines8(const int* x, const int* y, double count, double* s, double* k) {
     const __m512d half = _mm512_set1_pd(0.5);
-    const __m512d hx = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(x))), half);
-    const __m512d hy = _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(y))), half);
-    const __m512d r = _mm512_max_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(hx, hx), _mm512_mul_pd(hy, hy))), half);
+    const __m512d hx =
+        _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(x))), half);
+    const __m512d hy =
+        _mm512_mul_pd(_mm512_cvtepi32_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(y))), half);
+    const __m512d r =
+        _mm512_max_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(hx, hx), _mm512_mul_pd(hy, hy))), half);
     const __m512d cy = _mm512_min_pd(_mm512_div_pd(hy, r), _mm512_set1_pd(1));
     const __m512d halfPi = _mm512_set1_pd(kHalfPi);
     const __m512d angle = _mm512_mul_pd(_mm512_set1_pd(count), _mm512_sub_pd(halfPi, avx512::AcosLanes8(cy)));
@@ -27,12 +30,14 @@ namespace rose_detail {
 }
 
 /// AgreedOffsets of eight lanes.
-[[VT_TARGET_AVX512]] inline __mmask8 AgreedOffsets8(__m512d p, __m512d fLo, __m512d fHi, double scale, int* offset) {
+[[VT_TARGET_AVX512]] inline __mmask8 AgreedOffsets8(__m512d p, __m512d fLo, __m512d fHi, double scale,
+                                                    int* offset) {
     const __m512d s = _mm512_set1_pd(scale);
     const __m512d lo = _mm512_mul_pd(_mm512_mul_pd(p, fLo), s), hi = _mm512_mul_pd(_mm512_mul_pd(p, fHi), s);
     const __m256i tLo = _mm512_cvttpd_epi32(lo), tHi = _mm512_cvttpd_epi32(hi);
     _mm256_store_si256(reinterpret_cast<__m256i*>(offset), tLo);
-    return _mm256_cmpeq_epi32_mask(tLo, tHi) & _mm256_cmpneq_epi32_mask(tLo, _mm256_set1_epi32(kTruncationFailed));
+    return _mm256_cmpeq_epi32_mask(tLo, tHi) &
+           _mm256_cmpneq_epi32_mask(tLo, _mm256_set1_epi32(kTruncationFailed));
 }
 
 /// The batch's offsets eight lanes at a time; an axis point's are left to the walk.
@@ -48,8 +53,8 @@ namespace rose_detail {
             b.Open[i] = 0;
             continue;
         }
-        const __m512d sine =
-            _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(b.S[i]), signedCos), _mm512_mul_pd(_mm512_set1_pd(b.K[i]), sin));
+        const __m512d sine = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(b.S[i]), signedCos),
+                                           _mm512_mul_pd(_mm512_set1_pd(b.K[i]), sin));
         // FactorBounds in eight lanes.
         const __m512d lo = _mm512_sub_pd(sine, m), hi = _mm512_add_pd(sine, m);
         __m512d gLo, gHi;

@@ -6,7 +6,7 @@
 #include "render/lens/rose_points.h"
 
 class TRoseWalk {
-public:
+  public:
     /// marginScale widens (or, in tests, takes away) the lanes' margin; 1 keeps the walk exact.
     TRoseWalk(const TPetals& petals, const TRoseScales& scales, bool literal, bool fourLanesOnly,
               double marginScale = 1)
@@ -36,7 +36,8 @@ public:
     /// The offsets of ring `radius`: where InEights(radius), emitBatch(dx, dy, count) takes
     /// those of `count` points in walk order, eight per point (arrays of 8·count, 32-byte
     /// aligned); otherwise emit(dx, dy) takes them one by one.
-    template <class Emit, class EmitBatch> void RingBatches(int radius, Emit&& emit, EmitBatch&& emitBatch) const {
+    template <class Emit, class EmitBatch>
+    void RingBatches(int radius, Emit&& emit, EmitBatch&& emitBatch) const {
         if (Literal) return WalkRoseRingLiteral(radius, Petals, Scales, emit);
 #ifdef VT_LANES_AVX2
         if (InEights(radius)) return LaneRing(radius, emitBatch);
@@ -59,7 +60,7 @@ public:
         });
     }
 
-private:
+  private:
     TPetals Petals;
     TRoseScales Scales;
     bool Literal;
@@ -89,7 +90,8 @@ private:
                 int* dy = batch.Dy + 8 * i;
                 if (batch.Y[i] == 0) {
                     int k = 0;
-                    rose_detail::EmitAxisImages(hx, hy, Petals, Scales, [&](int x, int y) { dx[k] = x, dy[k++] = y; });
+                    rose_detail::EmitAxisImages(hx, hy, Petals, Scales,
+                                                [&](int x, int y) { dx[k] = x, dy[k++] = y; });
                 } else if (batch.Open[i] != 0) {
                     rose_detail::CloseOpenImages(Lanes, hx, hy, batch.Open[i], dx, dy);
                 }

@@ -15,7 +15,7 @@ namespace avx512 {
 /// SineLanes of eight doubles (|x| <= avx2::kSineLaneRange).
 [[VT_TARGET_AVX512]] inline __m512d SineLanes8(__m512d x) {
     const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(x, _mm512_set1_pd(6.36619772367581382433e-01)),
-                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(k, _mm512_set1_pd(1.57079632673412561417e+00)));
     r = _mm512_sub_pd(r, _mm512_mul_pd(k, _mm512_set1_pd(6.07710050630396597660e-11)));
     r = _mm512_sub_pd(r, _mm512_mul_pd(k, _mm512_set1_pd(2.02226624879595063154e-21)));
@@ -23,17 +23,18 @@ namespace avx512 {
     static constexpr double kSin[6] = {-1.66666666666666324348e-01, 8.33333333332248946124e-03,
                                        -1.98412698298579493134e-04, 2.75573137070700676789e-06,
                                        -2.50507602534068634195e-08, 1.58969099521155010221e-10};
-    static constexpr double kCos[6] = {4.16666666666666019037e-02,  -1.38888888888741095749e-03,
-                                       2.48015872894767294178e-05,  -2.75573143513906633035e-07,
-                                       2.08757232129817482790e-09,  -1.13596475577881948265e-11};
+    static constexpr double kCos[6] = {4.16666666666666019037e-02, -1.38888888888741095749e-03,
+                                       2.48015872894767294178e-05, -2.75573143513906633035e-07,
+                                       2.08757232129817482790e-09, -1.13596475577881948265e-11};
     __m512d sinSeries = _mm512_set1_pd(kSin[5]), cosSeries = _mm512_set1_pd(kCos[5]);
     for (int i = 4; i >= 0; --i) {
         sinSeries = _mm512_add_pd(_mm512_set1_pd(kSin[i]), _mm512_mul_pd(z, sinSeries));
         cosSeries = _mm512_add_pd(_mm512_set1_pd(kCos[i]), _mm512_mul_pd(z, cosSeries));
     }
     const __m512d sine = _mm512_add_pd(r, _mm512_mul_pd(_mm512_mul_pd(r, z), sinSeries));
-    const __m512d cosine = _mm512_add_pd(_mm512_sub_pd(_mm512_set1_pd(1), _mm512_mul_pd(z, _mm512_set1_pd(0.5))),
-                                         _mm512_mul_pd(_mm512_mul_pd(z, z), cosSeries));
+    const __m512d cosine =
+        _mm512_add_pd(_mm512_sub_pd(_mm512_set1_pd(1), _mm512_mul_pd(z, _mm512_set1_pd(0.5))),
+                      _mm512_mul_pd(_mm512_mul_pd(z, z), cosSeries));
     const __m512i q = _mm512_cvtepi32_epi64(_mm512_cvtpd_epi32(k));
     const __mmask8 odd = _mm512_test_epi64_mask(q, _mm512_set1_epi64(1));
     const __m512i negative = _mm512_slli_epi64(_mm512_and_si512(q, _mm512_set1_epi64(2)), 62);
@@ -43,9 +44,9 @@ namespace avx512 {
 
 /// AcosLanes of eight doubles in [0, 1].
 [[VT_TARGET_AVX512]] inline __m512d AcosLanes8(__m512d c) {
-    static constexpr double kP[6] = {1.66666666666666657415e-01,  -3.25565818622400915405e-01,
-                                     2.01212532134862925881e-01,  -4.00555345006794114027e-02,
-                                     7.91534994289814532176e-04,  3.47933107596021167570e-05};
+    static constexpr double kP[6] = {1.66666666666666657415e-01, -3.25565818622400915405e-01,
+                                     2.01212532134862925881e-01, -4.00555345006794114027e-02,
+                                     7.91534994289814532176e-04, 3.47933107596021167570e-05};
     static constexpr double kQ[4] = {-2.40339491173441421878e+00, 2.02094576023350569471e+00,
                                      -6.88283971605453293030e-01, 7.70381505559019352791e-02};
     const __m512d half = _mm512_set1_pd(0.5), one = _mm512_set1_pd(1);

@@ -105,7 +105,8 @@ TEST(SineLanes, EightLanesGiveTheFourLanesBits) {
     std::mt19937 random(13);
     std::vector<double> sines{0, -0.0, 0.7853981633974483, 1.5707963267948966, -4.71238898038469,
                               avx2::kSineLaneRange, -avx2::kSineLaneRange, 1e-300};
-    std::vector<double> cosines{0, 1, 0.5, std::nextafter(0.5, 0.0), std::nextafter(1.0, 0.0), 1e-300, 0.7071067811865476};
+    std::vector<double> cosines{0,      1, 0.5, std::nextafter(0.5, 0.0), std::nextafter(1.0, 0.0),
+                                1e-300, 0.7071067811865476};
     for (int i = 0; i < 40000; ++i) {
         sines.push_back(std::uniform_real_distribution<double>(-(i % 2 == 0 ? 60 : avx2::kSineLaneRange),
                                                                i % 2 == 0 ? 60 : avx2::kSineLaneRange)(random));
