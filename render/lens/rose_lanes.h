@@ -105,8 +105,10 @@ struct TRoseBatch {
     const __m256d cy = _mm256_min_pd(_mm256_div_pd(hy, r), _mm256_set1_pd(1));
     const __m256d halfPi = _mm256_set1_pd(kHalfPi);
     const __m256d angle = _mm256_mul_pd(_mm256_set1_pd(count), _mm256_sub_pd(halfPi, avx2::AcosLanes(cy)));
-    _mm256_store_pd(s, avx2::SineLanes(angle));
-    _mm256_store_pd(k, avx2::SineLanes(_mm256_add_pd(angle, halfPi)));
+    __m256d sine, cosine;
+    avx2::SineCosineLanes(angle, sine, cosine);
+    _mm256_store_pd(s, sine);
+    _mm256_store_pd(k, cosine);
 }
 
 /// The radius factors at both ends of sine ± m, for four images: the factor's arithmetic

@@ -25,8 +25,10 @@ namespace rose_detail {
     const __m512d cy = _mm512_min_pd(_mm512_div_pd(hy, r), _mm512_set1_pd(1));
     const __m512d halfPi = _mm512_set1_pd(kHalfPi);
     const __m512d angle = _mm512_mul_pd(_mm512_set1_pd(count), _mm512_sub_pd(halfPi, avx512::AcosLanes8(cy)));
-    _mm512_store_pd(s, avx512::SineLanes8(angle));
-    _mm512_store_pd(k, avx512::SineLanes8(_mm512_add_pd(angle, halfPi)));
+    __m512d sine, cosine;
+    avx512::SineCosineLanes8(angle, sine, cosine);
+    _mm512_store_pd(s, sine);
+    _mm512_store_pd(k, cosine);
 }
 
 /// AgreedOffsets of eight lanes.

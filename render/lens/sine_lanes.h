@@ -1,25 +1,26 @@
 #pragma once
-// Four sines or arccosines at once, close to std::sin and std::acos but not always
-// equal to them. For callers whose result only depends on which side of a rounding
-// boundary a value built on them falls: they evaluate their own arithmetic at both
-// ends of the bound and take the library function only where the two ends disagree.
+// Four sines, cosines or arccosines at once, close to std::sin, std::cos and std::acos
+// but not always equal to them. For callers whose result only depends on which side of
+// a rounding boundary a value built on them falls: they evaluate their own arithmetic at
+// both ends of the bound and take the library function only where the two ends disagree.
 #include "render/lens/lanes_avx2.h"
 
 #ifdef VT_LANES_AVX2
 namespace avx2 {
 
-/// Largest |x| SineLanes takes: with |x·2/π| below 2^20 the two leading parts of π/2
+/// Largest |x| SineCosineLanes takes: with |x·2/π| below 2^20 the two leading parts of π/2
 /// times the quadrant are exact, so the reduction keeps the bound below.
 inline constexpr double kSineLaneRange = 1 << 19;
-/// |SineLanes(x) − sin(x)| and |std::sin(x) − sin(x)| are both a few units in the last
-/// place (about 1e-16) for |x| <= kSineLaneRange; this bound on their difference leaves
-/// a margin of more than a thousand times.
+/// The lanes' sine and cosine, and std::sin and std::cos, are all within a few units in the
+/// last place (about 1e-16) of the true values for |x| <= kSineLaneRange; this bound on the
+/// lanes' distance from the library leaves a margin of more than a thousand times.
 inline constexpr double kSineLaneError = 0x1p-40;
 
-/// sin of four doubles (|x| <= kSineLaneRange; others give an unspecified value): the
+/// sin and cos of four doubles (|x| <= kSineLaneRange; others give unspecified values): the
 /// quadrant by the nearest multiple of π/2, the remainder in three parts of π/2, and the
-/// short sine and cosine series of |r| <= π/4.
-[[gnu::target("avx2")]] inline __m256d SineLanes(__m256d x) {
+/// short sine and cosine series of |r| <= π/4. Both are within kSineLaneError of std::sin
+/// and std::cos.
+[[gnu::target("avx2")]] inline void SineCosineLanes(__m256d x, __m256d& sineOut, __m256d& cosineOut) {
     const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(6.36619772367581382433e-01)),
                                       _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     // π/2 = 33 bits + 33 bits + the rest.
@@ -41,12 +42,23 @@ inline constexpr double kSineLaneError = 0x1p-40;
     const __m256d sine = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, z), sinSeries));
     const __m256d cosine = _mm256_add_pd(_mm256_sub_pd(_mm256_set1_pd(1), _mm256_mul_pd(z, _mm256_set1_pd(0.5))),
                                          _mm256_mul_pd(_mm256_mul_pd(z, z), cosSeries));
-    // Quadrant q = k mod 4: sin, cos, −sin, −cos of r.
+    // Quadrant q = k mod 4: sin, cos, −sin, −cos of r; the cosine is the sine a quadrant on.
     const __m256i q = _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k));
+    const __m256i two = _mm256_set1_epi64x(2);
     const __m256d odd = _mm256_castsi256_pd(
         _mm256_cmpeq_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
-    const __m256d negative = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(2)), 62));
-    return _mm256_xor_pd(_mm256_blendv_pd(sine, cosine, odd), negative);
+    const __m256d negative = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, two), 62));
+    const __m256d negativeOn = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_and_si256(_mm256_add_epi64(q, _mm256_set1_epi64x(1)), two), 62));
+    sineOut = _mm256_xor_pd(_mm256_blendv_pd(sine, cosine, odd), negative);
+    cosineOut = _mm256_xor_pd(_mm256_blendv_pd(cosine, sine, odd), negativeOn);
+}
+
+/// sin of four doubles, as SineCosineLanes.
+[[gnu::target("avx2")]] inline __m256d SineLanes(__m256d x) {
+    __m256d sine, cosine;
+    SineCosineLanes(x, sine, cosine);
+    return sine;
 }
 
 /// |AcosLanes(c) − std::acos(c)| stays far below this for 0 <= c <= 1 (both within a few

@@ -1,5 +1,5 @@
 #pragma once
-// Eight-lane forms of SineLanes and AcosLanes (sine_lanes.h): every lane does the
+// Eight-lane forms of SineCosineLanes and AcosLanes (sine_lanes.h): every lane does the
 // four-lane form's operations in the same order, so it gives the same bits and
 // stays within the same bounds. Callers check avx512::HasAvx512() first.
 #include "render/lens/lanes_avx512.h"
@@ -12,8 +12,8 @@
 
 namespace avx512 {
 
-/// SineLanes of eight doubles (|x| <= avx2::kSineLaneRange).
-[[VT_TARGET_AVX512]] inline __m512d SineLanes8(__m512d x) {
+/// SineCosineLanes of eight doubles (|x| <= avx2::kSineLaneRange).
+[[VT_TARGET_AVX512]] inline void SineCosineLanes8(__m512d x, __m512d& sineOut, __m512d& cosineOut) {
     const __m512d k = _mm512_roundscale_pd(_mm512_mul_pd(x, _mm512_set1_pd(6.36619772367581382433e-01)),
                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(k, _mm512_set1_pd(1.57079632673412561417e+00)));
@@ -36,10 +36,22 @@ namespace avx512 {
         _mm512_add_pd(_mm512_sub_pd(_mm512_set1_pd(1), _mm512_mul_pd(z, _mm512_set1_pd(0.5))),
                       _mm512_mul_pd(_mm512_mul_pd(z, z), cosSeries));
     const __m512i q = _mm512_cvtepi32_epi64(_mm512_cvtpd_epi32(k));
+    const __m512i two = _mm512_set1_epi64(2);
     const __mmask8 odd = _mm512_test_epi64_mask(q, _mm512_set1_epi64(1));
-    const __m512i negative = _mm512_slli_epi64(_mm512_and_si512(q, _mm512_set1_epi64(2)), 62);
-    return _mm512_castsi512_pd(
+    const __m512i negative = _mm512_slli_epi64(_mm512_and_si512(q, two), 62);
+    const __m512i negativeOn =
+        _mm512_slli_epi64(_mm512_and_si512(_mm512_add_epi64(q, _mm512_set1_epi64(1)), two), 62);
+    sineOut = _mm512_castsi512_pd(
         _mm512_xor_si512(_mm512_castpd_si512(_mm512_mask_blend_pd(odd, sine, cosine)), negative));
+    cosineOut = _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(_mm512_mask_blend_pd(odd, cosine, sine)), negativeOn));
+}
+
+/// SineLanes of eight doubles.
+[[VT_TARGET_AVX512]] inline __m512d SineLanes8(__m512d x) {
+    __m512d sine, cosine;
+    SineCosineLanes8(x, sine, cosine);
+    return sine;
 }
 
 /// AcosLanes of eight doubles in [0, 1].

@@ -29,6 +29,11 @@ template <class Walk> TOffsets Collect(Walk&& walk) {
 [[gnu::target("avx2")]] void SinesOfFour(const double* x, double* out) {
     _mm256_storeu_pd(out, avx2::SineLanes(_mm256_loadu_pd(x)));
 }
+[[gnu::target("avx2")]] void CosinesOfFour(const double* x, double* out) {
+    __m256d sine, cosine;
+    avx2::SineCosineLanes(_mm256_loadu_pd(x), sine, cosine);
+    _mm256_storeu_pd(out, cosine);
+}
 [[gnu::target("avx2")]] void ArccosinesOfFour(const double* x, double* out) {
     _mm256_storeu_pd(out, avx2::AcosLanes(_mm256_loadu_pd(x)));
 }
@@ -36,6 +41,11 @@ template <class Walk> TOffsets Collect(Walk&& walk) {
 #ifdef VT_LANES_AVX512
 [[VT_TARGET_AVX512]] void SinesOfEight(const double* x, double* out) {
     _mm512_storeu_pd(out, avx512::SineLanes8(_mm512_loadu_pd(x)));
+}
+[[VT_TARGET_AVX512]] void CosinesOfEight(const double* x, double* out) {
+    __m512d sine, cosine;
+    avx512::SineCosineLanes8(_mm512_loadu_pd(x), sine, cosine);
+    _mm512_storeu_pd(out, cosine);
 }
 [[VT_TARGET_AVX512]] void ArccosinesOfEight(const double* x, double* out) {
     _mm512_storeu_pd(out, avx512::AcosLanes8(_mm512_loadu_pd(x)));
@@ -45,7 +55,7 @@ template <class Walk> TOffsets Collect(Walk&& walk) {
 } // namespace
 
 #ifdef VT_LANES_AVX2
-TEST(SineLanes, StayWellWithinTheirBoundOfStdSin) {
+TEST(SineLanes, StayWellWithinTheirBoundOfStdSinAndCos) {
     if (!avx2::HasAvx2()) GTEST_SKIP() << "no AVX2";
     std::mt19937 random(11);
     std::vector<double> xs{0, -0.0, 1e-300, 0.7853981633974483, 1.5707963267948966, 3.141592653589793,
@@ -60,14 +70,23 @@ TEST(SineLanes, StayWellWithinTheirBoundOfStdSin) {
         xs.push_back(k * 1.5707963267948966);
     while (xs.size() % 4 != 0)
         xs.push_back(1);
-    double worst = 0;
-    for (std::size_t i = 0; i < xs.size(); i += 4) {
-        double lanes[4];
-        SinesOfFour(&xs[i], lanes);
-        for (int l = 0; l < 4; ++l)
-            worst = std::max(worst, std::fabs(lanes[l] - std::sin(xs[i + l])));
+    struct TForm {
+        const char* Name;
+        void (*Lanes)(const double*, double*);
+        double (*Library)(double);
+    };
+    const TForm forms[] = {{"sine", SinesOfFour, [](double x) { return std::sin(x); }},
+                           {"cosine", CosinesOfFour, [](double x) { return std::cos(x); }}};
+    for (const TForm& form : forms) {
+        double worst = 0;
+        for (std::size_t i = 0; i < xs.size(); i += 4) {
+            double lanes[4];
+            form.Lanes(&xs[i], lanes);
+            for (int l = 0; l < 4; ++l)
+                worst = std::max(worst, std::fabs(lanes[l] - form.Library(xs[i + l])));
+        }
+        EXPECT_LE(worst, avx2::kSineLaneError / 256) << form.Name;
     }
-    EXPECT_LE(worst, avx2::kSineLaneError / 256);
 }
 #endif
 
@@ -115,18 +134,26 @@ TEST(SineLanes, EightLanesGiveTheFourLanesBits) {
     for (auto* xs : {&sines, &cosines})
         while (xs->size() % 8 != 0)
             xs->push_back(0.25);
-    for (int acos = 0; acos < 2; ++acos) {
-        const std::vector<double>& xs = acos ? cosines : sines;
+    struct TForm {
+        const char* Name;
+        void (*Four)(const double*, double*);
+        void (*Eight)(const double*, double*);
+        const std::vector<double>& Xs;
+    };
+    const TForm forms[] = {{"sine", SinesOfFour, SinesOfEight, sines},
+                           {"cosine", CosinesOfFour, CosinesOfEight, sines},
+                           {"arccosine", ArccosinesOfFour, ArccosinesOfEight, cosines}};
+    for (const TForm& form : forms) {
         int differing = 0;
-        for (std::size_t i = 0; i < xs.size(); i += 8) {
+        for (std::size_t i = 0; i < form.Xs.size(); i += 8) {
             double four[8], eight[8];
-            (acos ? ArccosinesOfFour : SinesOfFour)(&xs[i], four);
-            (acos ? ArccosinesOfFour : SinesOfFour)(&xs[i + 4], four + 4);
-            (acos ? ArccosinesOfEight : SinesOfEight)(&xs[i], eight);
+            form.Four(&form.Xs[i], four);
+            form.Four(&form.Xs[i + 4], four + 4);
+            form.Eight(&form.Xs[i], eight);
             for (int l = 0; l < 8; ++l)
                 differing += std::memcmp(&four[l], &eight[l], sizeof(double)) != 0;
         }
-        EXPECT_EQ(differing, 0) << (acos ? "acos" : "sine");
+        EXPECT_EQ(differing, 0) << form.Name;
     }
 }
 #endif
