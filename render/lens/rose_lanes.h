@@ -63,8 +63,8 @@ struct TRoseLanes {
     ///   std::acos, the quarter constants and the sum, its angle is within 8u·(radius/2 + 3)
     ///   of ±a + k·π/2. Adding Turn, multiplying by n, adding π/4 and std::sin add at most
     ///   8u·B + 2u to the sine.
-    /// - the lanes: a = π/2 − AcosLanes(hy/r) (conditioned by r/hx <= √2) and the sine lanes
-    ///   of n·a and n·a + π/2 are within n·(kAcosLaneError + 10u) + kSineLaneError + 2u·B.
+    /// - the lanes: a = π/2 − AcosLanes(hy/r) (conditioned by r/hx <= √2), and the sine and
+    ///   cosine lanes of n·a are within n·(kAcosLaneError + 10u) + kSineLaneError + 2u·B.
     /// - each C in doubles and std::cos, std::sin of it: within 8u·B + 2u.
     /// - the sum of two products: 4u.
     /// Twice the lane and constant terms (S, K and cos C, sin C each), all four times over.
