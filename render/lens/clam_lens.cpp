@@ -11,6 +11,7 @@
 #include "render/lens/clam_mask_lanes.h"
 #include "render/lens/clam_ring.h"
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/mask_row_cover.h"
@@ -130,6 +131,11 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
 #ifdef VT_LANES_AVX2
     const bool lanes = avx2::HasAvx2();
 #endif
+#ifdef VT_LANES_AVX512
+    const bool octets = !state.FourLanesOnly && avx512::HasAvx512();
+#else
+    const bool octets = false;
+#endif
     std::vector<double> pixelRings;
     for (double rho = std::trunc(M) - 1; rho >= 0 && lens.DrawsRing(rho); rho -= 1)
         pixelRings.push_back(rho);
@@ -186,7 +192,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
         if (lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
             TClamRingPoints ringPoints;
             ringPoints.Trace(rho, cosSector, cubature, zigzag);
-            PlotRibBitsLanes(maskRibs, ringPoints, TFourBitPlotter(mask));
+            PlotRibBitsLanes(maskRibs, ringPoints, TFourBitPlotter(mask), octets);
             return;
         }
 #endif
@@ -214,7 +220,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
                                    [&](double rho, TLensRenderState&, const TMaskTarget& mask, const TMaskCover&) {
                                        TClamRingPoints ringPoints;
                                        PlotCoveredRibBitsLanes(maskRibs, ringPoints, rho, cosSector, cubature,
-                                                               zigzag, TFourBitPlotter(mask), rowCover);
+                                                               zigzag, TFourBitPlotter(mask), rowCover, octets);
                                    });
         lens.ApplyRim();
         return;

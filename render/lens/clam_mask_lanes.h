@@ -2,7 +2,8 @@
 // A Clam ring's points in arrays and their rib positions in lanes, straight into
 // the rim mask's bits; and the form for a ring between two plotted ones, which
 // passes over the runs whose bits are all set already. Callers check
-// avx2::HasAvx2() before any lane form.
+// avx2::HasAvx2() before any lane form, and avx512::HasAvx512() before asking
+// for eight lanes (the same bits as four).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +14,19 @@
 
 #include "render/lens/clam_ring.h"
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_row_cover.h"
 
 /// An allocator whose resize leaves new elements unset (for arrays written whole before read).
 template <class T> struct TUnsetAllocator : std::allocator<T> {
-    template <class O> struct rebind {
-        using other = TUnsetAllocator<O>;
-    };
+    template <class O> struct rebind { using other = TUnsetAllocator<O>; };
     TUnsetAllocator() = default;
     template <class O> TUnsetAllocator(const TUnsetAllocator<O>&) noexcept {}
     template <class O> void construct(O*) noexcept {}
-    template <class O, class... A> void construct(O* p, A&&... a) { ::new (static_cast<void*>(p)) O(std::forward<A>(a)...); }
+    template <class O, class... A> void construct(O* p, A&&... a) {
+        ::new (static_cast<void*>(p)) O(std::forward<A>(a)...);
+    }
 };
 
 /// The (u, v) points of one ring, as WalkClamRing emits them, in arrays.
@@ -38,7 +40,8 @@ struct TClamRingPoints {
         if (avx2::HasAvx2()) return TraceLanes(ring, cosSector, cubature, zigzag);
 #endif
         U.clear(), V.clear();
-        WalkClamRing(ring, cosSector, cubature, zigzag, [&](double u, double v) { U.push_back(u), V.push_back(v); });
+        WalkClamRing(ring, cosSector, cubature, zigzag,
+                     [&](double u, double v) { U.push_back(u), V.push_back(v); });
     }
 
     /// The grid points of the ring's sector (x from the ring's radius down to a = cosSector·ring).
@@ -90,7 +93,8 @@ struct TClamRingPoints {
             _mm256_storeu_pd(&U[k], u), _mm256_storeu_pd(&V[k], v);
             const int foot = _mm256_movemask_pd(_mm256_cmp_pd(d, zero, _CMP_EQ_OQ));
             if (foot != 0) {
-                end = std::min(count, k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(foot))));
+                end =
+                    std::min(count, k + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(foot))));
                 break;
             }
         }
@@ -109,11 +113,14 @@ struct TRibLanes {
         : X0(_mm256_set1_pd(ribs.X0)), Y0(_mm256_set1_pd(ribs.Y0)), ScaleX(_mm256_set1_pd(ribs.ScaleX)),
           ScaleY(_mm256_set1_pd(ribs.ScaleY)), Half(_mm256_set1_pd(0.5)), Bound(_mm256_set1_pd(1 << 30)),
           AbsMask(_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF))) {}
-    [[gnu::target("avx2")]] bool Place(__m256d u, __m256d v, __m256d c, __m256d s, __m256d& row, __m256d& col) const {
+    [[gnu::target("avx2")]] bool Place(__m256d u, __m256d v, __m256d c, __m256d s, __m256d& row,
+                                       __m256d& col) const {
         row = _mm256_add_pd(
-            _mm256_add_pd(Y0, _mm256_mul_pd(ScaleY, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))), Half);
+            _mm256_add_pd(Y0, _mm256_mul_pd(ScaleY, _mm256_add_pd(_mm256_mul_pd(u, c), _mm256_mul_pd(v, s)))),
+            Half);
         col = _mm256_add_pd(
-            _mm256_add_pd(X0, _mm256_mul_pd(ScaleX, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))), Half);
+            _mm256_add_pd(X0, _mm256_mul_pd(ScaleX, _mm256_sub_pd(_mm256_mul_pd(v, c), _mm256_mul_pd(u, s)))),
+            Half);
         const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(_mm256_and_pd(row, AbsMask), Bound, _CMP_LT_OQ),
                                              _mm256_cmp_pd(_mm256_and_pd(col, AbsMask), Bound, _CMP_LT_OQ));
         return _mm256_movemask_pd(inside) == 0xF;
@@ -135,8 +142,8 @@ struct TRibLanes {
                                              double u1, double v0, double v1, int& row0, int& row1, int& col0,
                                              int& col1) {
     __m256d row, col;
-    if (!lanes.Place(_mm256_setr_pd(u0, u0, u1, u1), _mm256_setr_pd(v0, v1, v0, v1), _mm256_set1_pd(ribs.Cos[i]),
-                     _mm256_set1_pd(ribs.Sin[i]), row, col))
+    if (!lanes.Place(_mm256_setr_pd(u0, u0, u1, u1), _mm256_setr_pd(v0, v1, v0, v1),
+                     _mm256_set1_pd(ribs.Cos[i]), _mm256_set1_pd(ribs.Sin[i]), row, col))
         return ribs.Box(i, u0, u1, v0, v1, row0, row1, col0, col1);
     LaneExtremes(row, row0, row1), LaneExtremes(col, col0, col1);
 }
@@ -153,9 +160,11 @@ struct TRibBitLanes {
 
     [[gnu::target("avx2")]] TRibBitLanes(const TClamRibs& ribs, const TFourBitPlotter& plotter)
         : Ribs(ribs), Plotter(plotter), Lanes(ribs), RowBelow(_mm_set1_epi32(plotter.RowOrigin - 1)),
-          RowEnd(_mm_set1_epi32(plotter.RowOrigin + plotter.Rows)), ColBelow(_mm_set1_epi32(plotter.ColumnOrigin - 1)),
-          ColEnd(_mm_set1_epi32(plotter.ColumnOrigin + plotter.Columns)), RowOrigin(_mm_set1_epi32(plotter.RowOrigin)),
-          ColOrigin(_mm_set1_epi32(plotter.ColumnOrigin)), Stride(_mm_set1_epi32(plotter.Stride)) {}
+          RowEnd(_mm_set1_epi32(plotter.RowOrigin + plotter.Rows)),
+          ColBelow(_mm_set1_epi32(plotter.ColumnOrigin - 1)),
+          ColEnd(_mm_set1_epi32(plotter.ColumnOrigin + plotter.Columns)),
+          RowOrigin(_mm_set1_epi32(plotter.RowOrigin)), ColOrigin(_mm_set1_epi32(plotter.ColumnOrigin)),
+          Stride(_mm_set1_epi32(plotter.Stride)) {}
 
     /// Rib i of points begin .. end - 1.
     [[gnu::target("avx2")]] void Plot(int i, const TClamRingPoints& points, int begin, int end) const {
@@ -167,7 +176,8 @@ struct TRibBitLanes {
         int k = begin;
         for (; k + 4 <= end; k += 4) {
             __m256d row, col;
-            const bool inside = Lanes.Place(_mm256_loadu_pd(&points.U[k]), _mm256_loadu_pd(&points.V[k]), c, s, row, col);
+            const bool inside =
+                Lanes.Place(_mm256_loadu_pd(&points.U[k]), _mm256_loadu_pd(&points.V[k]), c, s, row, col);
             __m128i r, q;
             if (inside) {
                 r = _mm256_cvttpd_epi32(row), q = _mm256_cvttpd_epi32(col);
@@ -177,13 +187,15 @@ struct TRibBitLanes {
                 r = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
                 q = _mm_load_si128(reinterpret_cast<const __m128i*>(cols));
             }
-            const __m128i inWindow = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(q, ColBelow), _mm_cmpgt_epi32(ColEnd, q)),
-                                                   _mm_and_si128(_mm_cmpgt_epi32(r, RowBelow), _mm_cmpgt_epi32(RowEnd, r)));
+            const __m128i inWindow =
+                _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(q, ColBelow), _mm_cmpgt_epi32(ColEnd, q)),
+                              _mm_and_si128(_mm_cmpgt_epi32(r, RowBelow), _mm_cmpgt_epi32(RowEnd, r)));
             int plotted = avx2::BitsEpi32(inWindow);
             if (plotted == 0) continue;
             const __m128i cw = _mm_sub_epi32(q, ColOrigin);
-            _mm_store_si128(reinterpret_cast<__m128i*>(offset),
-                            _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(r, RowOrigin), Stride), _mm_srai_epi32(cw, 3)));
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(offset),
+                _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(r, RowOrigin), Stride), _mm_srai_epi32(cw, 3)));
             _mm_store_si128(reinterpret_cast<__m128i*>(bit), _mm_sllv_epi32(one, _mm_and_si128(cw, seven)));
             for (; plotted != 0; plotted &= plotted - 1) {
                 const int l = __builtin_ctz(static_cast<unsigned>(plotted));
@@ -197,19 +209,108 @@ struct TRibBitLanes {
     }
 };
 
+#ifdef VT_LANES_AVX512
+// GCC 12's unmasked AVX-512 intrinsics pass self-initialised registers (see lanes_avx512.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+/// TRibBitLanes eight points at a time: every lane does the same operations, so the same
+/// bits are set; a range's last points (fewer than eight) take the four-lane form.
+struct TRibBitLanes8 {
+    const TRibBitLanes& Four;
+    __m512d X0, Y0, ScaleX, ScaleY, Half, Bound;
+    __m256i RowBelow, RowEnd, ColBelow, ColEnd, RowOrigin, ColOrigin, Stride, Lane, Beside;
+
+    [[VT_TARGET_AVX512]] explicit TRibBitLanes8(const TRibBitLanes& four)
+        : Four(four), X0(_mm512_set1_pd(four.Ribs.X0)), Y0(_mm512_set1_pd(four.Ribs.Y0)),
+          ScaleX(_mm512_set1_pd(four.Ribs.ScaleX)), ScaleY(_mm512_set1_pd(four.Ribs.ScaleY)),
+          Half(_mm512_set1_pd(0.5)), Bound(_mm512_set1_pd(1 << 30)),
+          RowBelow(_mm256_set1_epi32(four.Plotter.RowOrigin - 1)),
+          RowEnd(_mm256_set1_epi32(four.Plotter.RowOrigin + four.Plotter.Rows)),
+          ColBelow(_mm256_set1_epi32(four.Plotter.ColumnOrigin - 1)),
+          ColEnd(_mm256_set1_epi32(four.Plotter.ColumnOrigin + four.Plotter.Columns)),
+          RowOrigin(_mm256_set1_epi32(four.Plotter.RowOrigin)),
+          ColOrigin(_mm256_set1_epi32(four.Plotter.ColumnOrigin)),
+          Stride(_mm256_set1_epi32(four.Plotter.Stride)), Lane(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+          Beside(_mm256_setr_epi32(-1, -2, -3, -4, -5, -6, -7, -8)) {}
+
+    [[VT_TARGET_AVX512]] void Plot(int i, const TClamRingPoints& points, int begin, int end) const {
+        if (Four.Plotter.Columns == 0) return;
+        const TClamRibs& ribs = Four.Ribs;
+        const __m512d c = _mm512_set1_pd(ribs.Cos[i]), s = _mm512_set1_pd(ribs.Sin[i]);
+        const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
+        std::uint8_t* const bits = Four.Plotter.Bits;
+        alignas(32) int rows[8], cols[8], offset[8], bit[8];
+        int k = begin;
+        for (; k + 8 <= end; k += 8) {
+            const __m512d u = _mm512_loadu_pd(&points.U[k]), v = _mm512_loadu_pd(&points.V[k]);
+            const __m512d row = _mm512_add_pd(
+                _mm512_add_pd(Y0,
+                              _mm512_mul_pd(ScaleY, _mm512_add_pd(_mm512_mul_pd(u, c), _mm512_mul_pd(v, s)))),
+                Half);
+            const __m512d col = _mm512_add_pd(
+                _mm512_add_pd(X0,
+                              _mm512_mul_pd(ScaleX, _mm512_sub_pd(_mm512_mul_pd(v, c), _mm512_mul_pd(u, s)))),
+                Half);
+            const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_abs_pd(row), Bound, _CMP_LT_OQ) &
+                                    _mm512_cmp_pd_mask(_mm512_abs_pd(col), Bound, _CMP_LT_OQ);
+            __m256i r, q;
+            if (inside == 0xFF) {
+                r = _mm512_cvttpd_epi32(row), q = _mm512_cvttpd_epi32(col);
+            } else {
+                for (int l = 0; l < 8; ++l)
+                    ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+                r = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows));
+                q = _mm256_load_si256(reinterpret_cast<const __m256i*>(cols));
+            }
+            const __m256i inWindow = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(q, ColBelow), _mm256_cmpgt_epi32(ColEnd, q)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(r, RowBelow), _mm256_cmpgt_epi32(RowEnd, r)));
+            int plotted = _mm256_movemask_ps(_mm256_castsi256_ps(inWindow));
+            if (plotted == 0) continue;
+            const __m256i cw = _mm256_sub_epi32(q, ColOrigin);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, RowOrigin), Stride),
+                                                _mm256_srai_epi32(cw, 3)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
+                               _mm256_sllv_epi32(one, _mm256_and_si256(cw, seven)));
+            for (; plotted != 0; plotted &= plotted - 1) {
+                const int l = __builtin_ctz(static_cast<unsigned>(plotted));
+                bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
+            }
+        }
+        if (k < end) Four.Plot(i, points, k, end);
+    }
+};
+#pragma GCC diagnostic pop
+#endif
+
+/// plot(lanes) with the four-lane form, or the eight-lane one when `octets`.
+template <class PlotWith>
+[[gnu::target("avx2")]] void WithRibBitLanes(const TClamRibs& ribs, const TFourBitPlotter& plotter,
+                                             bool octets, PlotWith&& plot) {
+    const TRibBitLanes four(ribs, plotter);
+#ifdef VT_LANES_AVX512
+    if (octets) return plot(TRibBitLanes8(four));
+#endif
+    (void)octets;
+    plot(four);
+}
+
 /// Every rib's positions of a ring's points straight into the mask bits (no depth buffer).
 [[gnu::target("avx2")]] inline void PlotRibBitsLanes(const TClamRibs& ribs, const TClamRingPoints& points,
-                                                     const TFourBitPlotter& plotter) {
-    const TRibBitLanes lanes(ribs, plotter);
+                                                     const TFourBitPlotter& plotter, bool octets = false) {
     const int count = static_cast<int>(points.U.size());
-    for (int i = 0; i < ribs.Count; ++i)
-        lanes.Plot(i, points, 0, count);
+    WithRibBitLanes(ribs, plotter, octets, [&](const auto& lanes) {
+        for (int i = 0; i < ribs.Count; ++i)
+            lanes.Plot(i, points, 0, count);
+    });
 }
 
 /// Points per run that a ring between two plotted ones bounds at once: long enough to share
 /// the cost of the bound, short enough that the box around the run's arc stays narrow. A rib
 /// whose box is not covered tries the run again in parts of kCoverPart points.
-constexpr int kCoverRun = 32, kCoverPart = 8;
+constexpr int kCoverRun = 64, kCoverPart = 16;
 
 /// A mask ring between two plotted ones (no depth buffer), with the ribs finite: each run of
 /// its points is bounded, and a rib is plotted only over the runs (or parts of runs) whose box
@@ -219,7 +320,7 @@ constexpr int kCoverRun = 32, kCoverPart = 8;
 [[gnu::target("avx2")]] inline void PlotCoveredRibBitsLanes(const TClamRibs& ribs, TClamRingPoints& points,
                                                             double ring, double cosSector, double cubature,
                                                             double zigzag, const TFourBitPlotter& plotter,
-                                                            const TMaskRowCover& cover) {
+                                                            const TMaskRowCover& cover, bool octets = false) {
     const double a = cosSector * ring;
     points.Walk(ring, a);
     auto &X = points.X, &Y = points.Y;
@@ -272,8 +373,9 @@ constexpr int kCoverRun = 32, kCoverPart = 8;
     X.resize(static_cast<std::size_t>(kept)), Y.resize(static_cast<std::size_t>(kept));
     points.BendLanes(a, cubature, zigzag);
     const int bent = static_cast<int>(points.U.size());
-    const TRibBitLanes lanes(ribs, plotter);
-    for (const TSpan& span : spans)
-        if (span.Begin < bent) lanes.Plot(span.Rib, points, span.Begin, std::min(span.End, bent));
+    WithRibBitLanes(ribs, plotter, octets, [&](const auto& lanes) {
+        for (const TSpan& span : spans)
+            if (span.Begin < bent) lanes.Plot(span.Rib, points, span.Begin, std::min(span.End, bent));
+    });
 }
 #endif

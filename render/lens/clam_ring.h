@@ -27,27 +27,37 @@ void WalkClamRing(double ring, double cosSector, double cubature, double zigzag,
 }
 
 /// The points WalkQuarterCircle(r) visits while x ≥ a, written to xs and ys (room for 2r + 2
-/// each); returns their count. The same steps, without a visitor per point.
+/// each, r below 2^24); returns their count. The same midpoint tests, with their terms
+/// carried from step to step and the step taken without a branch.
 inline int WalkClamSector(int r, double a, int* xs, int* ys) {
     if (r < 0 || a > 2147483647.0) return 0; // every x lies below a
     // x < a for a whole x is x < ceil(a); a below the int range or NaN stops nothing.
     const int xMin = a > -2147483648.0 ? static_cast<int>(std::ceil(a)) : -2147483647 - 1;
     const std::int64_t rr = 4 * static_cast<std::int64_t>(r) * r;
-    int x = r, y = 0, n = 0;
+    std::int64_t x = r, y = 0;
+    int n = 0;
+    // Rows first: e = (2x − 1)² + 4y² − 4r², x falls when it is positive after y rises.
+    std::int64_t e = (2 * x - 1) * (2 * x - 1) - rr;
     for (;;) {
         if (x < xMin) return n;
-        xs[n] = x, ys[n] = y, ++n;
+        xs[n] = static_cast<int>(x), ys[n] = static_cast<int>(y), ++n;
         if (y >= x) break;
         ++y;
-        const std::int64_t mx = 2 * static_cast<std::int64_t>(x) - 1;
-        x -= mx * mx + 4 * static_cast<std::int64_t>(y) * y - rr > 0;
+        e += 8 * y - 4;
+        const std::int64_t fall = e > 0;
+        e -= fall * (8 * x - 8);
+        x -= fall;
     }
+    // Then columns: f = 4x² + (2y + 1)² − 4r², y rises when it is negative after x falls.
+    std::int64_t f = 4 * x * x + (2 * y + 1) * (2 * y + 1) - rr;
     while (x > 0) {
         --x;
-        const std::int64_t my = 2 * static_cast<std::int64_t>(y) + 1;
-        y += 4 * static_cast<std::int64_t>(x) * x + my * my - rr < 0;
+        f -= 8 * x + 4;
+        const std::int64_t rise = f < 0;
+        f += rise * (8 * y + 8);
+        y += rise;
         if (x < xMin) return n;
-        xs[n] = x, ys[n] = y, ++n;
+        xs[n] = static_cast<int>(x), ys[n] = static_cast<int>(y), ++n;
     }
     return n;
 }
@@ -86,8 +96,8 @@ struct TClamRibs {
 /// [y0, y1] of a ring whose sector starts at a = cosSector·ring, every such x at least a and
 /// every y at least 0. False when the run cannot be bounded: it may reach the sector's foot
 /// (zero distance), or a value is not finite.
-inline bool BoundClamBend(double a, double cubature, double zigzag, int x0, int x1, int y0, int y1, double& u0,
-                          double& u1, double& v0, double& v1) {
+inline bool BoundClamBend(double a, double cubature, double zigzag, int x0, int x1, int y0, int y1,
+                          double& u0, double& u1, double& v0, double& v1) {
     if (!(x0 >= a) || x1 < x0 || y0 < 0 || y1 < y0) return false;
     // Interval arithmetic on the real values, each factor bounded apart from the others.
     const double dx0 = x0 - a, dx1 = x1 - a, fy0 = y0, fy1 = y1;
@@ -96,7 +106,9 @@ inline bool BoundClamBend(double a, double cubature, double zigzag, int x0, int 
     // y/d and (x − a)/d: both in [0, 1] for real points.
     const double t0 = fy0 / d1, t1 = std::min(1.0, fy1 / d0);
     const double s0 = dx0 / d1, s1 = std::min(1.0, dx1 / d0);
-    const auto range = [](double p, double q, double& lo, double& hi) { lo = std::min(p, q), hi = std::max(p, q); };
+    const auto range = [](double p, double q, double& lo, double& hi) {
+        lo = std::min(p, q), hi = std::max(p, q);
+    };
     double f0, f1, w0, w1, g0, g1;
     range(1 - cubature * t0, 1 - cubature * t1, f0, f1);
     range(x0 * zigzag - a, x1 * zigzag - a, w0, w1);
@@ -112,5 +124,6 @@ inline bool BoundClamBend(double a, double cubature, double zigzag, int x0, int 
     const double slackU = 1e-9 * (1 + bend * (std::abs(a) + std::abs(x1 * zigzag) + std::abs(x0 * zigzag)));
     const double slackV = 1e-9 * (1 + bend * fy1);
     u0 -= slackU, u1 += slackU, v0 -= slackV, v1 += slackV;
-    return std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && std::isfinite(slackU);
+    return std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) &&
+           std::isfinite(slackU);
 }

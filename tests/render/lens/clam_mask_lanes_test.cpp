@@ -22,7 +22,8 @@ struct TShell {
 };
 
 /// The literal ring's bits: WalkClamRing and TClamRibs::Position into TMaskBits.
-void PlotLiteralRing(const TShell& c, double ring, const TClamRibs& ribs, double cosSector, const TMaskTarget& mask) {
+void PlotLiteralRing(const TShell& c, double ring, const TClamRibs& ribs, double cosSector,
+                     const TMaskTarget& mask) {
     const TMaskBits bits(mask);
     WalkClamRing(ring, cosSector, c.Cubature, c.Zigzag, [&](double u, double v) {
         for (int i = 0; i < ribs.Count; ++i) {
@@ -36,42 +37,50 @@ void PlotLiteralRing(const TShell& c, double ring, const TClamRibs& ribs, double
 TEST(ClamMaskLanes, CoveredRingSetsTheLiteralRingsBitsOverAnyHoles) {
     if (!avx2::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 random(17);
-    const auto draw = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto draw = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
     const TShell shells[] = {
-        {401.3, 0.4, 1, 5, 1, 1, M_PI}, {333.7, 0, 1, 5, 1, 1, 0.2},       {377.9, 1.2, 0, 4, 1, 0.5, -1},
+        {401.3, 0.4, 1, 5, 1, 1, M_PI},   {333.7, 0, 1, 5, 1, 1, 0.2},       {377.9, 1.2, 0, 4, 1, 0.5, -1},
         {290.2, 0.9, 0.5, 50, 0.8, 1, 2}, {360.6, 1.2, 1, 5, 0.3, 0.9, 4.4}, {2.6, 0.4, 1, 5, 1, 1, 0},
     };
+    bool laneCounts[] = {false, false};
+#ifdef VT_LANES_AVX512
+    laneCounts[1] = avx512::HasAvx512();
+#endif
     for (const TShell& c : shells)
-        for (const double holes : {0.0, 0.002, 0.05}) {
-            SCOPED_TRACE("ring " + std::to_string(c.Ring) + " ribs " + std::to_string(c.Ribs) + " holes " +
-                         std::to_string(holes));
-            const double sector = 6.283184 / c.Ribs, cosSector = std::cos(sector);
-            std::vector<double> cosines(c.Ribs), sines(c.Ribs);
-            for (int i = 0; i < c.Ribs; ++i)
-                cosines[i] = std::cos(sector * i + c.Turn), sines[i] = std::sin(sector * i + c.Turn);
-            const int half = static_cast<int>(c.Ring) / 2 + 4;
-            const TClamRibs ribs{cosines.data(), sines.data(), c.Ribs, half + 0.25, half + 0.75, c.ScaleX, c.ScaleY};
-            // A window that cuts the shell on two sides.
-            const int stride = (2 * half) / 8 - 3, rows = 2 * half - 11;
-            std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * rows, 0);
-            const TMaskTarget mask{bits.data(), stride, rows, 7, 2};
-            // Every other ring as the first pass plots them, then holes punched at random.
-            for (double ring = c.Ring + 7; ring >= 0; ring -= 2)
-                PlotLiteralRing(c, ring, ribs, cosSector, mask);
-            for (std::uint8_t& byte : bits)
-                for (int b = 0; b < 8; ++b)
-                    if (draw(0, 1) < holes) byte = static_cast<std::uint8_t>(byte & ~(1u << b));
-            std::vector<std::uint8_t> expected = bits;
-            const TMaskTarget expectedMask{expected.data(), stride, rows, 7, 2};
-            for (double ring = c.Ring; ring >= 0; ring -= 2)
-                PlotLiteralRing(c, ring, ribs, cosSector, expectedMask);
-            const TMaskRowCover cover(mask);
-            TClamRingPoints points;
-            for (double ring = c.Ring; ring >= 0; ring -= 2)
-                PlotCoveredRibBitsLanes(ribs, points, ring, cosSector, c.Cubature, c.Zigzag, TFourBitPlotter(mask),
-                                        cover);
-            EXPECT_TRUE(bits == expected);
-        }
+        for (const double holes : {0.0, 0.002, 0.05})
+            for (const bool octets : laneCounts) {
+                SCOPED_TRACE("ring " + std::to_string(c.Ring) + " ribs " + std::to_string(c.Ribs) +
+                             " holes " + std::to_string(holes) + (octets ? " eight lanes" : " four lanes"));
+                const double sector = 6.283184 / c.Ribs, cosSector = std::cos(sector);
+                std::vector<double> cosines(c.Ribs), sines(c.Ribs);
+                for (int i = 0; i < c.Ribs; ++i)
+                    cosines[i] = std::cos(sector * i + c.Turn), sines[i] = std::sin(sector * i + c.Turn);
+                const int half = static_cast<int>(c.Ring) / 2 + 4;
+                const TClamRibs ribs{cosines.data(), sines.data(), c.Ribs,  half + 0.25,
+                                     half + 0.75,    c.ScaleX,     c.ScaleY};
+                // A window that cuts the shell on two sides.
+                const int stride = (2 * half) / 8 - 3, rows = 2 * half - 11;
+                std::vector<std::uint8_t> bits(static_cast<std::size_t>(stride) * rows, 0);
+                const TMaskTarget mask{bits.data(), stride, rows, 7, 2};
+                // Every other ring as the first pass plots them, then holes punched at random.
+                for (double ring = c.Ring + 7; ring >= 0; ring -= 2)
+                    PlotLiteralRing(c, ring, ribs, cosSector, mask);
+                for (std::uint8_t& byte : bits)
+                    for (int b = 0; b < 8; ++b)
+                        if (draw(0, 1) < holes) byte = static_cast<std::uint8_t>(byte & ~(1u << b));
+                std::vector<std::uint8_t> expected = bits;
+                const TMaskTarget expectedMask{expected.data(), stride, rows, 7, 2};
+                for (double ring = c.Ring; ring >= 0; ring -= 2)
+                    PlotLiteralRing(c, ring, ribs, cosSector, expectedMask);
+                const TMaskRowCover cover(mask);
+                TClamRingPoints points;
+                for (double ring = c.Ring; ring >= 0; ring -= 2)
+                    PlotCoveredRibBitsLanes(ribs, points, ring, cosSector, c.Cubature, c.Zigzag,
+                                            TFourBitPlotter(mask), cover, octets);
+                EXPECT_TRUE(bits == expected);
+            }
 }
 #endif
 
