@@ -14,7 +14,6 @@
 #include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_bit_lanes.h"
 #include "render/lens/mask_plotter.h"
-#include "render/lens/mask_row_cover.h"
 #include "render/lens/pixel_math.h"
 #include "render/lens/ring_lens_scheme.h"
 #include "render/lens/ring_walk_threads.h"
@@ -214,13 +213,11 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     // Mask rings lie half a sub-pixel apart: every other one sets nearly every bit of the ring
     // between, which then only bends and plots the runs that reach a bit still clear.
     if (lanes && finiteRibs && TFourBitPlotter::Fits(lens.Mask)) {
-        // The cover reads lens.Mask, as the scheme's own does, a row at a time.
-        const TMaskRowCover rowCover(lens.Mask);
         lens.PlotMaskRingsCovering(rings, plot,
-                                   [&](double rho, TLensRenderState&, const TMaskTarget& mask, const TMaskCover&) {
+                                   [&](double rho, TLensRenderState&, const TMaskTarget& mask, const TMaskCover& cover) {
                                        TClamRingPoints ringPoints;
                                        PlotCoveredRibBitsLanes(maskRibs, ringPoints, rho, cosSector, cubature,
-                                                               zigzag, TFourBitPlotter(mask), rowCover, octets);
+                                                               zigzag, TFourBitPlotter(mask), cover, octets);
                                    });
         lens.ApplyRim();
         return;

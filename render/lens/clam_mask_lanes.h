@@ -16,7 +16,7 @@
 #include "render/lens/lanes_avx2.h"
 #include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_bit_lanes.h"
-#include "render/lens/mask_row_cover.h"
+#include "render/lens/mask_cover.h"
 
 /// An allocator whose resize leaves new elements unset (for arrays written whole before read).
 template <class T> struct TUnsetAllocator : std::allocator<T> {
@@ -320,7 +320,7 @@ constexpr int kCoverRun = 64, kCoverPart = 16;
 [[gnu::target("avx2")]] inline void PlotCoveredRibBitsLanes(const TClamRibs& ribs, TClamRingPoints& points,
                                                             double ring, double cosSector, double cubature,
                                                             double zigzag, const TFourBitPlotter& plotter,
-                                                            const TMaskRowCover& cover, bool octets = false) {
+                                                            const TMaskCover& cover, bool octets = false) {
     const double a = cosSector * ring;
     points.Walk(ring, a);
     auto &X = points.X, &Y = points.Y;

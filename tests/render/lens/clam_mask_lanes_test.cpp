@@ -74,7 +74,7 @@ TEST(ClamMaskLanes, CoveredRingSetsTheLiteralRingsBitsOverAnyHoles) {
                 const TMaskTarget expectedMask{expected.data(), stride, rows, 7, 2};
                 for (double ring = c.Ring; ring >= 0; ring -= 2)
                     PlotLiteralRing(c, ring, ribs, cosSector, expectedMask);
-                const TMaskRowCover cover(mask);
+                const TMaskCover cover(mask);
                 TClamRingPoints points;
                 for (double ring = c.Ring; ring >= 0; ring -= 2)
                     PlotCoveredRibBitsLanes(ribs, points, ring, cosSector, c.Cubature, c.Zigzag,

@@ -1,6 +1,5 @@
-// TMaskCover and its row-word form TMaskRowCover against a bit-by-bit reading of
-// the mask: boxes across byte edges, beside and across a window's edges, on masks
-// with a few clear bits.
+// TMaskCover against a bit-by-bit reading of the mask: boxes across byte edges,
+// beside and across a window's edges, on masks with a few clear bits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "render/lens/mask_cover.h"
-#include "render/lens/mask_row_cover.h"
 
 namespace {
 
@@ -61,36 +59,6 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
 TEST(MaskCover, EveryBoxOfAMissingMaskIsCovered) {
     const TMaskCover cover(TMaskTarget{});
     EXPECT_TRUE(cover.Covered(0, 100, -5, 5000));
-}
-
-TEST(MaskRowCover, AgreesWithTheBitsForNarrowAndWideBoxesUpToTheRowsEnds) {
-    // Rows of 8 bytes or more are read a word at a time, the word pulled back from the end of
-    // the row when the box's first byte lies in its last seven; shorter rows and boxes wider
-    // than a word take TMaskCover's reading.
-    std::mt19937 random(11);
-    struct TWindow {
-        int Rows, Stride, RowOrigin, ByteOrigin;
-    };
-    for (const TWindow w : {TWindow{17, 8, 0, 0}, TWindow{11, 13, 5, 3}, TWindow{6, 5, 2, 1}, TWindow{24, 40, 9, 0}}) {
-        std::vector<std::uint8_t> bits(static_cast<std::size_t>(w.Rows) * w.Stride, 0xFF);
-        for (int k = 0; k < 4; ++k) {
-            const std::size_t at = random() % bits.size();
-            bits[at] = static_cast<std::uint8_t>(bits[at] & ~(1u << (random() % 8)));
-        }
-        const TMaskTarget mask{bits.data(), w.Stride, w.Rows, w.RowOrigin, w.ByteOrigin};
-        const TMaskRowCover cover(mask);
-        const int rowSpan = w.RowOrigin + w.Rows + 6, colSpan = 8 * (w.ByteOrigin + w.Stride) + 12;
-        for (int k = 0; k < 6000; ++k) {
-            const long long row0 = static_cast<long long>(random() % rowSpan) - 3;
-            const long long col0 = static_cast<long long>(random() % colSpan) - 6;
-            const long long row1 = row0 + static_cast<long long>(random() % 9) - 1;
-            const long long col1 = col0 + static_cast<long long>(random() % 90) - 1;
-            ASSERT_EQ(cover.Covered(row0, row1, col0, col1), CoveredByBits(mask, row0, row1, col0, col1))
-                << "rows " << row0 << ".." << row1 << " cols " << col0 << ".." << col1 << " window " << w.RowOrigin
-                << "+" << w.Rows << ", byte " << w.ByteOrigin << "+" << w.Stride;
-        }
-    }
-    EXPECT_TRUE(TMaskRowCover(TMaskTarget{}).Covered(0, 100, -5, 5000));
 }
 
 } // namespace
