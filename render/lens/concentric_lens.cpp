@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "render/lens/circle_mask_shortcut.h"
 #include "render/lens/deferred_refraction.h"
 #include "render/lens/worker_pool.h"
 #include "render/lens/pixel_math.h"
+#include "render/lens/rect_outline_walk.h"
 #include "render/lens/ring_gaps.h"
 
 namespace {
@@ -212,12 +214,25 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
         maskRings = RingsOutsideShortcut(maskRings, shortcut);
         shortcut.FillFullPixels(lens.Mask, 2LL * maskX, 2LL * maskY, state.Workers);
     }
-    lens.PlotMaskRings(maskRings, [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
+    const auto plotRing = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         // Depth peaks at the centre, or in the middle of the band.
         const double across = 2 * std::fabs((start + stop) / 2 - rho);
         lens.SetRingDepth(ringState, band ? (start - stop + 1) * (start - stop + 1) - across * across
                                           : start * start - rho * rho);
         shape.DrawRing(lens, ringState, mask, kOutlineMask, maskX, maskY, rho);
-    });
+    };
+    if (shape.Rectangular) {
+        // Rectangle rings lie half a sub-pixel apart and are drawn two sub-pixels thick: every
+        // other ring sets the bits of those between, but near the band's edges.
+        lens.PlotMaskRingsCovering(
+            maskRings, plotRing,
+            [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask, const TMaskCover& cover) {
+                if (!RectRingCovered(cover, RectOutlineCorners(rho, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
+                                                               maskX, maskY)))
+                    plotRing(rho, ringState, mask);
+            });
+    } else {
+        lens.PlotMaskRings(maskRings, plotRing);
+    }
     lens.ApplyRim(L, L, rimRow, rimColumn, L, L);
 }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "render/lens/mask_cover.h"
+#include "render/lens/rect_outline_walk.h"
 
 namespace {
 
@@ -62,3 +64,31 @@ TEST(MaskCover, EveryBoxOfAMissingMaskIsCovered) {
 }
 
 } // namespace
+
+// A rectangle ring counts as covered only if no point its thick sides plot is clear: clear one
+// plotted bit of an otherwise full mask at a time and the ring must be open.
+TEST(RectRingCover, EveryPlottedPointLiesInACheckedBox) {
+    std::mt19937 random(11);
+    constexpr int kRows = 160, kStride = 20; // 160 columns
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(kRows) * kStride);
+    const TMaskTarget mask{bits.data(), kStride, kRows, 0, 0};
+    for (int k = 0; k < 60; ++k) {
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double turn = unit(random) * 6.283185307179586;
+        const double ring = 2 + unit(random) * 60, scaleX = 0.3 + 0.7 * unit(random), scaleY = 0.3 + 0.7 * unit(random);
+        const TRectCorners corners =
+            RectOutlineCorners(ring, scaleX, scaleY, std::sin(turn), std::cos(turn), 80 + unit(random), 80 + unit(random));
+        std::vector<std::pair<int, int>> points;
+        WalkRectOutline(corners, [&](int x, int y) { points.emplace_back(x, y); });
+        std::fill(bits.begin(), bits.end(), 0xFF);
+        ASSERT_TRUE(RectRingCovered(TMaskCover(mask), corners));
+        for (std::size_t p = 0; p < points.size(); p += 1 + random() % 5) {
+            const auto [x, y] = points[p];
+            if (x < 0 || y < 0 || x >= 8 * kStride || y >= kRows) continue;
+            std::uint8_t& byte = bits[static_cast<std::size_t>(y) * kStride + static_cast<std::size_t>(x >> 3)];
+            byte = static_cast<std::uint8_t>(byte & ~(1u << (x & 7)));
+            ASSERT_FALSE(RectRingCovered(TMaskCover(mask), corners)) << "point " << x << "," << y << " ring " << ring;
+            byte = 0xFF;
+        }
+    }
+}
