@@ -207,6 +207,13 @@ struct TRibBitLanes {
             Ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
         if (rest > 0) Plotter(rows, cols, rest);
     }
+
+    /// Every rib of every point.
+    [[gnu::target("avx2")]] void PlotAll(const TClamRingPoints& points) const {
+        const int count = static_cast<int>(points.U.size());
+        for (int i = 0; i < Ribs.Count; ++i)
+            Plot(i, points, 0, count);
+    }
 };
 
 #ifdef VT_LANES_AVX512
@@ -219,7 +226,7 @@ struct TRibBitLanes {
 struct TRibBitLanes8 {
     const TRibBitLanes& Four;
     __m512d X0, Y0, ScaleX, ScaleY, Half, Bound;
-    __m256i RowBelow, RowEnd, ColBelow, ColEnd, RowOrigin, ColOrigin, Stride, Lane, Beside;
+    __m256i RowBelow, RowEnd, ColBelow, ColEnd, RowOrigin, ColOrigin, Stride;
 
     [[VT_TARGET_AVX512]] explicit TRibBitLanes8(const TRibBitLanes& four)
         : Four(four), X0(_mm512_set1_pd(four.Ribs.X0)), Y0(_mm512_set1_pd(four.Ribs.Y0)),
@@ -231,55 +238,72 @@ struct TRibBitLanes8 {
           ColEnd(_mm256_set1_epi32(four.Plotter.ColumnOrigin + four.Plotter.Columns)),
           RowOrigin(_mm256_set1_epi32(four.Plotter.RowOrigin)),
           ColOrigin(_mm256_set1_epi32(four.Plotter.ColumnOrigin)),
-          Stride(_mm256_set1_epi32(four.Plotter.Stride)), Lane(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-          Beside(_mm256_setr_epi32(-1, -2, -3, -4, -5, -6, -7, -8)) {}
+          Stride(_mm256_set1_epi32(four.Plotter.Stride)) {}
 
-    [[VT_TARGET_AVX512]] void Plot(int i, const TClamRingPoints& points, int begin, int end) const {
-        if (Four.Plotter.Columns == 0) return;
+    /// Rib i of the eight points from k, whose u and v are given.
+    [[VT_TARGET_AVX512, gnu::always_inline]] void PlotGroup(int i, const TClamRingPoints& points, int k,
+                                                            __m512d u, __m512d v) const {
         const TClamRibs& ribs = Four.Ribs;
         const __m512d c = _mm512_set1_pd(ribs.Cos[i]), s = _mm512_set1_pd(ribs.Sin[i]);
         const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
         std::uint8_t* const bits = Four.Plotter.Bits;
         alignas(32) int rows[8], cols[8], offset[8], bit[8];
-        int k = begin;
-        for (; k + 8 <= end; k += 8) {
-            const __m512d u = _mm512_loadu_pd(&points.U[k]), v = _mm512_loadu_pd(&points.V[k]);
-            const __m512d row = _mm512_add_pd(
-                _mm512_add_pd(Y0,
-                              _mm512_mul_pd(ScaleY, _mm512_add_pd(_mm512_mul_pd(u, c), _mm512_mul_pd(v, s)))),
-                Half);
-            const __m512d col = _mm512_add_pd(
-                _mm512_add_pd(X0,
-                              _mm512_mul_pd(ScaleX, _mm512_sub_pd(_mm512_mul_pd(v, c), _mm512_mul_pd(u, s)))),
-                Half);
-            const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_abs_pd(row), Bound, _CMP_LT_OQ) &
-                                    _mm512_cmp_pd_mask(_mm512_abs_pd(col), Bound, _CMP_LT_OQ);
-            __m256i r, q;
-            if (inside == 0xFF) {
-                r = _mm512_cvttpd_epi32(row), q = _mm512_cvttpd_epi32(col);
-            } else {
-                for (int l = 0; l < 8; ++l)
-                    ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
-                r = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows));
-                q = _mm256_load_si256(reinterpret_cast<const __m256i*>(cols));
-            }
-            const __m256i inWindow = _mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpgt_epi32(q, ColBelow), _mm256_cmpgt_epi32(ColEnd, q)),
-                _mm256_and_si256(_mm256_cmpgt_epi32(r, RowBelow), _mm256_cmpgt_epi32(RowEnd, r)));
-            int plotted = _mm256_movemask_ps(_mm256_castsi256_ps(inWindow));
-            if (plotted == 0) continue;
-            const __m256i cw = _mm256_sub_epi32(q, ColOrigin);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
-                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, RowOrigin), Stride),
-                                                _mm256_srai_epi32(cw, 3)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
-                               _mm256_sllv_epi32(one, _mm256_and_si256(cw, seven)));
-            for (; plotted != 0; plotted &= plotted - 1) {
-                const int l = __builtin_ctz(static_cast<unsigned>(plotted));
-                bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
-            }
+        const __m512d row = _mm512_add_pd(
+            _mm512_add_pd(Y0, _mm512_mul_pd(ScaleY, _mm512_add_pd(_mm512_mul_pd(u, c), _mm512_mul_pd(v, s)))),
+            Half);
+        const __m512d col = _mm512_add_pd(
+            _mm512_add_pd(X0, _mm512_mul_pd(ScaleX, _mm512_sub_pd(_mm512_mul_pd(v, c), _mm512_mul_pd(u, s)))),
+            Half);
+        const __mmask8 inside = _mm512_cmp_pd_mask(_mm512_abs_pd(row), Bound, _CMP_LT_OQ) &
+                                _mm512_cmp_pd_mask(_mm512_abs_pd(col), Bound, _CMP_LT_OQ);
+        __m256i r, q;
+        if (inside == 0xFF) {
+            r = _mm512_cvttpd_epi32(row), q = _mm512_cvttpd_epi32(col);
+        } else {
+            for (int l = 0; l < 8; ++l)
+                ribs.Position(i, points.U[k + l], points.V[k + l], rows[l], cols[l]);
+            r = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows));
+            q = _mm256_load_si256(reinterpret_cast<const __m256i*>(cols));
         }
+        const __m256i inWindow = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(q, ColBelow), _mm256_cmpgt_epi32(ColEnd, q)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(r, RowBelow), _mm256_cmpgt_epi32(RowEnd, r)));
+        int plotted = _mm256_movemask_ps(_mm256_castsi256_ps(inWindow));
+        if (plotted == 0) return;
+        const __m256i cw = _mm256_sub_epi32(q, ColOrigin);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, RowOrigin), Stride),
+                                            _mm256_srai_epi32(cw, 3)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
+                           _mm256_sllv_epi32(one, _mm256_and_si256(cw, seven)));
+        for (; plotted != 0; plotted &= plotted - 1) {
+            const int l = __builtin_ctz(static_cast<unsigned>(plotted));
+            bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
+        }
+    }
+
+    /// Rib i of points begin .. end - 1.
+    [[VT_TARGET_AVX512]] void Plot(int i, const TClamRingPoints& points, int begin, int end) const {
+        if (Four.Plotter.Columns == 0) return;
+        int k = begin;
+        for (; k + 8 <= end; k += 8)
+            PlotGroup(i, points, k, _mm512_loadu_pd(&points.U[k]), _mm512_loadu_pd(&points.V[k]));
         if (k < end) Four.Plot(i, points, k, end);
+    }
+
+    /// Every rib of every point, eight points at a time for all ribs.
+    [[VT_TARGET_AVX512]] void PlotAll(const TClamRingPoints& points) const {
+        if (Four.Plotter.Columns == 0) return;
+        const int count = static_cast<int>(points.U.size());
+        int k = 0;
+        for (; k + 8 <= count; k += 8) {
+            const __m512d u = _mm512_loadu_pd(&points.U[k]), v = _mm512_loadu_pd(&points.V[k]);
+            for (int i = 0; i < Four.Ribs.Count; ++i)
+                PlotGroup(i, points, k, u, v);
+        }
+        if (k < count)
+            for (int i = 0; i < Four.Ribs.Count; ++i)
+                Four.Plot(i, points, k, count);
     }
 };
 #pragma GCC diagnostic pop
@@ -300,11 +324,7 @@ template <class PlotWith>
 /// Every rib's positions of a ring's points straight into the mask bits (no depth buffer).
 [[gnu::target("avx2")]] inline void PlotRibBitsLanes(const TClamRibs& ribs, const TClamRingPoints& points,
                                                      const TFourBitPlotter& plotter, bool octets = false) {
-    const int count = static_cast<int>(points.U.size());
-    WithRibBitLanes(ribs, plotter, octets, [&](const auto& lanes) {
-        for (int i = 0; i < ribs.Count; ++i)
-            lanes.Plot(i, points, 0, count);
-    });
+    WithRibBitLanes(ribs, plotter, octets, [&](const auto& lanes) { lanes.PlotAll(points); });
 }
 
 /// Points per run that a ring between two plotted ones bounds at once: long enough to share
