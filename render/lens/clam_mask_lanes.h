@@ -240,14 +240,14 @@ struct TRibBitLanes8 {
           ColOrigin(_mm256_set1_epi32(four.Plotter.ColumnOrigin)),
           Stride(_mm256_set1_epi32(four.Plotter.Stride)) {}
 
-    /// Rib i of the eight points from k, whose u and v are given.
-    [[VT_TARGET_AVX512, gnu::always_inline]] void PlotGroup(int i, const TClamRingPoints& points, int k,
-                                                            __m512d u, __m512d v) const {
+    /// The byte offsets and bits of rib i of the eight points from k, whose u and v are given;
+    /// returns the lanes that fall in the window.
+    [[VT_TARGET_AVX512, gnu::always_inline]] int Place(int i, const TClamRingPoints& points, int k, __m512d u,
+                                                       __m512d v, int* offset, int* bit) const {
         const TClamRibs& ribs = Four.Ribs;
         const __m512d c = _mm512_set1_pd(ribs.Cos[i]), s = _mm512_set1_pd(ribs.Sin[i]);
         const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
-        std::uint8_t* const bits = Four.Plotter.Bits;
-        alignas(32) int rows[8], cols[8], offset[8], bit[8];
+        alignas(32) int rows[8], cols[8];
         const __m512d row = _mm512_add_pd(
             _mm512_add_pd(Y0, _mm512_mul_pd(ScaleY, _mm512_add_pd(_mm512_mul_pd(u, c), _mm512_mul_pd(v, s)))),
             Half);
@@ -269,13 +269,19 @@ struct TRibBitLanes8 {
             _mm256_and_si256(_mm256_cmpgt_epi32(q, ColBelow), _mm256_cmpgt_epi32(ColEnd, q)),
             _mm256_and_si256(_mm256_cmpgt_epi32(r, RowBelow), _mm256_cmpgt_epi32(RowEnd, r)));
         int plotted = _mm256_movemask_ps(_mm256_castsi256_ps(inWindow));
-        if (plotted == 0) return;
+        if (plotted == 0) return 0;
         const __m256i cw = _mm256_sub_epi32(q, ColOrigin);
         _mm256_store_si256(reinterpret_cast<__m256i*>(offset),
                            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(r, RowOrigin), Stride),
                                             _mm256_srai_epi32(cw, 3)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
                            _mm256_sllv_epi32(one, _mm256_and_si256(cw, seven)));
+        return plotted;
+    }
+
+    /// Or-s the bits of the lanes in `plotted` into their bytes.
+    [[gnu::always_inline]] void OrBits(const int* offset, const int* bit, int plotted) const {
+        std::uint8_t* const bits = Four.Plotter.Bits;
         for (; plotted != 0; plotted &= plotted - 1) {
             const int l = __builtin_ctz(static_cast<unsigned>(plotted));
             bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
@@ -286,8 +292,11 @@ struct TRibBitLanes8 {
     [[VT_TARGET_AVX512]] void Plot(int i, const TClamRingPoints& points, int begin, int end) const {
         if (Four.Plotter.Columns == 0) return;
         int k = begin;
+        alignas(32) int offset[8], bit[8];
         for (; k + 8 <= end; k += 8)
-            PlotGroup(i, points, k, _mm512_loadu_pd(&points.U[k]), _mm512_loadu_pd(&points.V[k]));
+            OrBits(offset, bit,
+                   Place(i, points, k, _mm512_loadu_pd(&points.U[k]), _mm512_loadu_pd(&points.V[k]), offset,
+                         bit));
         if (k < end) Four.Plot(i, points, k, end);
     }
 
@@ -295,11 +304,20 @@ struct TRibBitLanes8 {
     [[VT_TARGET_AVX512]] void PlotAll(const TClamRingPoints& points) const {
         if (Four.Plotter.Columns == 0) return;
         const int count = static_cast<int>(points.U.size());
+        constexpr int kRibBlock = 8;
+        alignas(32) int offset[kRibBlock][8], bit[kRibBlock][8], plotted[kRibBlock];
         int k = 0;
         for (; k + 8 <= count; k += 8) {
             const __m512d u = _mm512_loadu_pd(&points.U[k]), v = _mm512_loadu_pd(&points.V[k]);
-            for (int i = 0; i < Four.Ribs.Count; ++i)
-                PlotGroup(i, points, k, u, v);
+            // A block of ribs placed before any is written: the scalar reads of the lanes
+            // come well after their vector stores.
+            for (int i0 = 0; i0 < Four.Ribs.Count; i0 += kRibBlock) {
+                const int i1 = std::min(Four.Ribs.Count, i0 + kRibBlock);
+                for (int i = i0; i < i1; ++i)
+                    plotted[i - i0] = Place(i, points, k, u, v, offset[i - i0], bit[i - i0]);
+                for (int i = i0; i < i1; ++i)
+                    OrBits(offset[i - i0], bit[i - i0], plotted[i - i0]);
+            }
         }
         if (k < count)
             for (int i = 0; i < Four.Ribs.Count; ++i)
