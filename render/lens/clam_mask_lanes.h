@@ -345,10 +345,10 @@ template <class PlotWith>
     WithRibBitLanes(ribs, plotter, octets, [&](const auto& lanes) { lanes.PlotAll(points); });
 }
 
-/// Points per run that a ring between two plotted ones bounds at once: long enough to share
-/// the cost of the bound, short enough that the box around the run's arc stays narrow. A rib
-/// whose box is not covered tries the run again in parts of kCoverPart points.
-constexpr int kCoverRun = 64, kCoverPart = 16;
+/// Points per run that a ring between two plotted ones bounds at once: long, since the cover
+/// answers a box in the filled inside from its block flags whatever its size. A rib whose box
+/// is not covered tries the run again in parts of kCoverPart points.
+constexpr int kCoverRun = 128, kCoverPart = 16;
 
 /// A mask ring between two plotted ones (no depth buffer), with the ribs finite: each run of
 /// its points is bounded, and a rib is plotted only over the runs (or parts of runs) whose box
