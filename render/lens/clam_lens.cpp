@@ -188,7 +188,7 @@ void RenderClamLens(TLensRenderState& state, const TFrameBuffers& frame, const T
     const auto plot = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask) {
         lens.SetRingDepth(ringState, start * start - rho * rho);
 #ifdef VT_LANES_AVX2
-        if (lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
+        if (!literal && lanes && ringState.ZBuffer == nullptr && TFourBitPlotter::Fits(mask)) {
             TClamRingPoints ringPoints;
             ringPoints.Trace(rho, cosSector, cubature, zigzag);
             PlotRibBitsLanes(maskRibs, ringPoints, TFourBitPlotter(mask), octets);
