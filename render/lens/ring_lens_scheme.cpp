@@ -332,8 +332,7 @@ std::vector<TPageBuffer<std::uint8_t>> TRingLensScheme::ThreadMasks(int count) c
     return masks;
 }
 
-void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks, int count) {
-    const std::size_t merged = count < 0 ? masks.size() : std::min(masks.size(), static_cast<std::size_t>(count));
+void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks) {
     const int rowsPerBand = 64;
     const int bands = (Mask.Rows + rowsPerBand - 1) / rowsPerBand;
     RunTasks(State.Workers, bands, [&](int band) {
@@ -344,7 +343,7 @@ void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& m
         // Through local restrict pointers: a byte store may alias anything else, and the
         // compiler would reload the mask's pointer each byte instead of or-ing in lanes.
         std::uint8_t* __restrict target = Mask.Bits;
-        for (std::size_t m = 0; m < merged; ++m) {
+        for (std::size_t m = 0; m < masks.size(); ++m) {
             const std::uint8_t* __restrict extra = masks[m].get();
             for (std::size_t i = from; i < to; ++i)
                 target[i] |= extra[i];

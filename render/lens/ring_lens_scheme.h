@@ -190,16 +190,16 @@ class TRingLensScheme {
     /// Ring ranges of roughly equal work (rings cost about their radius, or `costs`), parts + 1 bounds.
     static std::vector<std::size_t> SplitRings(const std::vector<double>& rings, const std::vector<double>& costs,
                                                int parts);
-    /// ORs the first `count` extra masks (all when negative) into Mask.
-    void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks, int count = -1);
+    /// ORs the extra masks into Mask.
+    void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks);
     /// Zeroed masks the size of Mask, for threads that plot apart; empty when one cannot be had.
     std::vector<TPageBuffer<std::uint8_t>> ThreadMasks(int count) const;
     /// plot(rho, state, mask) for every ring on `parts` threads, in pieces of about equal work
-    /// taken in turn by whichever thread is free: thread p plots into masks[p - 1 + firstOwn]
-    /// (thread 0 into Mask itself unless firstOwn). Then merges the masks into Mask.
+    /// taken in turn by whichever thread is free: thread 0 plots into Mask, thread p > 0 into
+    /// masks[p - 1]. Then merges the masks into Mask.
     template <class Plot>
     void PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs, int parts,
-                            const std::vector<TPageBuffer<std::uint8_t>>& masks, int firstOwn, Plot&& plot);
+                            const std::vector<TPageBuffer<std::uint8_t>>& masks, Plot&& plot);
     TDeferredRefraction Deferred;
 
     double Refraction = 1, CurvatureExp = 0, Aberration = 0, LightSize = 0;
@@ -224,13 +224,13 @@ void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plo
             plot(rho, State, Mask);
         return;
     }
-    PlotRingsOnThreads(rings, costs, parts, masks, 0, plot);
+    PlotRingsOnThreads(rings, costs, parts, masks, plot);
 }
 
 template <class Plot>
 void TRingLensScheme::PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs,
                                          int parts, const std::vector<TPageBuffer<std::uint8_t>>& masks,
-                                         int firstOwn, Plot&& plot) {
+                                         Plot&& plot) {
     // The estimate cannot see which parts of a ring fall beside the mask's window, hence
     // many small pieces rather than one per thread.
     const int pieces = parts * kMaskPiecesPerThread;
@@ -239,12 +239,12 @@ void TRingLensScheme::PlotRingsOnThreads(const std::vector<double>& rings, const
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
         TMaskTarget mask = Mask;
-        if (part > 0 || firstOwn != 0) mask.Bits = masks[static_cast<std::size_t>(part - 1 + firstOwn)].get();
+        if (part > 0) mask.Bits = masks[static_cast<std::size_t>(part - 1)].get();
         for (int piece = next++; piece < pieces; piece = next++)
             for (std::size_t i = bounds[piece]; i < bounds[piece + 1]; ++i)
                 plot(rings[i], local, mask);
     });
-    MergeMasks(masks, parts - 1 + firstOwn);
+    MergeMasks(masks);
 }
 
 template <class Plot, class PlotCovered>
@@ -259,22 +259,22 @@ void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Pl
         if (costed) (i % 2 == 0 ? firstCosts : secondCosts).push_back(costs[i]);
     }
     const int parts = MaskThreads(rings.size());
-    // One mask per thread: the first pass keeps thread 0 on Mask, the second pass reads Mask
-    // while it plots, so there every thread plots apart. A first-pass mask holds only bits
-    // that are in Mask after the merge, so the second pass may plot over it uncleared.
-    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts);
-    const bool threaded = parts >= 2 && masks.size() == static_cast<std::size_t>(parts);
+    // Both passes keep thread 0 on Mask and the others on masks of their own: the cover takes
+    // what Mask holds after the first pass and never reads it again. A first-pass mask holds
+    // only bits that are in Mask after the merge, so the second pass plots over it uncleared.
+    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts - 1);
+    const bool threaded = parts >= 2 && masks.size() == static_cast<std::size_t>(parts - 1);
     if (threaded)
-        PlotRingsOnThreads(first, firstCosts, parts, masks, 0, plot);
+        PlotRingsOnThreads(first, firstCosts, parts, masks, plot);
     else
         for (double rho : first)
             plot(rho, State, Mask);
-    const TMaskCover cover(Mask);
+    const TMaskCover cover(Mask, State.Workers);
     const auto covered = [&](double rho, TLensRenderState& state, const TMaskTarget& mask) {
         plotCovered(rho, state, mask, cover);
     };
     if (threaded)
-        PlotRingsOnThreads(second, secondCosts, parts, masks, 1, covered);
+        PlotRingsOnThreads(second, secondCosts, parts, masks, covered);
     else
         for (double rho : second)
             covered(rho, State, Mask);

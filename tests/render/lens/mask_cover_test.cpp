@@ -28,13 +28,24 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
     struct TWindow {
         int Rows, Stride, RowOrigin, ByteOrigin;
     };
-    for (const TWindow w : {TWindow{13, 5, 0, 0}, TWindow{9, 3, 7, 2}, TWindow{1, 1, 0, 4}, TWindow{20, 9, 3, 0}}) {
-        for (const int clear : {0, 1, 6}) {
+    for (const TWindow w : {TWindow{13, 5, 0, 0}, TWindow{9, 3, 7, 2}, TWindow{1, 1, 0, 4}, TWindow{20, 9, 3, 0},
+                            TWindow{45, 27, 5, 3}}) {
+        // A few clear bits in a set mask, or blocks of 8 rows by 8 bytes set, clear or mixed.
+        for (const int clear : {0, 1, 6, -1}) {
             std::vector<std::uint8_t> bits(static_cast<std::size_t>(w.Rows) * w.Stride, 0xFF);
             for (int k = 0; k < clear; ++k) {
                 const std::size_t at = random() % bits.size();
                 bits[at] = static_cast<std::uint8_t>(bits[at] & ~(1u << (random() % 8)));
             }
+            if (clear < 0)
+                for (int br = 0; br < w.Rows; br += 8)
+                    for (int bc = 0; bc < w.Stride; bc += 8) {
+                        const unsigned kind = random() % 3;
+                        for (int r = br; r < std::min(w.Rows, br + 8); ++r)
+                            for (int c = bc; c < std::min(w.Stride, bc + 8); ++c)
+                                bits[static_cast<std::size_t>(r) * w.Stride + c] =
+                                    kind == 0 ? 0xFF : kind == 1 ? 0 : static_cast<std::uint8_t>(0xFF & ~(random() % 2 << (random() % 8)));
+                    }
             const TMaskTarget mask{bits.data(), w.Stride, w.Rows, w.RowOrigin, w.ByteOrigin};
             const TMaskCover cover(mask);
             const int rowSpan = w.RowOrigin + w.Rows + 6, colSpan = 8 * (w.ByteOrigin + w.Stride) + 12;
@@ -43,7 +54,7 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
                 const long long row0 = static_cast<long long>(random() % rowSpan) - 3;
                 const long long col0 = static_cast<long long>(random() % colSpan) - 6;
                 const long long row1 = row0 + static_cast<long long>(random() % 6) - 1;
-                const long long col1 = col0 + static_cast<long long>(random() % 24) - 1;
+                const long long col1 = col0 + static_cast<long long>(random() % (clear < 0 ? 90 : 24)) - 1;
                 const bool expected = CoveredByBits(mask, row0, row1, col0, col1);
                 ASSERT_EQ(cover.Covered(row0, row1, col0, col1), expected)
                     << "rows " << row0 << ".." << row1 << " cols " << col0 << ".." << col1 << " window " << w.RowOrigin
@@ -51,11 +62,28 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
                 (expected ? covered : open) += 1;
             }
             EXPECT_GT(covered, 0);
-            if (clear > 0) {
+            if (std::count(bits.begin(), bits.end(), 0xFF) != static_cast<long>(bits.size())) {
                 EXPECT_GT(open, 0);
             }
         }
     }
+}
+
+TEST(MaskCover, KeepsWhatTheMaskHeldWhenItWasTaken) {
+    std::vector<std::uint8_t> bits(24 * 16, 0xFF);
+    bits[5] = 0x7F;            // a mixed block
+    std::fill_n(bits.begin() + 8 * 16 + 8, 8, 0); // a row of a block cleared
+    const TMaskTarget mask{bits.data(), 16, 24, 0, 0};
+    const TMaskCover cover(mask);
+    EXPECT_FALSE(cover.Covered(0, 0, 40, 47));
+    EXPECT_TRUE(cover.Covered(1, 7, 0, 127));
+    EXPECT_TRUE(cover.Covered(16, 23, 0, 127));
+    bits[5] = 0xFF; // plotted later: not seen
+    EXPECT_FALSE(cover.Covered(0, 0, 40, 47));
+    std::fill(bits.begin(), bits.end(), 0); // the mask is not read again
+    EXPECT_TRUE(cover.Covered(16, 23, 0, 127));
+    EXPECT_FALSE(cover.Covered(8, 8, 64, 64));
+    EXPECT_TRUE(cover.Covered(9, 15, 64, 127));
 }
 
 TEST(MaskCover, EveryBoxOfAMissingMaskIsCovered) {
