@@ -63,8 +63,8 @@ void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLens
     });
 }
 
-void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state) {
-    if (!Active() || later == nullptr) return;
+void TDeferredRefraction::MergeLargerNotes(const std::int32_t* other, const TLensRenderState& state) {
+    if (!Active() || other == nullptr) return;
     const std::size_t count = static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0);
     constexpr std::size_t kChunk = std::size_t{1} << 16;
     const int chunks = static_cast<int>((count + kChunk - 1) / kChunk);
@@ -72,7 +72,7 @@ void TDeferredRefraction::MergeLaterNotes(const std::int32_t* later, const TLens
     RunTasks(state.Workers, chunks, [&](int chunk) {
         const std::size_t from = static_cast<std::size_t>(chunk) * kChunk, to = std::min(count, from + kChunk);
         for (std::size_t i = from; i < to; ++i)
-            if (later[i] != 0) map[i] = later[i];
+            map[i] = std::max(map[i], other[i]);
     });
 }
 

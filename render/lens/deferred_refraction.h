@@ -77,8 +77,8 @@ class TDeferredRefraction {
     /// A map of the box zeroed only inside `window` (clipped to the box; the rest unspecified),
     /// for rings whose notes all fall in the window.
     TPageBuffer<std::int32_t> NewNotes(const TNoteWindow& window) const;
-    /// Takes the notes of a map of later rings: where it noted a pixel, its ring is the last.
-    void MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state);
+    /// Takes the notes of another map of the box: each pixel keeps the larger ring, the later one.
+    void MergeLargerNotes(const std::int32_t* other, const TLensRenderState& state);
     /// The same for a map from NewNotes(window), inside the window.
     void MergeLaterNotes(const std::int32_t* later, const TLensRenderState& state, const TNoteWindow& window);
     /// The whole box as a window.

@@ -449,7 +449,9 @@ bool TailLeavesWindow(const TTailTables& t, const TDropletMapping& mapping, cons
 /// in lanes as PlotHeadRingBits, a bent one (Skew) through the mapping as WalkTailRingMapped.
 /// A run of unbent steps within the tail whose points all fall beside the window, or with a
 /// cover on bits all set already on both sides of the axis, is passed over, and an unbent walk
-/// ends once every later step lies beyond the window.
+/// ends once every later step lies beyond the window. A run's points are worked out first and
+/// then plotted in one go: plots through the mask's own pointer cost a reload of it after
+/// every byte they set, since a byte store may alias anything.
 template <bool Turns, bool Squeezes>
 void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double ring2, int lowerBound,
                       const TDropletMapping& mapping, const TTailTables& t, int maskX, int maskY,
@@ -458,7 +460,8 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     const bool unbent = t.Skew == 0;
     const __m128d mx = _mm_set1_pd(maskX), my = _mm_set1_pd(maskY), squeeze = _mm_set1_pd(mapping.Squeeze);
     const auto plot = [&](double x, double y) { bits.Plot(TruncToInt(maskY + y), TruncToInt(maskX + x)); };
-    const auto plotStep = [&](int u, int n) __attribute__((always_inline)) {
+    // The two points of step (u, n), right then left, into rows and cols at 2k, 2k + 1.
+    const auto mapStep = [&](int u, int n, int k, int* rows, int* cols) __attribute__((always_inline)) {
         __m128d x, y;
         if constexpr (Turns) {
             x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
@@ -467,7 +470,8 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
             x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
         }
         if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
-        PlotLanes(bits, _mm_cvttpd_epi32(_mm_add_pd(my, y)), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + 2 * k), _mm_cvttpd_epi32(_mm_add_pd(my, y)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + 2 * k), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
     };
     // The two points of a step lie on either side of the axis: one box each, not one across.
     const auto sidesCovered = [&](int n0, int n1, int u0, int u1) {
@@ -487,31 +491,42 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     const auto tailStep = [&](int u, int n) {
         if (u >= size || n >= size) return EmitLiteralTailStep(t, mapping, u, n, plot);
         if (t.Skip[n]) return false;
-        if (t.Bend[u] != 0)
+        if (t.Bend[u] != 0) {
             EmitBentTailStep(t, mapping, u, n, plot);
-        else
-            plotStep(u, n);
+        } else {
+            alignas(16) int rows[2], cols[2];
+            mapStep(u, n, 0, rows, cols);
+            bits.PlotMany(rows, cols, 2);
+        }
         return true;
     };
-    if (cover == nullptr && RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius, mapping.Squeeze,
-                                                              window, maskX, maskY, false)) {
-        // Nothing to pass over: the steps straight into the bits.
-        WalkDropletArc(radius, lowerBound, tailStep);
-        return;
-    }
+    // The unbent steps of a run within the tables: points first, then the plots in one go.
+    const auto plotRun = [&](const int* us, const int* ns, int count) {
+        alignas(16) int rows[2 * kArcRun], cols[2 * kArcRun];
+        for (int k = 0; k < count; ++k)
+            mapStep(us[k], ns[k], k, rows, cols);
+        bits.PlotMany(rows, cols, 2 * count);
+    };
+    // Nothing to pass over when the whole ring lies within the window and nothing is covered.
+    const bool within = cover == nullptr && RingWithinWindow<Turns, Squeezes>(t.MappedA, t.MappedS, radius,
+                                                                              mapping.Squeeze, window, maskX, maskY,
+                                                                              false);
     WalkDropletArcRuns(radius, lowerBound, [&](const int* us, const int* ns, int count) {
         const int uFirst = us[0], uLast = us[count - 1], nFirst = ns[0], nLast = ns[count - 1];
         // n never rises and u never falls: the last step inside the tail and the bend's size
         // growing with u settle the whole run.
         if (uLast < size && nFirst < size && !t.Skip[nLast] && t.Bend[uFirst] == 0 && t.Bend[uLast] == 0) {
+            if (within) {
+                plotRun(us, ns, count);
+                return true;
+            }
             double xLo, xHi, yLo, yHi;
             SeparableRange<Turns, Squeezes>(t.MappedA, nLast, nFirst, t.MappedS, uFirst, uLast, mapping.Squeeze,
                                             xLo, xHi, yLo, yHi);
             if (!window.Misses(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
                                TruncToInt(maskX + xHi)) &&
                 !(cover != nullptr && sidesCovered(nLast, nFirst, uFirst, uLast)))
-                for (int k = 0; k < count; ++k)
-                    plotStep(us[k], ns[k]);
+                plotRun(us, ns, count);
             return !(unbent && TailLeavesWindow<Turns, Squeezes>(t, mapping, window, uLast, nLast, lowerBound,
                                                                  maskX, maskY));
         }

@@ -68,6 +68,18 @@ class TMaskBits {
         Bits[static_cast<std::ptrdiff_t>(r) * Stride + (c >> 3)] |= static_cast<std::uint8_t>(1u << (c & 7));
     }
 
+    /// Plot(rows[i], cols[i]) for i < count, with the mask's fields held in locals.
+    void PlotMany(const int* rows, const int* cols, int count) const {
+        std::uint8_t* __restrict bits = Bits;
+        const std::ptrdiff_t stride = Stride;
+        const unsigned columns = Columns, rowCount = Rows, rowOrigin = RowOrigin, columnOrigin = ColumnOrigin;
+        for (int i = 0; i < count; ++i) {
+            const unsigned r = static_cast<unsigned>(rows[i]) - rowOrigin, c = static_cast<unsigned>(cols[i]) - columnOrigin;
+            if (c >= columns || r >= rowCount) continue;
+            bits[static_cast<std::ptrdiff_t>(r) * stride + (c >> 3)] |= static_cast<std::uint8_t>(1u << (c & 7));
+        }
+    }
+
   private:
     std::uint8_t* Bits;
     std::ptrdiff_t Stride;

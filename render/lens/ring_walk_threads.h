@@ -1,11 +1,15 @@
 #pragma once
 // The refraction rings of a shape walked on the render threads. The deferred map
 // keeps each pixel's last ring, the ring with the largest number, so the rings'
-// factors are taken first on the calling thread (numbering them in walk order),
-// each thread then notes a run of consecutive rings into a map of its own and the
-// maps are merged in ring order: the map the single walk leaves. A pixel outside
-// the map's box is refracted at once by the single walk; here it is kept with its
-// ring and refracted afterwards in ring order, so it ends with the same ring.
+// factors are taken first on the calling thread (numbering them in walk order).
+// The rings are then cut into runs of consecutive rings, taken in order by
+// whichever thread is free: each thread notes its runs into a map of its own, so
+// every map holds for each pixel the largest ring that thread gave it, and the
+// maps are merged by the largest number: the map the single walk leaves. A pixel
+// outside the map's box is refracted at once by the single walk; here it is kept
+// with its ring and refracted afterwards in ring order, so it ends with the same ring.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,9 @@
 
 /// Rings below this many are walked on the calling thread.
 inline constexpr std::size_t kThreadedRingWalkMin = 16;
+/// Runs of rings per thread: the costs only estimate the work (parts of a ring may fall
+/// beside the frame), so a thread that finishes early takes another run.
+inline constexpr int kRingRunsPerThread = 8;
 
 /// For every ring in order: setRing(ring) takes its factors, walk(ring, sink) hands its pixels
 /// to sink(x, y); cost(ring) is about its number of pixels. Gives the pixels what the single
@@ -59,13 +66,14 @@ void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, 
         total += cost(ring);
     }
     // Runs of consecutive rings of about equal work.
+    const int runs = parts * kRingRunsPerThread;
     std::vector<std::size_t> bounds{0};
     double sum = 0;
-    for (std::size_t i = 0; i < rings.size() && static_cast<int>(bounds.size()) < parts; ++i) {
+    for (std::size_t i = 0; i < rings.size() && static_cast<int>(bounds.size()) < runs; ++i) {
         sum += cost(rings[i]);
-        if (sum >= total * static_cast<double>(bounds.size()) / parts) bounds.push_back(i + 1);
+        if (sum >= total * static_cast<double>(bounds.size()) / runs) bounds.push_back(i + 1);
     }
-    while (static_cast<int>(bounds.size()) <= parts)
+    while (static_cast<int>(bounds.size()) <= runs)
         bounds.push_back(rings.size());
 
     struct TOutside {
@@ -73,27 +81,33 @@ void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, 
         std::size_t Index;
     };
     std::vector<std::vector<TOutside>> outside(static_cast<std::size_t>(parts));
+    std::atomic<int> next{0};
     RunTasks(state.Workers, parts, [&](int part) {
         std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
         std::vector<TOutside>& kept = outside[static_cast<std::size_t>(part)];
-        for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
-            walk(rings[i], [&](int x, int y) {
-                if (!deferred->NoteInto(map, numbers[i], x, y)) kept.push_back({x, y, i});
-            });
+        // Runs are handed out in order, so each thread meets its rings in rising numbers.
+        for (int run = next++; run < runs; run = next++)
+            for (std::size_t i = bounds[run]; i < bounds[run + 1]; ++i)
+                walk(rings[i], [&](int x, int y) {
+                    if (!deferred->NoteInto(map, numbers[i], x, y)) kept.push_back({x, y, i});
+                });
     });
     for (const TPageBuffer<std::int32_t>& map : later)
-        deferred->MergeLaterNotes(map.get(), state);
+        deferred->MergeLargerNotes(map.get(), state);
 
+    std::vector<TOutside> all;
+    for (const std::vector<TOutside>& kept : outside)
+        all.insert(all.end(), kept.begin(), kept.end());
+    std::stable_sort(all.begin(), all.end(), [](const TOutside& a, const TOutside& b) { return a.Index < b.Index; });
     TLensRenderState local = state;
     TRefractInput input = lens.Refract;
     input.Deferred = nullptr;
-    for (const std::vector<TOutside>& kept : outside)
-        for (const TOutside& pixel : kept) {
-            const TRingFactors& f = factors[pixel.Index];
-            for (int k = 0; k < 3; ++k)
-                input.Magnification[k] = f.Magnification[k];
-            local.HighlightScale = f.HighlightScale, local.MirrorScale = f.MirrorScale;
-            local.ThicknessWeight = f.ThicknessWeight;
-            RefractLensPixel(local, input, pixel.X, pixel.Y);
-        }
+    for (const TOutside& pixel : all) {
+        const TRingFactors& f = factors[pixel.Index];
+        for (int k = 0; k < 3; ++k)
+            input.Magnification[k] = f.Magnification[k];
+        local.HighlightScale = f.HighlightScale, local.MirrorScale = f.MirrorScale;
+        local.ThicknessWeight = f.ThicknessWeight;
+        RefractLensPixel(local, input, pixel.X, pixel.Y);
+    }
 }
