@@ -31,7 +31,9 @@ inline std::vector<std::uint8_t> TestFrame() {
 
 /// Renders frame `at` of a 100-frame clip with `settings`, once per iteration, as the plug-in
 /// entry drives the driver in a `vitrelle render` job: the source is a work copy thrown away after
-/// the frame, and up to 32 MiB of work pictures are kept from one frame to the next.
+/// the frame, and up to 32 MiB of work pictures are kept from one frame to the next. One frame is
+/// rendered before the timing starts, so the figure is that of a frame in a running job, not of
+/// the job's first frame with its fresh pages.
 inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings, int at = 10) {
     const std::vector<std::uint8_t> frame = TestFrame();
     std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
@@ -42,11 +44,14 @@ inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings,
     request.ClipLength = 100;
     request.SourceDiscarded = true;
     TPageReuseScope reuse(std::size_t{32} << 20);
-    for (auto _ : bench) {
+    const auto render = [&] {
         std::memcpy(source.data(), frame.data(), frame.size());
         RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight,
                     kFrameWidth * 4);
         benchmark::DoNotOptimize(destination.data());
-    }
+    };
+    render();
+    for (auto _ : bench)
+        render();
     bench.SetItemsProcessed(bench.iterations());
 }

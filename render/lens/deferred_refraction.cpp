@@ -28,9 +28,12 @@ bool TDeferredRefraction::Covers(long long x0, long long y0, long long x1, long 
     return x0 >= X0 && y0 >= Y0 && x1 <= X1 && y1 <= Y1;
 }
 
-TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes() const {
+TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes(TWorkerPool* workers) const {
     if (!Active()) return TPageBuffer<std::int32_t>();
-    return TPageBuffer<std::int32_t>(static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0));
+    const std::size_t count = static_cast<std::size_t>(X1 - X0) * static_cast<std::size_t>(Y1 - Y0);
+    auto map = TPageBuffer<std::int32_t>::ForOverwrite(count);
+    if (map) ClearBytes(map.get(), count * sizeof(std::int32_t), workers);
+    return map;
 }
 
 TPageBuffer<std::int32_t> TDeferredRefraction::NewNotes(const TNoteWindow& window) const {

@@ -72,8 +72,8 @@ class TDeferredRefraction {
     /// Whether every pixel of columns x0 .. x1 - 1 and rows y0 .. y1 - 1 inside the output is noted
     /// (none would have to be refracted at once).
     bool Covers(long long x0, long long y0, long long x1, long long y1) const;
-    /// A zeroed map of the box (empty when there is no memory).
-    TPageBuffer<std::int32_t> NewNotes() const;
+    /// A zeroed map of the box (empty when there is no memory), cleared on `workers` when given.
+    TPageBuffer<std::int32_t> NewNotes(TWorkerPool* workers = nullptr) const;
     /// A map of the box zeroed only inside `window` (clipped to the box; the rest unspecified),
     /// for rings whose notes all fall in the window.
     TPageBuffer<std::int32_t> NewNotes(const TNoteWindow& window) const;

@@ -681,7 +681,7 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                     plot(maskY + TruncToInt(y), maskX + TruncToInt(x));
                 });
             });
-    }, costs);
+    }, costs, /*hold=*/true); // the tail's first pass plots on into the same thread masks
     headTables.reset();
     const double skipBelow = tail - std::trunc(head);
     rings.clear(), costs.clear();

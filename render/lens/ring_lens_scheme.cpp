@@ -152,9 +152,14 @@ bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
         if (MaskWindow.Empty()) return true; // nothing of the box inside the frame
         const int rows = static_cast<int>(MaskWindow.I1 - MaskWindow.I0);
         const int stride = static_cast<int>(MaskWindow.K1 - MaskWindow.K0);
-        MaskBits = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(4 * rows) * stride);
-        Coverage = TPageBuffer<std::uint8_t>(static_cast<std::size_t>(rows) * stride);
+        // Cleared on the render threads rather than by the allocator on this one.
+        const std::size_t maskBytes = static_cast<std::size_t>(4 * rows) * stride;
+        const std::size_t coverageBytes = static_cast<std::size_t>(rows) * stride;
+        MaskBits = TPageBuffer<std::uint8_t>::ForOverwrite(maskBytes);
+        Coverage = TPageBuffer<std::uint8_t>::ForOverwrite(coverageBytes);
         if (!MaskBits || !Coverage) return false;
+        ClearBytes(MaskBits.get(), maskBytes, State.Workers);
+        ClearBytes(Coverage.get(), coverageBytes, State.Workers);
         Mask = TMaskTarget{MaskBits.get(), stride, 4 * rows, static_cast<int>(4 * MaskWindow.I0),
                            static_cast<int>(MaskWindow.K0)};
     } else if (HighQualityRim) {
@@ -326,10 +331,24 @@ std::vector<TPageBuffer<std::uint8_t>> TRingLensScheme::ThreadMasks(int count) c
     std::vector<TPageBuffer<std::uint8_t>> masks;
     const std::size_t bytes = static_cast<std::size_t>(Mask.Rows) * static_cast<std::size_t>(Mask.Stride);
     for (int p = 0; p < count; ++p) {
-        masks.emplace_back(bytes);
+        masks.push_back(TPageBuffer<std::uint8_t>::ForOverwrite(bytes));
         if (!masks.back()) return {};
+        ClearBytes(masks.back().get(), bytes, State.Workers);
     }
     return masks;
+}
+
+std::vector<TPageBuffer<std::uint8_t>> TRingLensScheme::TakeThreadMasks(int parts) {
+    if (!HeldMasks.empty() && HeldMasks.size() == static_cast<std::size_t>(std::max(parts - 1, 0)))
+        return std::move(HeldMasks);
+    MergeHeldMasks();
+    return ThreadMasks(parts - 1);
+}
+
+void TRingLensScheme::MergeHeldMasks() {
+    if (HeldMasks.empty()) return;
+    MergeMasks(HeldMasks);
+    HeldMasks.clear();
 }
 
 void TRingLensScheme::MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks) {
@@ -394,6 +413,7 @@ void TRingLensScheme::SetMaskCenter(int maskX, int maskY) {
 
 void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col0, int rows, int cols) {
     if (!HighQualityRim) return;
+    MergeHeldMasks();
     // Never read past the mask or the coverage buffer, whatever the shape asks for.
     reduceRows =
         std::min(reduceRows, std::min(Mask.Rows / 4, static_cast<int>(Coverage.size()) / Mask.Stride));
@@ -417,6 +437,7 @@ void TRingLensScheme::ApplyRim(int reduceRows, int reduceCols, int row0, int col
 
 void TRingLensScheme::ApplyRim() {
     if (!HighQualityRim) return;
+    MergeHeldMasks();
     if (!Rim.Windowed || State.LiteralKernels) {
         ApplyRim(Rim.BoxRows, Rim.BoxCols - 1, static_cast<int>(Rim.Row0), static_cast<int>(Rim.Col0), Rim.BoxRows,
                  Rim.BoxCols);

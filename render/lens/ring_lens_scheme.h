@@ -146,8 +146,11 @@ class TRingLensScheme {
     /// the bits of all rings are simply united, so on several threads each takes a share of
     /// the rings into a mask of its own and the masks are merged.
     /// `costs`, when given, holds each ring's share of the work (by default its radius + 1).
+    /// `hold`: the threads' masks are kept unmerged for the next PlotMaskRingsCovering, whose
+    /// first pass plots on into them, so both sets of rings take one merge.
     template <class Plot>
-    void PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs = {});
+    void PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs = {},
+                       bool hold = false);
     /// PlotMaskRings for rings so close together that every other one sets nearly all the
     /// bits of those between: the rings at even places go to plot first, then each of the
     /// others to plotCovered(rho, state, mask, cover), which may pass over any part of its
@@ -192,11 +195,16 @@ class TRingLensScheme {
                                                int parts);
     /// ORs the extra masks into Mask.
     void MergeMasks(const std::vector<TPageBuffer<std::uint8_t>>& masks);
+    /// The held masks for `parts` threads if there are, else new zeroed ones; held masks that
+    /// do not serve are merged into Mask first.
+    std::vector<TPageBuffer<std::uint8_t>> TakeThreadMasks(int parts);
+    /// Merges and drops any held masks.
+    void MergeHeldMasks();
     /// Zeroed masks the size of Mask, for threads that plot apart; empty when one cannot be had.
     std::vector<TPageBuffer<std::uint8_t>> ThreadMasks(int count) const;
     /// plot(rho, state, mask) for every ring on `parts` threads, in pieces of about equal work
     /// taken in turn by whichever thread is free: thread 0 plots into Mask, thread p > 0 into
-    /// masks[p - 1]. Then merges the masks into Mask.
+    /// masks[p - 1]. The caller merges the masks.
     template <class Plot>
     void PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs, int parts,
                             const std::vector<TPageBuffer<std::uint8_t>>& masks, Plot&& plot);
@@ -210,21 +218,27 @@ class TRingLensScheme {
     TRimLayout Rim;
     TRimWindow MaskWindow; ///< what the mask holds of a windowed layout
     TPageBuffer<std::uint8_t> Background, OriginalBackup, Window, MaskBits, Coverage;
+    std::vector<TPageBuffer<std::uint8_t>> HeldMasks; ///< thread masks not merged yet (see PlotMaskRings)
     TPageBuffer<double> Scratch;
 };
 
 template <class Plot>
-void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs) {
+void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plot, const std::vector<double>& costs,
+                                    bool hold) {
     // A window wholly beside the frame: no bit would be read, and no depth to keep.
     if (Mask.Bits == nullptr && State.ZBuffer == nullptr) return;
     const int parts = MaskThreads(rings.size());
-    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts - 1);
+    std::vector<TPageBuffer<std::uint8_t>> masks = TakeThreadMasks(parts);
     if (parts < 2 || masks.size() != static_cast<std::size_t>(parts - 1)) {
         for (double rho : rings)
             plot(rho, State, Mask);
         return;
     }
     PlotRingsOnThreads(rings, costs, parts, masks, plot);
+    if (hold)
+        HeldMasks = std::move(masks);
+    else
+        MergeMasks(masks);
 }
 
 template <class Plot>
@@ -244,14 +258,16 @@ void TRingLensScheme::PlotRingsOnThreads(const std::vector<double>& rings, const
             for (std::size_t i = bounds[piece]; i < bounds[piece + 1]; ++i)
                 plot(rings[i], local, mask);
     });
-    MergeMasks(masks);
 }
 
 template <class Plot, class PlotCovered>
 void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Plot&& plot, PlotCovered&& plotCovered,
                                             const std::vector<double>& costs) {
     if (Mask.Bits == nullptr && State.ZBuffer == nullptr) return;
-    if (State.ZBuffer != nullptr || State.LiteralKernels) return PlotMaskRings(rings, plot, costs);
+    if (State.ZBuffer != nullptr || State.LiteralKernels) {
+        MergeHeldMasks();
+        return PlotMaskRings(rings, plot, costs);
+    }
     const bool costed = costs.size() == rings.size();
     std::vector<double> first, second, firstCosts, secondCosts;
     for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -262,20 +278,24 @@ void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Pl
     // Both passes keep thread 0 on Mask and the others on masks of their own: the cover takes
     // what Mask holds after the first pass and never reads it again. A first-pass mask holds
     // only bits that are in Mask after the merge, so the second pass plots over it uncleared.
-    const std::vector<TPageBuffer<std::uint8_t>> masks = ThreadMasks(parts - 1);
+    const std::vector<TPageBuffer<std::uint8_t>> masks = TakeThreadMasks(parts);
     const bool threaded = parts >= 2 && masks.size() == static_cast<std::size_t>(parts - 1);
-    if (threaded)
+    if (threaded) {
         PlotRingsOnThreads(first, firstCosts, parts, masks, plot);
-    else
+        MergeMasks(masks);
+    } else {
         for (double rho : first)
             plot(rho, State, Mask);
+    }
     const TMaskCover cover(Mask, State.Workers);
     const auto covered = [&](double rho, TLensRenderState& state, const TMaskTarget& mask) {
         plotCovered(rho, state, mask, cover);
     };
-    if (threaded)
+    if (threaded) {
         PlotRingsOnThreads(second, secondCosts, parts, masks, covered);
-    else
+        MergeMasks(masks);
+    } else {
         for (double rho : second)
             covered(rho, State, Mask);
+    }
 }

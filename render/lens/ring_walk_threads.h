@@ -39,7 +39,7 @@ void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, 
     std::vector<TPageBuffer<std::int32_t>> later;
     bool threaded = deferred != nullptr && parts > 1 && rings.size() >= kThreadedRingWalkMin;
     for (int p = 1; threaded && p < parts; ++p) {
-        later.push_back(deferred->NewNotes());
+        later.push_back(deferred->NewNotes(state.Workers));
         threaded = static_cast<bool>(later.back());
     }
     if (!threaded) {
