@@ -567,6 +567,105 @@ bool TailRingCovered(const TMaskCover& cover, int radius, int lowerBound, const 
     return true;
 }
 
+/// WalkHeadRingMapped's pixels (cxi + trunc(x), cyi + trunc(y)), each run of steps within the
+/// tables worked out two points at a time in lanes first, as PlotHeadRingBits does: the tables
+/// are Bounded and the centre small, so a lane truncates as TruncToInt and the sums do not
+/// overflow. The pixels of one ring all take the same factors, so their order does not matter.
+template <bool Turns, bool Squeezes, class Pixel>
+void WalkHeadRingPixels(double ring, const TDropletMapping& mapping, const THeadTables& t, int cxi, int cyi,
+                        Pixel&& pixel) {
+    const int size = std::min(t.X.Size(), t.Y.Size());
+    const __m128i cx = _mm_set1_epi32(cxi), cy = _mm_set1_epi32(cyi);
+    const __m128d squeeze = _mm_set1_pd(mapping.Squeeze);
+    WalkDropletArcRuns(TruncToInt(ring), 0, [&](const int* us, const int* ns, int count) {
+        if (us[count - 1] < size && ns[0] < size) {
+            alignas(16) int xs[2 * kArcRun], ys[2 * kArcRun];
+            for (int k = 0; k < count; ++k) {
+                const int u = us[k], n = ns[k];
+                __m128d x, y;
+                if constexpr (Turns) {
+                    x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
+                    y = _mm_add_pd(LanesNegLow(t.X.Sin[u]), _mm_set1_pd(t.Y.Cos[n]));
+                } else {
+                    x = LanesNegLow(t.X.Value[u]), y = _mm_set1_pd(t.Y.Value[n]);
+                }
+                if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_add_epi32(cx, _mm_cvttpd_epi32(x)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(ys + 2 * k), _mm_add_epi32(cy, _mm_cvttpd_epi32(y)));
+            }
+            for (int i = 0; i < 2 * count; ++i)
+                pixel(xs[i], ys[i]);
+            return true;
+        }
+        for (int k = 0; k < count; ++k) {
+            const int u = us[k], n = ns[k];
+            double x, y;
+            for (const double sign : {-1.0, 1.0}) {
+                if (u >= size || n >= size) // beyond the tables: the literal mapping
+                    mapping.Map(sign * u / 2.0, -n / 2.0, x, y);
+                else
+                    MapSeparable<Turns, Squeezes>(mapping, t.X, u, sign, t.Y, n, x, y);
+                pixel(cxi + TruncToInt(x), cyi + TruncToInt(y));
+            }
+        }
+        return true;
+    });
+}
+
+/// WalkTailRingMapped's pixels (trunc(trunc(x) + cx), trunc(trunc(y) + cy)), each run of unbent
+/// steps within the tail and the tables worked out two points at a time in lanes first; the
+/// tables are Bounded and the centre small, so each lane truncation is TruncToInt's.
+template <bool Turns, bool Squeezes, class Pixel>
+void WalkTailRingPixels(double ring2, int lowerBound, const TDropletMapping& mapping, const TTailTables& t,
+                        double cx, double cy, Pixel&& pixel) {
+    const int size = static_cast<int>(t.A.size());
+    const __m128d centreX = _mm_set1_pd(cx), centreY = _mm_set1_pd(cy), squeeze = _mm_set1_pd(mapping.Squeeze);
+    const auto emit = [&](double x, double y) {
+        pixel(TruncToInt(TruncToInt(x) + cx), TruncToInt(TruncToInt(y) + cy));
+    };
+    WalkDropletArcRuns(TruncToInt(ring2), lowerBound, [&](const int* us, const int* ns, int count) {
+        const int uFirst = us[0], uLast = us[count - 1], nFirst = ns[0], nLast = ns[count - 1];
+        // n never rises and u never falls: as in PlotTailRingBits, the run's ends settle it.
+        if (uLast < size && nFirst < size && !t.Skip[nLast] && t.Bend[uFirst] == 0 && t.Bend[uLast] == 0) {
+            alignas(16) int xs[2 * kArcRun], ys[2 * kArcRun];
+            for (int k = 0; k < count; ++k) {
+                const int u = us[k], n = ns[k];
+                __m128d x, y;
+                if constexpr (Turns) {
+                    x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
+                    y = _mm_add_pd(LanesNegHigh(t.MappedA.Sin[n]), _mm_set1_pd(t.MappedS.Cos[u]));
+                } else {
+                    x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
+                }
+                if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
+                const __m128d px = _mm_add_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), centreX);
+                const __m128d py = _mm_add_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(y)), centreY);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_cvttpd_epi32(px));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(ys + 2 * k), _mm_cvttpd_epi32(py));
+            }
+            for (int i = 0; i < 2 * count; ++i)
+                pixel(xs[i], ys[i]);
+            return true;
+        }
+        for (int k = 0; k < count; ++k) {
+            const int u = us[k], n = ns[k];
+            if (u >= size || n >= size) {
+                if (!EmitLiteralTailStep(t, mapping, u, n, emit)) return false;
+                continue;
+            }
+            if (t.Skip[n]) return false;
+            if (t.Bend[u] != 0) {
+                EmitBentTailStep(t, mapping, u, n, emit);
+            } else {
+                double x, y;
+                MapSeparable<Turns, Squeezes>(mapping, t.MappedA, n, 1, t.MappedS, u, x, y), emit(x, y);
+                MapSeparable<Turns, Squeezes>(mapping, t.MappedA, n, -1, t.MappedS, u, x, y), emit(x, y);
+            }
+        }
+        return true;
+    });
+}
+
 /// About the number of points of an arc of radius r walked from its top down to n = low (its
 /// length): how the rings share out among the threads. A tail arc stops well above the
 /// axis, the outer ones far later than the inner ones.
@@ -619,6 +718,11 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
         const double headRho = R - (T - ring.Rho); // the head ring this tail ring continues
         lens.SetRingFactors(ringPosition(headRho), headRho / R, 2 * ring.Rho - T);
     };
+    // Lanes truncate like TruncToInt when every table entry, and the centre, is small.
+    const bool centreSmall = std::fabs(cx) < (1 << 28) && std::fabs(cy) < (1 << 28);
+    const bool headPixelLanes = !literal && centreSmall && headTables->X.Bounded() && headTables->Y.Bounded();
+    const bool tailPixelLanes =
+        !literal && centreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
     const auto walkRing = [&](const TRing& ring, auto&& pixel) {
         const double rho = ring.Rho;
         if (!ring.Tail) {
@@ -627,6 +731,11 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
                 WalkHeadRing(2 * rho, [&](double x, double y) {
                     mapping.Map(x, y, x, y);
                     headPixel(x, y);
+                });
+            else if (headPixelLanes)
+                WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+                    WalkHeadRingPixels<decltype(turns)::value, decltype(squeezes)::value>(
+                        2 * rho, mapping, *headTables, cxi, cyi, pixel);
                 });
             else
                 WalkHeadRingMapped(2 * rho, mapping, *headTables, headPixel);
@@ -640,6 +749,11 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
             WalkTailRing(2 * rho, bound, T, R, T - R, skew, [&](double x, double y) {
                 mapping.Map(x, y, x, y);
                 tailPixel(x, y);
+            });
+        else if (tailPixelLanes)
+            WithMappingKind(mapping, [&](auto turns, auto squeezes) {
+                WalkTailRingPixels<decltype(turns)::value, decltype(squeezes)::value>(2 * rho, bound, mapping,
+                                                                                    *tailTables, cx, cy, pixel);
             });
         else
             WalkTailRingMapped(2 * rho, bound, mapping, *tailTables, tailPixel);
@@ -657,8 +771,8 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     const int maskY = 4 * T + TruncToInt(4 * state.CenterFracY);
     lens.SetMaskCenter(maskX, maskY);
     // Lanes truncate like TruncToInt when every table entry, and the mask centre, is small.
-    const bool centreSmall = std::abs(maskX) < (1 << 28) && std::abs(maskY) < (1 << 28);
-    const bool headLanes = !literal && centreSmall && headTables->X.Bounded() && headTables->Y.Bounded();
+    const bool maskCentreSmall = std::abs(maskX) < (1 << 28) && std::abs(maskY) < (1 << 28);
+    const bool headLanes = !literal && maskCentreSmall && headTables->X.Bounded() && headTables->Y.Bounded();
     std::vector<double> rings, costs;
     for (double rho = head; rho >= 0; rho -= 1)
         rings.push_back(rho), costs.push_back(ArcWork(2 * rho + 0.5, 0));
@@ -688,7 +802,8 @@ void RenderDropletLens(TLensRenderState& state, const TFrameBuffers& frame, cons
     for (double rho = tail; rho >= tail - head; rho -= 0.5)
         rings.push_back(rho), costs.push_back(ArcWork(2 * rho, std::max(2 * (rho - rho / h), 2 * skipBelow)));
     if (!literal) tailTables.emplace(TruncToInt(2 * tail), tail, head, skipBelow, skew, mapping);
-    const bool tailLanes = !literal && centreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
+    const bool tailLanes =
+        !literal && maskCentreSmall && tailTables->MappedA.Bounded() && tailTables->MappedS.Bounded();
     // Tail rings lie half a sub-pixel apart: every other one sets nearly all the bits of the
     // ring between, which then only checks its runs against them.
     const auto plotTailCovered = [&](double rho, TLensRenderState& ringState, const TMaskTarget& mask,
