@@ -53,6 +53,25 @@ class TDeferredRefraction {
         map[static_cast<std::size_t>(y - Y0) * static_cast<std::size_t>(X1 - X0) + (x - X0)] = ring;
         return true;
     }
+    /// NoteInto for the pixels (xs[k], ys[k]), k < count, of one ring; beside(x, y) for each
+    /// that lies in the output outside the box. The bounds sit in locals: a store through the
+    /// map could alias them, and they would be reloaded after every note.
+    template <class Beside>
+    void NoteManyInto(std::int32_t* map, std::int32_t ring, const int* xs, const int* ys, int count,
+                      Beside&& beside) const {
+        std::int32_t* __restrict notes = map;
+        const int width = OutputWidth, height = OutputHeight, x0 = X0, y0 = Y0, x1 = X1, y1 = Y1;
+        const std::size_t boxWidth = static_cast<std::size_t>(x1 - x0);
+        for (int k = 0; k < count; ++k) {
+            const int x = xs[k], y = ys[k];
+            if (x < 0 || y < 0 || x >= width || y >= height) continue;
+            if (x < x0 || y < y0 || x >= x1 || y >= y1) {
+                beside(x, y);
+                continue;
+            }
+            notes[static_cast<std::size_t>(y - y0) * boxWidth + static_cast<std::size_t>(x - x0)] = ring;
+        }
+    }
     std::int32_t* Notes() const { return Map.get(); }
     /// Where pixel (x, y) of the box sits in a map of the box.
     std::size_t NoteIndex(int x, int y) const { return NoteRowOffset(y) + NoteColumnOffset(x); }

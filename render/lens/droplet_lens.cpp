@@ -593,8 +593,7 @@ void WalkHeadRingPixels(double ring, const TDropletMapping& mapping, const THead
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_add_epi32(cx, _mm_cvttpd_epi32(x)));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(ys + 2 * k), _mm_add_epi32(cy, _mm_cvttpd_epi32(y)));
             }
-            for (int i = 0; i < 2 * count; ++i)
-                pixel(xs[i], ys[i]);
+            pixel.Many(xs, ys, 2 * count);
             return true;
         }
         for (int k = 0; k < count; ++k) {
@@ -643,8 +642,7 @@ void WalkTailRingPixels(double ring2, int lowerBound, const TDropletMapping& map
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_cvttpd_epi32(px));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(ys + 2 * k), _mm_cvttpd_epi32(py));
             }
-            for (int i = 0; i < 2 * count; ++i)
-                pixel(xs[i], ys[i]);
+            pixel.Many(xs, ys, 2 * count);
             return true;
         }
         for (int k = 0; k < count; ++k) {

@@ -27,9 +27,22 @@ inline constexpr std::size_t kThreadedRingWalkMin = 16;
 /// beside the frame), so a thread that finishes early takes another run.
 inline constexpr int kRingRunsPerThread = 8;
 
+/// Where a ring walk hands its pixels: one at a time, sink(x, y), or several of the same ring at
+/// once, sink.Many(xs, ys, count), in any order (a ring's pixels all take its factors).
+template <class OnePixelFn, class ManyPixelsFn> struct TRingPixelSink {
+    OnePixelFn OnePixel;
+    ManyPixelsFn ManyPixels;
+    void operator()(int x, int y) const { OnePixel(x, y); }
+    void Many(const int* xs, const int* ys, int count) const { ManyPixels(xs, ys, count); }
+};
+template <class OnePixelFn, class ManyPixelsFn>
+TRingPixelSink<OnePixelFn, ManyPixelsFn> RingPixelSink(OnePixelFn one, ManyPixelsFn many) {
+    return {one, many};
+}
+
 /// For every ring in order: setRing(ring) takes its factors, walk(ring, sink) hands its pixels
-/// to sink(x, y); cost(ring) is about its number of pixels. Gives the pixels what the single
-/// walk through RefractRingPixel gives them, on one thread or several.
+/// to the sink (a TRingPixelSink); cost(ring) is about its number of pixels. Gives the pixels
+/// what the single walk through RefractRingPixel gives them, on one thread or several.
 template <class Ring, class SetRing, class Walk, class Cost>
 void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, SetRing&& setRing, Walk&& walk,
                          Cost&& cost) {
@@ -45,7 +58,11 @@ void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, 
     if (!threaded) {
         for (const Ring& ring : rings) {
             setRing(ring);
-            walk(ring, [&](int x, int y) { RefractRingPixel(state, lens.Refract, x, y); });
+            const auto one = [&](int x, int y) { RefractRingPixel(state, lens.Refract, x, y); };
+            walk(ring, RingPixelSink(one, [&](const int* xs, const int* ys, int count) {
+                     for (int k = 0; k < count; ++k)
+                         one(xs[k], ys[k]);
+                 }));
         }
         return;
     }
@@ -87,10 +104,16 @@ void WalkRefractionRings(TRingLensScheme& lens, const std::vector<Ring>& rings, 
         std::vector<TOutside>& kept = outside[static_cast<std::size_t>(part)];
         // Runs are handed out in order, so each thread meets its rings in rising numbers.
         for (int run = next++; run < runs; run = next++)
-            for (std::size_t i = bounds[run]; i < bounds[run + 1]; ++i)
-                walk(rings[i], [&](int x, int y) {
-                    if (!deferred->NoteInto(map, numbers[i], x, y)) kept.push_back({x, y, i});
-                });
+            for (std::size_t i = bounds[run]; i < bounds[run + 1]; ++i) {
+                const auto beside = [&](int x, int y) { kept.push_back({x, y, i}); };
+                walk(rings[i], RingPixelSink(
+                                   [&](int x, int y) {
+                                       if (!deferred->NoteInto(map, numbers[i], x, y)) beside(x, y);
+                                   },
+                                   [&](const int* xs, const int* ys, int count) {
+                                       deferred->NoteManyInto(map, numbers[i], xs, ys, count, beside);
+                                   }));
+            }
     });
     for (const TPageBuffer<std::int32_t>& map : later)
         deferred->MergeLargerNotes(map.get(), state);
