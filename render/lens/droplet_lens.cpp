@@ -173,6 +173,7 @@ void WalkHeadRingMapped(double ring, const TDropletMapping& mapping, const THead
 struct TTailTables {
     std::vector<double> A;                     ///< a = n/2 - tail + head
     std::vector<std::uint8_t> Skip;            ///< n/2 lies above the tail
+    int FirstInTail = 0;                       ///< the smallest n not skipped: Skip holds below it only
     std::vector<double> S, Bend, BendCos, BendSin, SCos, SSin; ///< s = u/2, its bend angle and products
     TMappedAxis MappedA, MappedS;              ///< the points of an unbent u: (±a, s)
 
@@ -188,6 +189,8 @@ struct TTailTables {
             Skip[n] = half < skipBelow;
             A[n] = half - tail + head;
         }
+        while (FirstInTail < count && Skip[FirstInTail])
+            ++FirstInTail;
         S.resize(count), Bend.resize(count), BendCos.resize(count), BendSin.resize(count);
         SCos.resize(count), SSin.resize(count);
         for (int u = 0; u < count; ++u) {
@@ -547,9 +550,7 @@ bool TailRingCovered(const TMaskCover& cover, int radius, int lowerBound, const 
     const int size = static_cast<int>(t.A.size());
     if (t.Skew != 0 || radius < 0 || radius >= size) return false;
     // The first step above the tail ends the walk, and n never rises along it.
-    int nLow = std::max(lowerBound, 0);
-    while (nLow <= radius && t.Skip[nLow])
-        ++nLow;
+    const int nLow = std::max({lowerBound, 0, t.FirstInTail});
     for (int n1 = radius; n1 >= nLow; n1 -= kPiece) {
         const int n0 = std::max(nLow, n1 - kPiece + 1);
         int u0, u1;
