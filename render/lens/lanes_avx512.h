@@ -105,6 +105,25 @@ struct TTaps8 {
     return t;
 }
 
+/// Taps8 where the top-left neighbours p00 are already read (the four-lane Taps).
+[[VT_TARGET_AVX512]] inline TTaps8 Taps8(const std::uint8_t* pixels, int stride, int lastColumn, int lastRow,
+                                         __m512d x, __m512d y, __m256i column, __m256i row, __m256i p00) {
+    TTaps8 t;
+    TapWeights8(t, x, y);
+    const __m256i row1 = _mm256_min_epi32(_mm256_add_epi32(row, _mm256_set1_epi32(1)), _mm256_set1_epi32(lastRow));
+    const __m256i column1 =
+        _mm256_min_epi32(_mm256_add_epi32(column, _mm256_set1_epi32(1)), _mm256_set1_epi32(lastColumn));
+    t.P00 = p00;
+    t.P10 = Gather8(pixels, stride, column1, row);
+    if (_mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(lastColumn)) == 0) {
+        GatherPairs8(pixels, stride, column, row1, t.P01, t.P11);
+    } else {
+        t.P01 = Gather8(pixels, stride, column, row1);
+        t.P11 = Gather8(pixels, stride, column1, row1);
+    }
+    return t;
+}
+
 /// Taps8 of eight positions on one row (and the row below it) whose columns lie within the
 /// sixteen pixels from `first` (first + 16 <= the picture's width): two 64-byte reads and
 /// permutes in place of the gathers, the same pixels.

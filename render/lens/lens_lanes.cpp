@@ -52,7 +52,7 @@ TLensLanes::TLensLanes(const TLensRenderState& state, const TRefractInput& refra
         if (state.SecondWindow) c.WindowRects[c.WindowCount++] = state.WindowRect2;
     }
 #ifdef VT_LANES_AVX512
-    Octets = c.Mirror.Pixels == nullptr && !state.FourLanesOnly && avx512::HasAvx512();
+    Octets = !state.FourLanesOnly && avx512::HasAvx512();
 #endif
 }
 
@@ -247,8 +247,8 @@ using TSetup = TLensLanes::TSetup;
     return _mm512_i32gather_pd(index, &c.Rings[0].Magnification[0] + field, 8);
 }
 
-/// The pixels x … x + 7 of row y whose ring is set in `lanes`, of a lens without a mirror: each
-/// lane does RefractGroup's operations in its order.
+/// The pixels x … x + 7 of row y whose ring is set in `lanes`: each lane does RefractGroup's
+/// operations in its order.
 [[VT_TARGET_AVX512]] void RefractOctet(const TSetup& c, const std::int32_t* ring, __mmask8 lanes, int x, int y) {
     using namespace avx512;
     const __m512d zero = _mm512_setzero_pd();
@@ -295,8 +295,87 @@ using TSetup = TLensLanes::TSetup;
     }
     alpha = _mm256_min_epi32(_mm256_add_epi32(alpha, _mm256_set1_epi32(c.TintAlpha)), byte);
     __m256i channel[3] = {slot[1], slot[2], slot[0]}; // bytes 1, 2, 3: red, green, blue
+    __mmask8 stopped = 0; // lanes whose mirror pixel is transparent: no mirror and no window
 
-    if (c.WindowCount > 0) {
+    if (c.Mirror.Pixels != nullptr) {
+        const __m512d one = _mm512_set1_pd(1);
+        const __m512d scale = RingField8(c, uniform, index, 4);
+        __m512d mx = _mm512_sub_pd(_mm512_add_pd(_mm512_set1_pd(c.HalfWidth), _mm512_mul_pd(scale, dx)),
+                                   _mm512_set1_pd(c.OffsetX));
+        __m512d my = _mm512_sub_pd(
+            _mm512_add_pd(_mm512_set1_pd(c.HalfHeight), _mm512_mul_pd(scale, _mm512_set1_pd(dy))),
+            _mm512_set1_pd(c.OffsetY));
+        const double w = c.Mirror.Width, h = c.Mirror.Height;
+        if (c.Tessellate) {
+            alignas(64) double ax[8], ay[8];
+            _mm512_store_pd(ax, mx), _mm512_store_pd(ay, my);
+            for (int l = 0; l < 8; ++l) {
+                if (!(lanes & (1 << l))) continue;
+                ax[l] = std::fmod(ax[l], w);
+                if (ax[l] < 0) ax[l] += w;
+                ay[l] = std::fmod(ay[l], h);
+                if (ay[l] < 0) ay[l] += h;
+            }
+            mx = _mm512_load_pd(ax), my = _mm512_load_pd(ay);
+        }
+        const __mmask8 inside = _mm512_cmp_pd_mask(mx, zero, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(mx, _mm512_set1_pd(w), _CMP_LT_OQ) &
+                                _mm512_cmp_pd_mask(my, zero, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(my, _mm512_set1_pd(h), _CMP_LT_OQ);
+        const __mmask8 hit = lanes & inside;
+        if (hit) {
+            const __m512d px = _mm512_maskz_mov_pd(hit, mx), py = _mm512_maskz_mov_pd(hit, my);
+            const __m256i column = _mm512_cvttpd_epi32(px), row = _mm512_cvttpd_epi32(py);
+            const __m256i p00 = Gather8(c.Mirror.Pixels, c.Mirror.Stride, column, row);
+            const __m256i j = ClampBytes8(_mm512_mul_pd(ChannelPd8(p00, 0), _mm512_set1_pd(c.Blend)));
+            stopped = hit & _mm256_cmpeq_epi32_mask(j, _mm256_setzero_si256());
+            const __mmask8 blended = hit & ~stopped;
+            if (blended) {
+                __m512d weight = _mm512_div_pd(_mm512_cvtepi32_pd(j), _mm512_set1_pd(255.0));
+                if (c.Screen) {
+                    const __m256i brightest = _mm256_max_epi32(
+                        _mm256_max_epi32(_mm256_and_si256(_mm256_srli_epi32(p00, 8), byte),
+                                         _mm256_and_si256(_mm256_srli_epi32(p00, 16), byte)),
+                        _mm256_srli_epi32(p00, 24));
+                    weight = _mm512_mul_pd(weight, _mm512_i32gather_pd(brightest, c.ScreenWeight, 8));
+                }
+                if (c.Thickness) weight = _mm512_mul_pd(weight, RingField8(c, uniform, index, 5));
+                if (!c.Tessellate) {
+                    // The source's outermost pixels fade out.
+                    const __mmask8 firstColumn = _mm256_cmpeq_epi32_mask(column, _mm256_setzero_si256());
+                    const __mmask8 lastColumnHit =
+                        _mm256_cmpeq_epi32_mask(column, _mm256_set1_epi32(c.Mirror.Width - 1));
+                    const __mmask8 lastRowHit = _mm256_cmpeq_epi32_mask(row, _mm256_set1_epi32(c.Mirror.Height - 1));
+                    const __mmask8 border = firstColumn | _mm256_cmpeq_epi32_mask(row, _mm256_setzero_si256()) |
+                                            lastColumnHit | lastRowHit;
+                    if (border & blended) {
+                        const __m512d fracX =
+                            _mm512_sub_pd(px, _mm512_roundscale_pd(px, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+                        const __m512d fracY =
+                            _mm512_sub_pd(py, _mm512_roundscale_pd(py, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+                        __m512d g = _mm512_mask_blend_pd(lastColumnHit, one, _mm512_sub_pd(one, fracX));
+                        g = _mm512_mask_blend_pd(firstColumn, g, px);
+                        const __m512d hh = _mm512_mask_blend_pd(lastRowHit, one, _mm512_sub_pd(one, fracY));
+                        const __m512d fade = _mm512_div_pd(
+                            _mm512_add_pd(_mm512_mul_pd(g, g), _mm512_mul_pd(hh, hh)), _mm512_set1_pd(4));
+                        weight = _mm512_mask_blend_pd(border, weight, _mm512_mul_pd(weight, fade));
+                    }
+                }
+                const __m512d rest = _mm512_sub_pd(one, weight);
+                const TTaps8 taps = Taps8(c.Mirror.Pixels, c.Mirror.Stride, c.Mirror.Width - 1, c.Mirror.Height - 1,
+                                          px, py, column, row, p00);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const __m256i src = TapBytes8(taps, ch + 1);
+                    const __m256i mixed =
+                        ClampBytes8(_mm512_add_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(src), weight),
+                                                  _mm512_mul_pd(_mm512_cvtepi32_pd(channel[ch]), rest)));
+                    channel[ch] = _mm256_mask_blend_epi32(blended, channel[ch], mixed);
+                }
+            }
+        }
+    }
+
+    if (c.WindowCount > 0 && (lanes & ~stopped)) {
         const __m512d scale = RingField8(c, uniform, index, 3);
         const __m512d wx = _mm512_add_pd(_mm512_set1_pd(c.CenterX), _mm512_mul_pd(scale, dx));
         const __m512d wy = _mm512_add_pd(_mm512_set1_pd(c.CenterY), _mm512_mul_pd(scale, _mm512_set1_pd(dy)));
@@ -306,7 +385,7 @@ using TSetup = TLensLanes::TSetup;
                                     _mm512_cmp_pd_mask(wx, _mm512_set1_pd(rect.X1), _CMP_LT_OQ) &
                                     _mm512_cmp_pd_mask(_mm512_set1_pd(rect.Y0), wy, _CMP_LE_OQ) &
                                     _mm512_cmp_pd_mask(wy, _mm512_set1_pd(rect.Y1), _CMP_LT_OQ);
-            const __mmask8 hit = lanes & inside;
+            const __mmask8 hit = lanes & ~stopped & inside;
             if (!hit) continue;
             const __m512d u = _mm512_maskz_sub_pd(hit, wx, _mm512_set1_pd(rect.X0));
             const __m512d v = _mm512_maskz_sub_pd(hit, wy, _mm512_set1_pd(rect.Y0));
@@ -327,7 +406,7 @@ using TSetup = TLensLanes::TSetup;
         }
     }
 
-    // The alpha replaces whatever the windows would leave.
+    // The alpha replaces whatever the mirror and windows would leave.
     const __m256i pixels =
         _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(channel[0], 8)),
                         _mm256_or_si256(_mm256_slli_epi32(channel[1], 16), _mm256_slli_epi32(channel[2], 24)));

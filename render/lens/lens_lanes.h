@@ -1,9 +1,9 @@
 #pragma once
-// The high-quality lens kernel four pixels of a row at a time (AVX2), or eight (AVX-512,
-// lenses without a mirror): the three
-// channel taps, the alpha, the mirror and the window sprites, each lane with its
-// own ring's factors. Every lane does RefractLensPixel's operations in its order,
-// so the pixels are bit for bit those of the per-pixel kernel.
+// The high-quality lens kernel four pixels of a row at a time (AVX2), or eight
+// (AVX-512): the three channel taps, the alpha, the mirror and the window
+// sprites, each lane with its own ring's factors. Every lane does
+// RefractLensPixel's operations in its order, so the pixels are bit for bit
+// those of the per-pixel kernel.
 #include <cstdint>
 
 #include "render/lens/deferred_refraction.h"
@@ -41,7 +41,7 @@ class TLensLanes {
 
   private:
     bool Ready = false;
-    /// Eight pixels at a time (AVX-512) where there is no mirror; four elsewhere.
+    /// Eight pixels at a time (AVX-512); four without it or with FourLanesOnly.
     bool Octets = false;
     TSetup Setup;
 };

@@ -1,7 +1,8 @@
-// The four-lane lens kernel against the per-pixel one: every lane, and whole
+// The four- and eight-lane lens kernels against the per-pixel one: every lane, and whole
 // flat-lens frames against the literal walk, must agree to the last bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -41,6 +42,33 @@ void Scramble(TLensTestImage& image, TDraw& next) {
                 p[ch] = static_cast<std::uint8_t>(next.Int(0, 255));
             if (next.Chance(0.3)) p[0] = static_cast<std::uint8_t>(next.Int(0, 3));
         }
+}
+
+/// The rows of `map` (entry r: ring r, 0: not refracted) through the lanes, and pixel by pixel
+/// through RefractLensPixel, into two outputs that start alike: true when they end alike.
+bool LanesMatchTheKernel(TLensRenderState s, TRefractInput r, const std::vector<TRingFactors>& rings,
+                         const std::vector<std::int32_t>& map, int width, int height) {
+    TLensTestImage outputs[2] = {TLensTestImage(width, height, 8), TLensTestImage(width, height, 8)};
+    for (TLensTestImage& o : outputs)
+        o.Fill(9, 8, 7, 6);
+    r.Output = outputs[0].View();
+    const TLensLanes lanes(s, r, rings.data());
+    EXPECT_TRUE(lanes.Usable());
+    for (int y = 0; y < height; ++y)
+        lanes.RefractRow(map.data() + static_cast<std::size_t>(y) * width, 0, width, y);
+    r.Output = outputs[1].View();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::int32_t ring = map[static_cast<std::size_t>(y) * width + x];
+            if (ring == 0) continue;
+            const TRingFactors& f = rings[static_cast<std::size_t>(ring - 1)];
+            for (int k = 0; k < 3; ++k)
+                r.Magnification[k] = f.Magnification[k];
+            s.HighlightScale = f.HighlightScale, s.MirrorScale = f.MirrorScale;
+            s.ThicknessWeight = f.ThicknessWeight;
+            RefractLensPixel(s, r, x, y);
+        }
+    return outputs[0].Bytes == outputs[1].Bytes;
 }
 
 } // namespace
@@ -96,28 +124,65 @@ TEST(LensLanes, EveryLaneEqualsTheKernelPixel) {
         for (std::int32_t& ring : map)
             ring = next.Chance(0.25) ? 0 : next.Int(1, static_cast<int>(rings.size()));
 
-        TLensTestImage outputs[2] = {TLensTestImage(width, height, 8), TLensTestImage(width, height, 8)};
-        for (TLensTestImage& o : outputs)
-            o.Fill(9, 8, 7, 6);
-        r.Output = outputs[0].View();
-        const TLensLanes lanes(s, r, rings.data());
-        ASSERT_TRUE(lanes.Usable());
-        for (int y = 0; y < height; ++y)
-            lanes.RefractRow(map.data() + static_cast<std::size_t>(y) * width, 0, width, y);
-        r.Output = outputs[1].View();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::int32_t ring = map[static_cast<std::size_t>(y) * width + x];
-                if (ring == 0) continue;
-                const TRingFactors& f = rings[static_cast<std::size_t>(ring - 1)];
-                for (int k = 0; k < 3; ++k)
-                    r.Magnification[k] = f.Magnification[k];
-                s.HighlightScale = f.HighlightScale, s.MirrorScale = f.MirrorScale;
-                s.ThicknessWeight = f.ThicknessWeight;
-                RefractLensPixel(s, r, x, y);
-            }
-        EXPECT_TRUE(outputs[0].Bytes == outputs[1].Bytes);
+        EXPECT_TRUE(LanesMatchTheKernel(s, r, rings, map, width, height));
     }
+}
+
+TEST(LensLanes, MirrorEdgesAndWeightsEqualTheKernel) {
+    if (!LanesAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+    // Whole-number scales and offsets put mirror positions exactly on the source's edges (the
+    // right and bottom ones lie outside); a source one pixel wide or high is its own first and
+    // last column or row for the fade; an alpha ramp with blend 1 gives every mirror weight.
+    struct TCase {
+        const char* Name;
+        int MirrorWidth, MirrorHeight;
+        double Scale, OffsetX, OffsetY;
+        bool AlphaRamp;
+    };
+    const TCase cases[] = {
+        {"exact edges", 13, 7, 1, 0, 0, false},
+        {"exact edges, offset", 13, 7, -2, 3, -2, false},
+        {"one column", 1, 9, 0.05, -0.3, 0.2, false},
+        {"one row", 9, 1, 0.05, 0.2, -0.35, false},
+        {"one pixel", 1, 1, 0.03, -0.4, -0.45, false},
+        {"every weight", 256, 40, 1, 0, 0, true},
+    };
+    TDraw next(77);
+    for (const TCase& c : cases)
+        for (int model = 0; model < 4; ++model)
+            for (const bool tessellate : {false, true})
+                for (const bool fourLanes : {false, true}) {
+                    SCOPED_TRACE(std::string(c.Name) + " model " + std::to_string(model) +
+                                 (tessellate ? " tessellated" : "") + (fourLanes ? " four lanes" : ""));
+                    const int width = c.AlphaRamp ? 256 : 45, height = c.AlphaRamp ? 40 : 19;
+                    TLensTestImage input(width, height), mirror(c.MirrorWidth, c.MirrorHeight, 4);
+                    Scramble(input, next);
+                    std::fill(mirror.Bytes.begin(), mirror.Bytes.end(), 255); // a read past a row's end shows
+                    Scramble(mirror, next);
+                    if (c.AlphaRamp)
+                        for (int y = 0; y < mirror.Height; ++y)
+                            for (int x = 0; x < mirror.Width; ++x)
+                                mirror.At(x, y)[0] = static_cast<std::uint8_t>(x);
+                    TLensRenderState s;
+                    s.QualityMode = 1, s.MirrorModel = model, s.Tessellate = tessellate, s.ScreenExponent = 1.7;
+                    s.FourLanesOnly = fourLanes;
+                    TRefractInput r;
+                    r.Input = input.View();
+                    r.CenterX = width / 2, r.CenterY = height / 2;
+                    r.Mirror.Image = mirror.View(), r.Mirror.Blend = 1;
+                    r.Mirror.OffsetX = c.OffsetX, r.Mirror.OffsetY = c.OffsetY;
+                    std::vector<TRingFactors> rings(2);
+                    for (TRingFactors& f : rings) {
+                        for (double& m : f.Magnification)
+                            m = 1;
+                        f.MirrorScale = c.Scale, f.ThicknessWeight = next(0.2, 1);
+                    }
+                    // Rings shared by whole groups and mixed within them.
+                    std::vector<std::int32_t> map(static_cast<std::size_t>(width) * height);
+                    for (std::size_t i = 0; i < map.size(); ++i)
+                        map[i] = i / width % 3 == 2 ? next.Int(0, 2) : 1;
+                    EXPECT_TRUE(LanesMatchTheKernel(s, r, rings, map, width, height));
+                }
 }
 
 TEST(LensLanes, KernelOutsideTheirReachKeepsThePerPixelPath) {
