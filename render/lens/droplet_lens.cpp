@@ -546,7 +546,9 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
 template <bool Turns, bool Squeezes>
 bool TailRingCovered(const TMaskCover& cover, int radius, int lowerBound, const TDropletMapping& mapping,
                      const TTailTables& t, int maskX, int maskY) {
-    constexpr int kPiece = 16;
+    // Pieces of 64 rows: in the filled inside of the tail a box that large is covered as often as a
+    // thin one, and a ring takes four times fewer looks.
+    constexpr int kPiece = 64;
     const int size = static_cast<int>(t.A.size());
     if (t.Skew != 0 || radius < 0 || radius >= size) return false;
     // The first step above the tail ends the walk, and n never rises along it.
