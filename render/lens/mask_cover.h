@@ -14,11 +14,12 @@
 
 class TMaskCover {
   public:
-    /// Takes what the mask holds now, in blocks of 8 rows by 8 bytes: a block every bit of which
-    /// is set or clear is kept as a flag, any other is copied. The mask itself is never read
-    /// again, so threads may go on plotting into it while others ask. Blocks are looked at on
-    /// `workers` when given.
-    explicit TMaskCover(const TMaskTarget& mask, TWorkerPool* workers = nullptr)
+    /// Takes what the mask holds now, or-ed with `extra` masks of its size (threads' masks not
+    /// merged yet), in blocks of 8 rows by 8 bytes: a block every bit of which is set or clear
+    /// is kept as a flag, any other is copied. The masks are never read again, so threads may go
+    /// on plotting into them while others ask. Blocks are looked at on `workers` when given.
+    explicit TMaskCover(const TMaskTarget& mask, TWorkerPool* workers = nullptr,
+                        const std::vector<const std::uint8_t*>& extra = {})
         : Stride(mask.Stride), RowOrigin(mask.RowOrigin), RowEnd(static_cast<long long>(mask.RowOrigin) + mask.Rows),
           ColumnOrigin(8LL * mask.ByteOrigin), ColumnEnd(8LL * (static_cast<long long>(mask.ByteOrigin) + mask.Stride)),
           Present(mask.Bits != nullptr) {
@@ -30,15 +31,28 @@ class TMaskCover {
         // A block's 64 bytes, bytes beyond the mask's rows or stride taken as set: boxes are
         // cut to the window before they are looked up.
         const auto blockBytes = [&](std::ptrdiff_t br, std::ptrdiff_t bc, std::uint8_t* out) {
+            const auto byteAt = [&](std::ptrdiff_t at) {
+                std::uint8_t b = mask.Bits[at];
+                for (const std::uint8_t* more : extra)
+                    b |= more[at];
+                return b;
+            };
             if ((br + 1) * kBlock <= rows && (bc + 1) * kBlock <= Stride) {
-                for (std::ptrdiff_t r = 0; r < kBlock; ++r)
-                    std::memcpy(out + r * kBlock, mask.Bits + (br * kBlock + r) * Stride + bc * kBlock, kBlock);
+                for (std::ptrdiff_t r = 0; r < kBlock; ++r) {
+                    const std::ptrdiff_t at = (br * kBlock + r) * Stride + bc * kBlock;
+                    if (extra.empty()) {
+                        std::memcpy(out + r * kBlock, mask.Bits + at, kBlock);
+                        continue;
+                    }
+                    for (std::ptrdiff_t c = 0; c < kBlock; ++c)
+                        out[r * kBlock + c] = byteAt(at + c);
+                }
                 return;
             }
             for (std::ptrdiff_t r = 0; r < kBlock; ++r)
                 for (std::ptrdiff_t c = 0; c < kBlock; ++c) {
                     const std::ptrdiff_t row = br * kBlock + r, col = bc * kBlock + c;
-                    out[r * kBlock + c] = row < rows && col < Stride ? mask.Bits[row * Stride + col] : 0xFF;
+                    out[r * kBlock + c] = row < rows && col < Stride ? byteAt(row * Stride + col) : 0xFF;
                 }
         };
         const int bands = static_cast<int>((BlockRows + kBandBlocks - 1) / kBandBlocks);

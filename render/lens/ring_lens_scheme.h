@@ -276,18 +276,21 @@ void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Pl
     }
     const int parts = MaskThreads(rings.size());
     // Both passes keep thread 0 on Mask and the others on masks of their own: the cover takes
-    // what Mask holds after the first pass and never reads it again. A first-pass mask holds
-    // only bits that are in Mask after the merge, so the second pass plots over it uncleared.
+    // what they hold together after the first pass and never reads them again, and each thread
+    // plots its second-pass rings on into the same mask.
     const std::vector<TPageBuffer<std::uint8_t>> masks = TakeThreadMasks(parts);
     const bool threaded = parts >= 2 && masks.size() == static_cast<std::size_t>(parts - 1);
+    std::vector<const std::uint8_t*> unmerged;
     if (threaded) {
         PlotRingsOnThreads(first, firstCosts, parts, masks, plot);
-        MergeMasks(masks);
+        for (const TPageBuffer<std::uint8_t>& m : masks)
+            unmerged.push_back(m.get());
     } else {
         for (double rho : first)
             plot(rho, State, Mask);
     }
-    const TMaskCover cover(Mask, State.Workers);
+    // The threads' masks are merged once, after the second pass; the cover ors them in.
+    const TMaskCover cover(Mask, State.Workers, unmerged);
     const auto covered = [&](double rho, TLensRenderState& state, const TMaskTarget& mask) {
         plotCovered(rho, state, mask, cover);
     };

@@ -48,6 +48,15 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
                     }
             const TMaskTarget mask{bits.data(), w.Stride, w.Rows, w.RowOrigin, w.ByteOrigin};
             const TMaskCover cover(mask);
+            // The same bits split, overlapping, between a mask and a thread's mask not merged yet.
+            std::vector<std::uint8_t> part(bits.size()), rest(bits.size());
+            for (std::size_t i = 0; i < bits.size(); ++i) {
+                const auto keep = static_cast<std::uint8_t>(random());
+                part[i] = bits[i] & keep;
+                rest[i] = bits[i] & static_cast<std::uint8_t>(~keep | random());
+            }
+            const TMaskCover split(TMaskTarget{part.data(), w.Stride, w.Rows, w.RowOrigin, w.ByteOrigin}, nullptr,
+                                   {rest.data()});
             const int rowSpan = w.RowOrigin + w.Rows + 6, colSpan = 8 * (w.ByteOrigin + w.Stride) + 12;
             int covered = 0, open = 0;
             for (int k = 0; k < 4000; ++k) {
@@ -59,6 +68,7 @@ TEST(MaskCover, AgreesWithTheBitsOverRandomBoxesAndWindows) {
                 ASSERT_EQ(cover.Covered(row0, row1, col0, col1), expected)
                     << "rows " << row0 << ".." << row1 << " cols " << col0 << ".." << col1 << " window " << w.RowOrigin
                     << "+" << w.Rows << ", byte " << w.ByteOrigin << "+" << w.Stride;
+                ASSERT_EQ(split.Covered(row0, row1, col0, col1), expected) << "split between two masks";
                 (expected ? covered : open) += 1;
             }
             EXPECT_GT(covered, 0);
