@@ -124,7 +124,11 @@ TEST(LensLanes, EveryLaneEqualsTheKernelPixel) {
         for (std::int32_t& ring : map)
             ring = next.Chance(0.25) ? 0 : next.Int(1, static_cast<int>(rings.size()));
 
-        EXPECT_TRUE(LanesMatchTheKernel(s, r, rings, map, width, height));
+        // Both lane widths: four lanes are what processors without AVX-512 run.
+        for (const bool fourLanes : {false, true}) {
+            s.FourLanesOnly = fourLanes;
+            EXPECT_TRUE(LanesMatchTheKernel(s, r, rings, map, width, height)) << (fourLanes ? "four lanes" : "");
+        }
     }
 }
 
