@@ -41,6 +41,18 @@ inline bool HasAvx512() {
                             _mm512_slli_epi64(_mm512_cvtepi32_epi64(column), 2));
 }
 
+/// std::fmod(x, w) of eight lanes, bit for bit, for a whole w >= 1 and |x| < 2^52 (or NaN).
+/// The truncated quotient is the whole number n of ws in x: for x below the next multiple
+/// (n + 1)·w, the gap is at least x's last bit, more than w times half the quotient's last bit
+/// below n + 1, so x / w never rounds up to it. x − n·w is then exact (n·w is whole, x a
+/// multiple of its last bit, and the difference no larger than x). Zero keeps x's sign.
+[[VT_TARGET_AVX512]] inline __m512d FmodWhole8(__m512d x, double w) {
+    const __m512d whole = _mm512_set1_pd(w), sign = _mm512_set1_pd(-0.0);
+    const __m512d n = _mm512_roundscale_pd(_mm512_div_pd(x, whole), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(n, whole));
+    return _mm512_or_pd(_mm512_andnot_pd(sign, r), _mm512_and_pd(sign, x));
+}
+
 /// Eight pixels at (column, row).
 [[VT_TARGET_AVX512]] inline __m256i Gather8(const std::uint8_t* pixels, int stride, __m256i column, __m256i row) {
     return _mm512_i64gather_epi32(PixelOffsets8(stride, column, row), pixels, 1);

@@ -307,16 +307,25 @@ using TSetup = TLensLanes::TSetup;
             _mm512_set1_pd(c.OffsetY));
         const double w = c.Mirror.Width, h = c.Mirror.Height;
         if (c.Tessellate) {
-            alignas(64) double ax[8], ay[8];
-            _mm512_store_pd(ax, mx), _mm512_store_pd(ay, my);
-            for (int l = 0; l < 8; ++l) {
-                if (!(lanes & (1 << l))) continue;
-                ax[l] = std::fmod(ax[l], w);
-                if (ax[l] < 0) ax[l] += w;
-                ay[l] = std::fmod(ay[l], h);
-                if (ay[l] < 0) ay[l] += h;
+            const __m512d sign = _mm512_set1_pd(-0.0), far = _mm512_set1_pd(0x1p52);
+            const __mmask8 farOut = lanes & (_mm512_cmp_pd_mask(_mm512_andnot_pd(sign, mx), far, _CMP_GE_OQ) |
+                                             _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, my), far, _CMP_GE_OQ));
+            if (farOut == 0) {
+                mx = FmodWhole8(mx, w), my = FmodWhole8(my, h);
+                mx = _mm512_mask_add_pd(mx, _mm512_cmp_pd_mask(mx, zero, _CMP_LT_OQ), mx, _mm512_set1_pd(w));
+                my = _mm512_mask_add_pd(my, _mm512_cmp_pd_mask(my, zero, _CMP_LT_OQ), my, _mm512_set1_pd(h));
+            } else { // positions too far out (or infinite) for FmodWhole8: one lane at a time
+                alignas(64) double ax[8], ay[8];
+                _mm512_store_pd(ax, mx), _mm512_store_pd(ay, my);
+                for (int l = 0; l < 8; ++l) {
+                    if (!(lanes & (1 << l))) continue;
+                    ax[l] = std::fmod(ax[l], w);
+                    if (ax[l] < 0) ax[l] += w;
+                    ay[l] = std::fmod(ay[l], h);
+                    if (ay[l] < 0) ay[l] += h;
+                }
+                mx = _mm512_load_pd(ax), my = _mm512_load_pd(ay);
             }
-            mx = _mm512_load_pd(ax), my = _mm512_load_pd(ay);
         }
         const __mmask8 inside = _mm512_cmp_pd_mask(mx, zero, _CMP_GE_OQ) &
                                 _mm512_cmp_pd_mask(mx, _mm512_set1_pd(w), _CMP_LT_OQ) &

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "lens_fixture.h"
 #include "lens_test_image.h"
 #include "render/lens/lanes_avx2.h"
+#include "render/lens/lanes_avx512.h"
 #include "render/lens/lens_lanes.h"
 #include "render/lens/worker_pool.h"
 
@@ -71,7 +74,54 @@ bool LanesMatchTheKernel(TLensRenderState s, TRefractInput r, const std::vector<
     return outputs[0].Bytes == outputs[1].Bytes;
 }
 
+#ifdef VT_LANES_AVX512
+[[VT_TARGET_AVX512]] void FmodWholeOfEight(const double* x, double w, double* out) {
+    _mm512_storeu_pd(out, avx512::FmodWhole8(_mm512_loadu_pd(x), w));
+}
+#endif
+
 } // namespace
+
+#ifdef VT_LANES_AVX512
+TEST(LensLanes, TessellationRemainderIsFmodBitForBit) {
+    if (!avx512::HasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
+    // Around zero and the multiples of w (where a quotient could round to the next whole
+    // number), signed zeros, fractions, quotients near 2^52 / w, and NaN.
+    for (const double w : {1.0, 3.0, 13.0, 255.0, 1921.0}) {
+        std::vector<double> values = {0.0, -0.0, 5e-324, -5e-324, 1e-300, 0.5, w / 2, w - 0.5,
+                                      0x1p52 - 1, 0x1p52 - 0.5, 0x1p51 + 0.25, 4503599627370495.0 / w,
+                                      std::numeric_limits<double>::quiet_NaN()};
+        for (const double k : {1.0, 2.0, 7.0, 1000.0, 123456789.0, std::trunc(0x1p52 / w) - 1}) {
+            double below = k * w, above = k * w;
+            values.push_back(k * w);
+            for (int step = 0; step < 3; ++step) {
+                values.push_back(below = std::nextafter(below, 0.0));
+                values.push_back(above = std::nextafter(above, 1e300));
+            }
+        }
+        TDraw next(static_cast<unsigned>(w));
+        for (int i = 0; i < 64; ++i)
+            values.push_back(next(-1e6, 1e6));
+        const std::size_t count = values.size();
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(-values[i]);
+        while (values.size() % 8 != 0)
+            values.push_back(w);
+        for (std::size_t i = 0; i < values.size(); i += 8) {
+            double out[8];
+            FmodWholeOfEight(&values[i], w, out);
+            for (int l = 0; l < 8; ++l) {
+                const double x = values[i + static_cast<std::size_t>(l)], expected = std::fmod(x, w);
+                SCOPED_TRACE("x " + std::to_string(x) + " w " + std::to_string(w));
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(out[l]));
+                else
+                    EXPECT_EQ(std::memcmp(&out[l], &expected, sizeof expected), 0) << out[l] << " vs " << expected;
+            }
+        }
+    }
+}
+#endif
 
 TEST(LensLanes, EveryLaneEqualsTheKernelPixel) {
     if (!LanesAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
@@ -135,8 +185,9 @@ TEST(LensLanes, EveryLaneEqualsTheKernelPixel) {
 TEST(LensLanes, MirrorEdgesAndWeightsEqualTheKernel) {
     if (!LanesAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
     // Whole-number scales and offsets put mirror positions exactly on the source's edges (the
-    // right and bottom ones lie outside); a source one pixel wide or high is its own first and
-    // last column or row for the fade; an alpha ramp with blend 1 gives every mirror weight.
+    // right and bottom ones lie outside) and, tessellated, on its multiples; a source one pixel
+    // wide or high is its own first and last column or row for the fade; an alpha ramp with
+    // blend 1 gives every mirror weight.
     struct TCase {
         const char* Name;
         int MirrorWidth, MirrorHeight;
@@ -149,6 +200,7 @@ TEST(LensLanes, MirrorEdgesAndWeightsEqualTheKernel) {
         {"one column", 1, 9, 0.05, -0.3, 0.2, false},
         {"one row", 9, 1, 0.05, 0.2, -0.35, false},
         {"one pixel", 1, 1, 0.03, -0.4, -0.45, false},
+        {"far out", 13, 7, 1e15, 0.5, 0, false}, // positions on both sides of 2^52 in a group
         {"every weight", 256, 40, 1, 0, 0, true},
     };
     TDraw next(77);
