@@ -527,9 +527,11 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
             SeparableRange<Turns, Squeezes>(t.MappedA, nLast, nFirst, t.MappedS, uFirst, uLast, mapping.Squeeze,
                                             xLo, xHi, yLo, yHi);
             if (!window.Misses(TruncToInt(maskY + yLo), TruncToInt(maskY + yHi), TruncToInt(maskX + xLo),
-                               TruncToInt(maskX + xHi)) &&
-                !(cover != nullptr && sidesCovered(nLast, nFirst, uFirst, uLast)))
-                plotRun(us, ns, count);
+                               TruncToInt(maskX + xHi))) {
+                if (!(cover != nullptr && sidesCovered(nLast, nFirst, uFirst, uLast))) plotRun(us, ns, count);
+                return true;
+            }
+            // A run beside the window: the walk ends once every later step lies beyond it too.
             return !(unbent && TailLeavesWindow<Turns, Squeezes>(t, mapping, window, uLast, nLast, lowerBound,
                                                                  maskX, maskY));
         }
