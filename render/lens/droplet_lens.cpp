@@ -270,33 +270,6 @@ inline __m128d LanesNegHigh(double v) { return _mm_xor_pd(_mm_set1_pd(v), _mm_se
     bits.Plot(_mm_cvtsi128_si32(_mm_srli_si128(rows, 4)), _mm_cvtsi128_si32(_mm_srli_si128(cols, 4)));
 }
 
-/// The two points of head step (u, n) in lanes, left then right: the operations of
-/// MapSeparable on the same table entries (the negation of a lane is exact).
-template <bool Turns, bool Squeezes>
-[[gnu::always_inline]] inline void HeadStepLanes(const THeadTables& t, int u, int n, __m128d squeeze, __m128d& x,
-                                                 __m128d& y) {
-    if constexpr (Turns) {
-        x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
-        y = _mm_add_pd(LanesNegLow(t.X.Sin[u]), _mm_set1_pd(t.Y.Cos[n]));
-    } else {
-        x = LanesNegLow(t.X.Value[u]), y = _mm_set1_pd(t.Y.Value[n]);
-    }
-    if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
-}
-
-/// The two points of unbent tail step (u, n) in lanes, right then left, as HeadStepLanes.
-template <bool Turns, bool Squeezes>
-[[gnu::always_inline]] inline void TailStepLanes(const TTailTables& t, int u, int n, __m128d squeeze, __m128d& x,
-                                                 __m128d& y) {
-    if constexpr (Turns) {
-        x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
-        y = _mm_add_pd(LanesNegHigh(t.MappedA.Sin[n]), _mm_set1_pd(t.MappedS.Cos[u]));
-    } else {
-        x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
-    }
-    if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
-}
-
 /// The mask rows and columns a plot can set: those of the mask's window.
 struct TPlotWindow {
     long long Row0, Row1, Col0, Col1; ///< rows Row0 .. Row1 - 1, columns Col0 .. Col1 - 1
@@ -405,7 +378,13 @@ void PlotHeadRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     const __m128d squeeze = _mm_set1_pd(mapping.Squeeze);
     const auto plotStep = [&](int u, int n) __attribute__((always_inline)) {
         __m128d x, y;
-        HeadStepLanes<Turns, Squeezes>(t, u, n, squeeze, x, y);
+        if constexpr (Turns) {
+            x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
+            y = _mm_add_pd(LanesNegLow(t.X.Sin[u]), _mm_set1_pd(t.Y.Cos[n]));
+        } else {
+            x = LanesNegLow(t.X.Value[u]), y = _mm_set1_pd(t.Y.Value[n]);
+        }
+        if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         PlotLanes(bits, _mm_add_epi32(my, _mm_cvttpd_epi32(y)), _mm_add_epi32(mx, _mm_cvttpd_epi32(x)));
     };
     // A step beyond the tables takes the literal mapping.
@@ -487,7 +466,13 @@ void PlotTailRingBits(const TMaskBits& bits, const TPlotWindow& window, double r
     // The two points of step (u, n), right then left, into rows and cols at 2k, 2k + 1.
     const auto mapStep = [&](int u, int n, int k, int* rows, int* cols) __attribute__((always_inline)) {
         __m128d x, y;
-        TailStepLanes<Turns, Squeezes>(t, u, n, squeeze, x, y);
+        if constexpr (Turns) {
+            x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
+            y = _mm_add_pd(LanesNegHigh(t.MappedA.Sin[n]), _mm_set1_pd(t.MappedS.Cos[u]));
+        } else {
+            x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
+        }
+        if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + 2 * k), _mm_cvttpd_epi32(_mm_add_pd(my, y)));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + 2 * k), _mm_cvttpd_epi32(_mm_add_pd(mx, x)));
     };
@@ -603,7 +588,13 @@ void WalkHeadRingPixels(double ring, const TDropletMapping& mapping, const THead
             for (int k = 0; k < count; ++k) {
                 const int u = us[k], n = ns[k];
                 __m128d x, y;
-                HeadStepLanes<Turns, Squeezes>(t, u, n, squeeze, x, y);
+                if constexpr (Turns) {
+                    x = _mm_sub_pd(LanesNegLow(t.X.Cos[u]), _mm_set1_pd(t.Y.Sin[n]));
+                    y = _mm_add_pd(LanesNegLow(t.X.Sin[u]), _mm_set1_pd(t.Y.Cos[n]));
+                } else {
+                    x = LanesNegLow(t.X.Value[u]), y = _mm_set1_pd(t.Y.Value[n]);
+                }
+                if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_add_epi32(cx, _mm_cvttpd_epi32(x)));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(ys + 2 * k), _mm_add_epi32(cy, _mm_cvttpd_epi32(y)));
             }
@@ -644,7 +635,13 @@ void WalkTailRingPixels(double ring2, int lowerBound, const TDropletMapping& map
             for (int k = 0; k < count; ++k) {
                 const int u = us[k], n = ns[k];
                 __m128d x, y;
-                TailStepLanes<Turns, Squeezes>(t, u, n, squeeze, x, y);
+                if constexpr (Turns) {
+                    x = _mm_sub_pd(LanesNegHigh(t.MappedA.Cos[n]), _mm_set1_pd(t.MappedS.Sin[u]));
+                    y = _mm_add_pd(LanesNegHigh(t.MappedA.Sin[n]), _mm_set1_pd(t.MappedS.Cos[u]));
+                } else {
+                    x = LanesNegHigh(t.MappedA.Value[n]), y = _mm_set1_pd(t.MappedS.Value[u]);
+                }
+                if constexpr (Squeezes) y = _mm_mul_pd(y, squeeze);
                 const __m128d px = _mm_add_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(x)), centreX);
                 const __m128d py = _mm_add_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(y)), centreY);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(xs + 2 * k), _mm_cvttpd_epi32(px));
