@@ -13,6 +13,7 @@
 #include "render/lens/primitives.h"
 #include "render/lens/rect_outline_walk.h"
 #include "render/lens/ring_pixel_sink.h"
+#include "render/lens/upright_mask_runs.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             const long long to = std::min(y1 > y0 ? y1 : static_cast<long long>(y0) - 1, mask.Rows - 1LL);
             for (const long long x : {static_cast<long long>(x0), static_cast<long long>(x0) + 1}) {
                 if (x < 0 || x >= static_cast<long long>(columns)) continue;
+                if (state.UprightRuns != nullptr) {
+                    state.UprightRuns->Add(x, from, to);
+                    continue;
+                }
                 std::uint8_t* byte = mask.Bits + (x >> 3);
                 const auto bit = static_cast<std::uint8_t>(1u << (x & 7));
                 for (long long y = from; y <= to; ++y)

@@ -31,6 +31,7 @@ struct TClipRect {
 };
 
 class TWorkerPool;
+class TUprightMaskRuns;
 
 struct TLensRenderState {
     // --- frame-wide, written by the frame driver ---------------------------
@@ -83,6 +84,9 @@ struct TLensRenderState {
     /// Threads that may share the work of one object; nullptr renders on the caller alone.
     /// The optimised paths split work so that every split gives the same bits.
     TWorkerPool* Workers = nullptr;
+    /// While set, the optimised mask plots hold upright runs of bits here for the caller to
+    /// set row by row (see upright_mask_runs.h).
+    TUprightMaskRuns* UprightRuns = nullptr;
 
     // --- per object, written by the renderers ------------------------------
     /// Fractional parts of the lens centre; reset to 0 when a renderer returns.

@@ -27,6 +27,7 @@
 #include "render/lens/mask_cover.h"
 #include "render/lens/primitives.h"
 #include "render/lens/render_state.h"
+#include "render/lens/upright_mask_runs.h"
 #include "render/lens/worker_pool.h"
 #include "render/object_params.h"
 
@@ -208,6 +209,9 @@ class TRingLensScheme {
     template <class Plot>
     void PlotRingsOnThreads(const std::vector<double>& rings, const std::vector<double>& costs, int parts,
                             const std::vector<TPageBuffer<std::uint8_t>>& masks, Plot&& plot);
+    /// plot(rho, State, Mask) for every ring in order on this thread.
+    template <class Plot>
+    void PlotRingsInOrder(const std::vector<double>& rings, Plot&& plot);
     TDeferredRefraction Deferred;
 
     double Refraction = 1, CurvatureExp = 0, Aberration = 0, LightSize = 0;
@@ -230,8 +234,7 @@ void TRingLensScheme::PlotMaskRings(const std::vector<double>& rings, Plot&& plo
     const int parts = MaskThreads(rings.size());
     std::vector<TPageBuffer<std::uint8_t>> masks = TakeThreadMasks(parts);
     if (parts < 2 || masks.size() != static_cast<std::size_t>(parts - 1)) {
-        for (double rho : rings)
-            plot(rho, State, Mask);
+        PlotRingsInOrder(rings, plot);
         return;
     }
     PlotRingsOnThreads(rings, costs, parts, masks, plot);
@@ -252,12 +255,30 @@ void TRingLensScheme::PlotRingsOnThreads(const std::vector<double>& rings, const
     std::atomic<int> next{0};
     RunTasks(State.Workers, parts, [&](int part) {
         TLensRenderState local = State;
+        TUprightMaskRuns runs;
+        local.UprightRuns = &runs;
         TMaskTarget mask = Mask;
         if (part > 0) mask.Bits = masks[static_cast<std::size_t>(part - 1)].get();
-        for (int piece = next++; piece < pieces; piece = next++)
+        for (int piece = next++; piece < pieces; piece = next++) {
             for (std::size_t i = bounds[piece]; i < bounds[piece + 1]; ++i)
                 plot(rings[i], local, mask);
+            runs.Flush(mask);
+        }
     });
+}
+
+template <class Plot>
+void TRingLensScheme::PlotRingsInOrder(const std::vector<double>& rings, Plot&& plot) {
+    TUprightMaskRuns runs;
+    struct TRestore {
+        TLensRenderState& State;
+        TUprightMaskRuns* Held;
+        ~TRestore() { State.UprightRuns = Held; }
+    } restore{State, State.UprightRuns};
+    State.UprightRuns = &runs;
+    for (double rho : rings)
+        plot(rho, State, Mask);
+    runs.Flush(Mask);
 }
 
 template <class Plot, class PlotCovered>
@@ -286,8 +307,7 @@ void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Pl
         for (const TPageBuffer<std::uint8_t>& m : masks)
             unmerged.push_back(m.get());
     } else {
-        for (double rho : first)
-            plot(rho, State, Mask);
+        PlotRingsInOrder(first, plot);
     }
     // The threads' masks are merged once, after the second pass; the cover ors them in.
     const TMaskCover cover(Mask, State.Workers, unmerged);
@@ -298,7 +318,6 @@ void TRingLensScheme::PlotMaskRingsCovering(const std::vector<double>& rings, Pl
         PlotRingsOnThreads(second, secondCosts, parts, masks, covered);
         MergeMasks(masks);
     } else {
-        for (double rho : second)
-            covered(rho, State, Mask);
+        PlotRingsInOrder(second, covered);
     }
 }
