@@ -43,6 +43,61 @@ void SetMaskRowBits(const TMaskTarget& mask, long long row, long long from, long
     bits[last] |= static_cast<std::uint8_t>(tail);
 }
 
+/// The mask bits of WalkThickLine's points, with the mask's fields in locals (a byte store could
+/// alias them) and, for a line whose every point lies inside, without a bounds test per point.
+void PlotThickLineBits(const TMaskTarget& mask, int x0, int y0, int x1, int y1) {
+    std::uint8_t* const bits = mask.Bits;
+    const std::ptrdiff_t stride = mask.Stride;
+    const unsigned columns = 8u * static_cast<unsigned>(stride), rows = static_cast<unsigned>(mask.Rows);
+    // The points lie within the ends' box widened by one, toward the neighbours.
+    const long long xLow = std::min(x0, x1) - 1LL, xHigh = std::max(x0, x1) + 1LL;
+    const long long yLow = std::min(y0, y1) - 1LL, yHigh = std::max(y0, y1) + 1LL;
+    if (xLow < 0 || yLow < 0 || xHigh >= static_cast<long long>(columns) || yHigh >= static_cast<long long>(rows)) {
+        WalkThickLine(x0, y0, x1, y1, [&](int x, int y) {
+            if (static_cast<unsigned>(x) >= columns || static_cast<unsigned>(y) >= rows) return;
+            bits[static_cast<std::ptrdiff_t>(y) * stride + (x >> 3)] |= static_cast<std::uint8_t>(1u << (x & 7));
+        });
+        return;
+    }
+    // WalkThickLine's steps, the row kept as a pointer.
+    const long long dx = std::llabs(static_cast<long long>(x1) - x0);
+    const long long dy = std::llabs(static_cast<long long>(y1) - y0);
+    const int sx = x1 > x0 ? 1 : (x1 < x0 ? -1 : 0);
+    const int sy = y1 > y0 ? 1 : (y1 < y0 ? -1 : 0);
+    long long x = x0;
+    std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y0) * stride;
+    const std::ptrdiff_t rowStep = sy * stride;
+    if (dx >= dy) {
+        // The neighbour one row toward the drift: the same bit in that row.
+        const std::ptrdiff_t neighbour = (sy != 0 ? sy : 1) * stride;
+        long long error = 2 * dy - dx;
+        for (long long step = 0; step < dx; ++step) {
+            if (error > 0) row += rowStep, error -= 2 * dx;
+            error += 2 * dy;
+            x += sx;
+            const auto bit = static_cast<std::uint8_t>(1u << (x & 7));
+            row[x >> 3] |= bit;
+            row[(x >> 3) + neighbour] |= bit;
+        }
+        return;
+    }
+    // The neighbour one column toward the drift: two bits side by side, mostly in one byte.
+    const int nx = sx != 0 ? sx : 1;
+    long long error = 2 * dx - dy;
+    for (long long step = 0; step < dy; ++step) {
+        if (error > 0) x += sx, error -= 2 * dy;
+        error += 2 * dx;
+        row += rowStep;
+        const long long left = nx > 0 ? x : x - 1;
+        if ((left & 7) != 7) {
+            row[left >> 3] |= static_cast<std::uint8_t>(3u << (left & 7));
+        } else {
+            row[left >> 3] |= 0x80;
+            row[(left >> 3) + 1] |= 0x01;
+        }
+    }
+}
+
 } // namespace
 
 void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int mode,
@@ -58,7 +113,7 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             SetMaskRowBits(mask, static_cast<long long>(y0) + 1, from, to);
             return;
         }
-        const unsigned columns = 8u * static_cast<unsigned>(mask.Stride), rows = static_cast<unsigned>(mask.Rows);
+        const unsigned columns = 8u * static_cast<unsigned>(mask.Stride);
         if (x0 == x1 && y0 != y1) {
             // Upright: the walk sets columns x0 and x0 + 1 of rows y0 + sy .. y1.
             const long long from = std::max(y1 > y0 ? static_cast<long long>(y0) + 1 : y1, 0LL);
@@ -76,11 +131,7 @@ void DrawThickLine(TLensRenderState& state, int x0, int y0, int x1, int y1, int 
             }
             return;
         }
-        WalkThickLine(x0, y0, x1, y1, [&](int x, int y) {
-            if (static_cast<unsigned>(x) >= columns || static_cast<unsigned>(y) >= rows) return;
-            mask.Bits[static_cast<std::ptrdiff_t>(y) * mask.Stride + (x >> 3)] |=
-                static_cast<std::uint8_t>(1u << (x & 7));
-        });
+        PlotThickLineBits(mask, x0, y0, x1, y1);
         return;
     }
     if (mode >= 0 && !state.LiteralKernels) {
@@ -324,6 +375,17 @@ bool NoteRectOutline(const TDeferredRefraction& deferred, std::int32_t* map, std
     }
     if (!deferred.Covers(x0 - 1, y0 - 1, x1 + 2, y1 + 2)) return false;
     if (map == nullptr) return true; // only asked whether it could
+    if (deferred.InsideOutput(x0 - 1, y0 - 1, x1 + 2, y1 + 2)) {
+        // Every point lies in the output, so in the box: no test per point, and the box in
+        // locals (a note stored through the map could alias the refraction's own fields).
+        const TNoteWindow box = deferred.Box();
+        const std::size_t width = static_cast<std::size_t>(box.X1 - box.X0);
+        std::int32_t* __restrict notes = map;
+        WalkRectOutline(c, [&, boxX = box.X0, boxY = box.Y0](int x, int y) {
+            notes[static_cast<std::size_t>(y - boxY) * width + static_cast<std::size_t>(x - boxX)] = ring;
+        });
+        return true;
+    }
     WalkRectOutline(c, [&](int x, int y) { deferred.NoteInto(map, ring, x, y); });
     return true;
 }
