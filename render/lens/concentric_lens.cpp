@@ -14,7 +14,7 @@
 
 namespace {
 
-/// The refraction rings of a circle or a rectangle noted on the render threads. The deferred map keeps each
+/// The refraction rings of an ellipse or a rectangle noted on the render threads. The deferred map keeps each
 /// pixel's last ring, the ring with the largest number, so every ring's factors are taken first
 /// (numbering the rings in walk order), each thread then notes a run of consecutive rings into a
 /// map of its own, and the maps are merged in ring order: the map the single walk leaves. Only
@@ -42,10 +42,14 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
         if (shape.Rectangular)
             return NoteRectOutline(*deferred, map, number, rho, lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT,
                                    object.CenterX, object.CenterY);
-        return IsCircleOutline(rho * lens.ScaleX, rho * lens.ScaleY, lens.SinT, lens.CosT) &&
-               NoteCircleOutline(*deferred, map, number, object.CenterX, object.CenterY, rho * lens.ScaleX,
+        if (!IsCircleOutline(rho * lens.ScaleX, rho * lens.ScaleY, lens.SinT, lens.CosT))
+            return NoteEllipseOutline(*deferred, map, number, object.CenterX, object.CenterY, rho * lens.ScaleX,
+                                      rho * lens.ScaleY, lens.SinT, lens.CosT, !state.FourLanesOnly);
+        return NoteCircleOutline(*deferred, map, number, object.CenterX, object.CenterY, rho * lens.ScaleX,
                                  rho * lens.ScaleY, lens.SinT, lens.CosT);
     };
+    // Circles are noted side by side in runs (NoteCircleRings), other rings one by one.
+    const bool circles = shape.EllipseRings && IsCircleOutline(lens.ScaleX, lens.ScaleY, lens.SinT, lens.CosT);
     for (double rho : rings)
         if (!note(nullptr, 0, rho)) return false;
     const int parts = state.Workers->Threads();
@@ -68,7 +72,7 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
     std::vector<TNoteWindow> windows;
     for (int p = 1; p < parts; ++p) {
         const TNoteWindow window =
-            shape.Rectangular
+            !circles
                 ? deferred->Box()
                 : CircleRingsWindow(*deferred, rings.data() + bounds[p], bounds[p + 1] - bounds[p], lens.ScaleX,
                                     lens.ScaleY, object.CenterX, object.CenterY, lens.SinT, lens.CosT);
@@ -86,7 +90,7 @@ bool NoteRingsInParallel(TRingLensScheme& lens, TLensRenderState& state, const T
     count = static_cast<long>(rings.size());
     RunTasks(state.Workers, parts, [&](int part) {
         std::int32_t* map = part == 0 ? deferred->Notes() : later[static_cast<std::size_t>(part - 1)].get();
-        if (shape.Rectangular) {
+        if (!circles) {
             for (std::size_t i = bounds[part]; i < bounds[part + 1]; ++i)
                 note(map, numbers[i], rings[i]);
         } else {

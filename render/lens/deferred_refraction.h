@@ -88,6 +88,8 @@ class TDeferredRefraction {
         g1 = 2LL * hi - 1 - c;
     }
     std::int32_t CurrentRing() const { return Ring; }
+    /// The output's columns and rows as a window.
+    TNoteWindow Output() const { return TNoteWindow{0, 0, OutputWidth, OutputHeight}; }
     /// Whether columns x0 .. x1 - 1 and rows y0 .. y1 - 1 all lie inside the output.
     bool InsideOutput(long long x0, long long y0, long long x1, long long y1) const {
         return x0 >= 0 && y0 >= 0 && x1 <= OutputWidth && y1 <= OutputHeight;

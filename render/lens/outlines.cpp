@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/lens/deferred_refraction.h"
+#include "render/lens/ellipse_mask_lanes.h"
 #include "render/lens/lanes_avx2.h"
 #include "render/lens/mask_plotter.h"
 #include "render/lens/pixel_math.h"
@@ -395,6 +396,41 @@ bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT) {
     return e.Drawn && (e.Degenerate ? e.SemiA == 0 && e.SemiB == 0 : IsCircle(e.A, e.B, e.C));
 }
 
+bool NoteEllipseOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
+                        double centerY, double semiA, double semiB, double sinT, double cosT, bool lanes) {
+#ifdef VT_LANES_AVX512
+    if (!lanes || !avx512::HasAvx512()) return false;
+    const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
+    if (!e.Drawn || e.Degenerate || IsCircle(e.A, e.B, e.C)) return false;
+    const long long cx = TruncToInt(2 * centerX), cy = TruncToInt(2 * centerY);
+    // Grid points reach at most the larger extent and a rounding beyond it.
+    const long long reach = static_cast<long long>(std::max(e.XMax, e.YMax)) + 2;
+    if (!deferred.Covers((cx - reach) / 2 - 1, (cy - reach) / 2 - 1, (cx + reach) / 2 + 2, (cy + reach) / 2 + 2))
+        return false;
+    if (map == nullptr) return true; // only asked whether it could
+    // Every point in the output lies in the box. The bounds sit in locals: a note stored
+    // through the map could alias the refraction's own fields.
+    const TNoteWindow box = deferred.Box(), output = deferred.Output();
+    const std::size_t width = static_cast<std::size_t>(box.X1 - box.X0);
+    std::int32_t* __restrict notes = map;
+    avx512::WalkEllipseLanes8(cx, cy, e.A, e.B, e.C, e.F, e.XMax, e.YMax, kOctantOverlap,
+                              [&](const int* rows, const int* cols, int count) {
+                                  for (int i = 0; i < count; ++i) {
+                                      const int x = cols[i], y = rows[i];
+                                      if (x < output.X0 || y < output.Y0 || x >= output.X1 || y >= output.Y1)
+                                          continue;
+                                      notes[static_cast<std::size_t>(y - box.Y0) * width +
+                                            static_cast<std::size_t>(x - box.X0)] = ring;
+                                  }
+                              });
+    return true;
+#else
+    (void)deferred, (void)map, (void)ring, (void)centerX, (void)centerY, (void)semiA, (void)semiB, (void)sinT,
+        (void)cosT, (void)lanes;
+    return false;
+#endif
+}
+
 bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring, double centerX,
                        double centerY, double semiA, double semiB, double sinT, double cosT) {
     const TEllipseForm e = EllipseForm(semiA, semiB, sinT, cosT);
@@ -700,10 +736,18 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
 
     const double A = e.A, B = e.B, C = e.C, F = e.F, xMax = e.XMax, yMax = e.YMax;
     if (mode < 0 && !state.LiteralKernels && state.ZBuffer == nullptr) {
-        if (IsCircle(A, B, C))
+        if (IsCircle(A, B, C)) {
             WalkCircleMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax);
-        else
-            WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
+            return;
+        }
+#ifdef VT_LANES_AVX512
+        if (!state.FourLanesOnly && avx512::HasAvx512()) {
+            avx512::WalkEllipseMaskBits8(TMaskBits(mask), plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax,
+                                         kOctantOverlap);
+            return;
+        }
+#endif
+        WalkEllipseMaskBits(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax);
         return;
     }
     // Refraction noted for later keeps each pixel's last ring, so within one ring the

@@ -175,6 +175,13 @@ bool IsCircleOutline(double semiA, double semiB, double sinT, double cosT);
 bool NoteCircleOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
                        double centerX, double centerY, double semiA, double semiB, double sinT, double cosT);
 
+/// The pixels DrawEllipseOutline notes for an ellipse that is not a circle (nor a point or a
+/// segment), noted as NoteCircleOutline notes them; false, with nothing noted, unless the box
+/// takes every one and `lanes` lets the eight-lane walk do it. With map nullptr it only answers.
+bool NoteEllipseOutline(const TDeferredRefraction& deferred, std::int32_t* map, std::int32_t ring,
+                        double centerX, double centerY, double semiA, double semiB, double sinT, double cosT,
+                        bool lanes);
+
 /// NoteCircleOutline for `count` rings at once: ring i has semi-axes rho[i] * scaleX and
 /// rho[i] * scaleY and number numbers[i], numbers rising in walk order. Each ring must be one
 /// NoteCircleOutline accepts. The rings are walked side by side, a few neighbouring radii per grid

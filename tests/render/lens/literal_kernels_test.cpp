@@ -89,17 +89,19 @@ TEST(LiteralKernels, EveryFlatLensRendersTheSameFrame) {
 }
 
 TEST(LiteralKernels, ShapeRingsOnSeveralThreadsLeaveTheLiteralFrame) {
-    // Droplet, Clam, Rose, Square and Frame large enough that their refraction and mask rings
-    // are shared out among the threads; petal factors beyond the lens's measure put ring pixels
-    // outside the box the threads note into, and lenses over the frame's edge clip theirs.
-    // Rectangles square to the frame hold their upright sides back and set them row by row.
+    // Droplet, Clam, Rose, Square, Frame and squeezed Ellipse and Torus large enough that their
+    // refraction and mask rings are shared out among the threads; petal factors beyond the
+    // lens's measure put ring pixels outside the box the threads note into, and lenses over the
+    // frame's edge clip theirs. Rectangles square to the frame hold their upright sides back and
+    // set them row by row.
     struct TShape {
         const char* Name;
         TObjectRenderer Render;
         int Type;
     };
     const TShape shapes[] = {{"Droplet", RenderDropletLens, 4}, {"Clam", RenderClamLens, 5}, {"Rose", RenderRoseLens, 6},
-                             {"Square", RenderSquareLens, 1}, {"Frame", RenderFrameLens, 3}};
+                             {"Square", RenderSquareLens, 1}, {"Frame", RenderFrameLens, 3},
+                             {"Ellipse", RenderEllipseLens, 0}, {"Torus", RenderTorusLens, 2}};
     TDraw next(4242);
     TWorkerPool two(2), three(3);
     for (const TShape& shape : shapes)
@@ -112,7 +114,7 @@ TEST(LiteralKernels, ShapeRingsOnSeveralThreadsLeaveTheLiteralFrame) {
             o.Amplitude = round % 2 == 0 ? next(-0.9, 0) : next(1, 1.9);
             o.Proportion = next(-1000, 1000), o.Proportion2 = next(-1000, 1000), o.RotationX = next(-720, 720);
             const bool depth = next.Chance(0.3), cut = next.Chance(0.4);
-            if (shape.Type == 1 || shape.Type == 3) {
+            if (shape.Type <= 3) {
                 constexpr double kSquareTurns[] = {0, 90, 180, -270};
                 if (round < 4) o.RotationX = kSquareTurns[round];
                 o.InnerSize = next(0, 1000);

@@ -1,0 +1,131 @@
+#pragma once
+// The walk of a (non-circular) ellipse ring eight grid columns, or rows, at a
+// time, for its rim mask and its refraction notes. A squeezed or turned
+// Ellipse or Torus has no shortcut for its middle mask rings, so every ring is
+// walked, and each column costs a square root and two divisions: in AVX-512
+// lanes these cost about what one column's do alone. Every lane does the
+// scalar walk's operations in their order (no contraction: the build forbids
+// it), so each point lands on the same pixel or sub-pixel; the points then go
+// one by one to the mask or the note map, where the order within a ring is
+// free (bits are only or-ed, and every note of a ring is the same).
+#include "render/lens/lanes_avx512.h"
+#include "render/lens/mask_plotter.h"
+
+#ifdef VT_LANES_AVX512
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+namespace avx512 {
+
+/// Sub-pixels trunc((g + c) / 2) of eight whole grid coordinates g held as doubles (exact: the
+/// sum is below 2^53, halving is exact, and the conversion truncates toward zero).
+[[VT_TARGET_AVX512]] inline __m256i HalveGrid8(__m512d g, long long c) {
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_add_pd(g, _mm512_set1_pd(static_cast<double>(c))),
+                                             _mm512_set1_pd(0.5)));
+}
+
+/// RoundGrid in eight lanes: floor(v + 0.5).
+[[VT_TARGET_AVX512]] inline __m512d RoundGrid8(__m512d v) {
+    return _mm512_roundscale_pd(_mm512_add_pd(v, _mm512_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+/// One branch of eight columns (rows): the points (along, RoundGrid(across)) and, for lanes
+/// not on the axis, (-along, RoundGrid(-across)), where `kept`, as sub-pixels to sink(rows,
+/// cols, count).
+template <class Sink>
+[[VT_TARGET_AVX512]] inline void EllipseBranch8(__mmask8 kept, __mmask8 offAxis, __m512d along, __m512d across,
+                                                bool columns, long long centerX, long long centerY, Sink& sink) {
+    if (kept == 0) return;
+    const __m512d sign = _mm512_set1_pd(-0.0);
+    const __m256i a = HalveGrid8(along, columns ? centerX : centerY);
+    const __m256i b = HalveGrid8(RoundGrid8(across), columns ? centerY : centerX);
+    const __m256i mirroredA = HalveGrid8(_mm512_xor_pd(along, sign), columns ? centerX : centerY);
+    const __m256i mirroredB = HalveGrid8(RoundGrid8(_mm512_xor_pd(across, sign)), columns ? centerY : centerX);
+    alignas(32) int rows[16], cols[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? rows : cols), b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? cols : rows), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? rows + 8 : cols + 8), mirroredB);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? cols + 8 : rows + 8), mirroredA);
+    alignas(32) int pointRows[16], pointCols[16];
+    int count = 0;
+    for (unsigned m = kept; m != 0; m &= m - 1) {
+        const int l = __builtin_ctz(m);
+        pointRows[count] = rows[l], pointCols[count] = cols[l], ++count;
+        if (offAxis >> l & 1) pointRows[count] = rows[8 + l], pointCols[count] = cols[8 + l], ++count;
+    }
+    sink(pointRows, pointCols, count);
+}
+
+/// The points of WalkEllipseMaskSymmetric (see outlines.cpp) in eight lanes, the column walk
+/// and then the row walk, as sub-pixels trunc((g + centre) / 2) to sink(rows, cols, count);
+/// octantOverlap is its kOctantOverlap.
+template <class Sink>
+[[VT_TARGET_AVX512]] inline void WalkEllipseLanes8(long long centerX, long long centerY, double A, double B,
+                                                   double C, double F, double xMax, double yMax,
+                                                   double octantOverlap, Sink&& sink) {
+    const __m512d zero = _mm512_setzero_pd(), sign = _mm512_set1_pd(-0.0);
+    const __m512d overlap = _mm512_set1_pd(octantOverlap);
+    const __m512d a = _mm512_set1_pd(A), b = _mm512_set1_pd(B), c = _mm512_set1_pd(C), f = _mm512_set1_pd(F);
+    const __m512d bb = _mm512_mul_pd(b, b), minusB = _mm512_set1_pd(-B);
+    const __m512d twoA = _mm512_mul_pd(_mm512_set1_pd(2), a), twoC = _mm512_mul_pd(_mm512_set1_pd(2), c);
+    const __m512d fourA = _mm512_mul_pd(_mm512_set1_pd(4), a), fourC = _mm512_mul_pd(_mm512_set1_pd(4), c);
+    const __m512i step = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    // Column walk: crossings of column x, kept where the outline is flat.
+    const long long x1 = static_cast<long long>(std::floor(xMax));
+    for (long long x = 0; x <= x1; x += 8) {
+        const __mmask8 lanes = x1 - x >= 7 ? 0xFF : static_cast<__mmask8>((1u << (x1 - x + 1)) - 1);
+        const __m512d xd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(x), step));
+        const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(a, xd), xd), f);
+        const __m512d v = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(bb, xd), xd), _mm512_mul_pd(fourC, inner));
+        const __m512d root = _mm512_sqrt_pd(_mm512_max_pd(v, zero));
+        const __m512d bx = _mm512_mul_pd(minusB, xd);
+        const __m512d upper = _mm512_div_pd(_mm512_sub_pd(bx, root), twoC);
+        const __m512d lower = _mm512_div_pd(_mm512_add_pd(bx, root), twoC);
+        const __m512d gxBase = _mm512_mul_pd(twoA, xd), gyBase = _mm512_mul_pd(b, xd);
+        const __mmask8 offAxis = x == 0 ? 0xFE : 0xFF;
+        for (const __m512d y : {upper, lower}) {
+            const __m512d gx = _mm512_add_pd(gxBase, _mm512_mul_pd(b, y));
+            const __m512d gy = _mm512_add_pd(gyBase, _mm512_mul_pd(twoC, y));
+            const __mmask8 kept =
+                lanes & _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, gy),
+                                           _mm512_mul_pd(overlap, _mm512_andnot_pd(sign, gx)), _CMP_GE_OQ);
+            EllipseBranch8(kept, offAxis, xd, y, true, centerX, centerY, sink);
+        }
+    }
+    // Row walk: crossings of row y, kept where the outline is steep.
+    const long long y1 = static_cast<long long>(std::floor(yMax));
+    for (long long y = 0; y <= y1; y += 8) {
+        const __mmask8 lanes = y1 - y >= 7 ? 0xFF : static_cast<__mmask8>((1u << (y1 - y + 1)) - 1);
+        const __m512d yd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(y), step));
+        const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(c, yd), yd), f);
+        const __m512d v = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(bb, yd), yd), _mm512_mul_pd(fourA, inner));
+        const __m512d root = _mm512_sqrt_pd(_mm512_max_pd(v, zero));
+        const __m512d by = _mm512_mul_pd(minusB, yd);
+        const __m512d left = _mm512_div_pd(_mm512_sub_pd(by, root), twoA);
+        const __m512d right = _mm512_div_pd(_mm512_add_pd(by, root), twoA);
+        const __m512d gxBase = _mm512_mul_pd(b, yd), gyBase = _mm512_mul_pd(twoC, yd);
+        const __mmask8 offAxis = y == 0 ? 0xFE : 0xFF;
+        for (const __m512d x : {left, right}) {
+            const __m512d gx = _mm512_add_pd(_mm512_mul_pd(twoA, x), gxBase);
+            const __m512d gy = _mm512_add_pd(_mm512_mul_pd(b, x), gyBase);
+            const __mmask8 kept =
+                lanes & _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, gx),
+                                           _mm512_mul_pd(overlap, _mm512_andnot_pd(sign, gy)), _CMP_GE_OQ);
+            EllipseBranch8(kept, offAxis, yd, x, false, centerX, centerY, sink);
+        }
+    }
+}
+
+/// WalkEllipseMaskBits (see outlines.cpp) in eight lanes.
+[[VT_TARGET_AVX512]] inline void WalkEllipseMaskBits8(const TMaskBits& bits, long long centerX, long long centerY,
+                                                      double A, double B, double C, double F, double xMax,
+                                                      double yMax, double octantOverlap) {
+    WalkEllipseLanes8(centerX, centerY, A, B, C, F, xMax, yMax, octantOverlap,
+                      [&](const int* rows, const int* cols, int count) { bits.PlotMany(rows, cols, count); });
+}
+
+} // namespace avx512
+
+#pragma GCC diagnostic pop
+#endif
