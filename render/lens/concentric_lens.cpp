@@ -136,7 +136,17 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     // pixels a byte); the bits plotted beyond them are never read, so the optimised walk keeps rows
     // of just those bytes: a quarter of the mask and coverage to clear.
     const int rimStride = state.LiteralKernels ? 2 * L : (L + 1) / 2;
-    if (!lens.Acquire(TRimLayout{4 * L, rimStride, L})) return;
+    const int rimK = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
+    const int rimRow = TruncToInt(object.CenterY - rimK), rimColumn = TruncToInt(object.CenterX - rimK);
+    // A squeezed or turned ellipse walks every mask ring: its mask keeps only what lies inside
+    // the frame (the rest is never read), and the walks pass over what falls beside it. The
+    // circle's shortcut and the rectangles' side plots fill a whole box, and a depth buffer
+    // takes the depths of every plot, so those keep the box.
+    const bool windowed = shape.EllipseRings && !(lens.ScaleX == 1 && lens.ScaleY == 1) &&
+                          state.ZBuffer == nullptr && !state.LiteralKernels;
+    if (!lens.Acquire(windowed ? TRimLayout::WindowedBox(L, rimStride, rimRow, rimColumn)
+                               : TRimLayout{4 * L, rimStride, L}))
+        return;
     lens.Decorate();
     lens.DeferRefraction(shape.Rectangular ? L / 2 + 2 : TruncToInt(M / 2) + 3);
 
@@ -204,8 +214,6 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     }
     // Without a depth buffer the mask only feeds the rim's box: when that misses the picture
     // (columns up to the last but one, as the rim is drawn in pairs) no bit can show.
-    const int k = shape.Rectangular ? L / 2 + 1 : TruncToInt(M) / 2;
-    const int rimRow = TruncToInt(object.CenterY - k), rimColumn = TruncToInt(object.CenterX - k);
     if (state.ZBuffer == nullptr && !state.LiteralKernels &&
         (static_cast<long long>(rimRow) + L <= 0 || rimRow >= frame.Height ||
          static_cast<long long>(rimColumn) + L <= 0 || rimColumn >= frame.Width - 1))
@@ -238,5 +246,8 @@ void RenderConcentricLens(TLensRenderState& state, const TFrameBuffers& frame, c
     } else {
         lens.PlotMaskRings(maskRings, plotRing);
     }
-    lens.ApplyRim(L, L, rimRow, rimColumn, L, L);
+    if (windowed)
+        lens.ApplyRim();
+    else
+        lens.ApplyRim(L, L, rimRow, rimColumn, L, L);
 }

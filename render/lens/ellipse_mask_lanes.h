@@ -8,6 +8,10 @@
 // it), so each point lands on the same pixel or sub-pixel; the points then go
 // one by one to the mask or the note map, where the order within a ring is
 // free (bits are only or-ed, and every note of a ring is the same).
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "render/lens/lanes_avx512.h"
 #include "render/lens/mask_plotter.h"
 
@@ -57,13 +61,46 @@ template <class Sink>
     sink(pointRows, pointCols, count);
 }
 
+/// Where the points of a walk go: sub-pixels (or pixels) x0 .. x1, y0 .. y1 (inclusive).
+struct TLandingWindow {
+    long long X0, X1, Y0, Y1;
+};
+
+/// The grid columns (rows) g of a walk about centre c whose points may land in sub-pixels
+/// lo .. hi: trunc((g + c) / 2) = s takes g + c only from 2s - 1 .. 2s + 1.
+inline void LandingGrid(long long lo, long long hi, long long c, long long& g0, long long& g1) {
+    g0 = 2 * lo - 1 - c, g1 = 2 * hi + 1 - c;
+}
+
+/// The columns x = 0 .. last of a walk whose point at x or at -x may land in grid range
+/// g0 .. g1, as up to two disjoint ranges in rising order; returns how many.
+inline int WalkedColumns(long long last, long long g0, long long g1, long long (&ranges)[2][2]) {
+    long long a0 = std::max(0LL, g0), a1 = std::min(last, g1);   // x itself lands
+    long long b0 = std::max(0LL, -g1), b1 = std::min(last, -g0); // -x lands
+    if (a0 > a1) std::swap(a0, b0), std::swap(a1, b1);
+    if (a0 > a1) return 0;
+    if (b0 > b1) {
+        ranges[0][0] = a0, ranges[0][1] = a1;
+        return 1;
+    }
+    if (b0 < a0) std::swap(a0, b0), std::swap(a1, b1);
+    if (b0 <= a1 + 1) {
+        ranges[0][0] = a0, ranges[0][1] = std::max(a1, b1);
+        return 1;
+    }
+    ranges[0][0] = a0, ranges[0][1] = a1, ranges[1][0] = b0, ranges[1][1] = b1;
+    return 2;
+}
+
 /// The points of WalkEllipseMaskSymmetric (see outlines.cpp) in eight lanes, the column walk
 /// and then the row walk, as sub-pixels trunc((g + centre) / 2) to sink(rows, cols, count);
-/// octantOverlap is its kOctantOverlap.
+/// octantOverlap is its kOctantOverlap. Columns (rows) of the walk none of whose points can
+/// land in `window` are passed over: the sink would drop their points.
 template <class Sink>
 [[VT_TARGET_AVX512]] inline void WalkEllipseLanes8(long long centerX, long long centerY, double A, double B,
                                                    double C, double F, double xMax, double yMax,
-                                                   double octantOverlap, Sink&& sink) {
+                                                   double octantOverlap, const TLandingWindow& window,
+                                                   Sink&& sink) {
     const __m512d zero = _mm512_setzero_pd(), sign = _mm512_set1_pd(-0.0);
     const __m512d overlap = _mm512_set1_pd(octantOverlap);
     const __m512d a = _mm512_set1_pd(A), b = _mm512_set1_pd(B), c = _mm512_set1_pd(C), f = _mm512_set1_pd(F);
@@ -71,9 +108,12 @@ template <class Sink>
     const __m512d twoA = _mm512_mul_pd(_mm512_set1_pd(2), a), twoC = _mm512_mul_pd(_mm512_set1_pd(2), c);
     const __m512d fourA = _mm512_mul_pd(_mm512_set1_pd(4), a), fourC = _mm512_mul_pd(_mm512_set1_pd(4), c);
     const __m512i step = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    long long ranges[2][2], g0, g1;
     // Column walk: crossings of column x, kept where the outline is flat.
-    const long long x1 = static_cast<long long>(std::floor(xMax));
-    for (long long x = 0; x <= x1; x += 8) {
+    LandingGrid(window.X0, window.X1, centerX, g0, g1);
+    const int columnRanges = WalkedColumns(static_cast<long long>(std::floor(xMax)), g0, g1, ranges);
+    for (int range = 0; range < columnRanges; ++range)
+    for (long long x = ranges[range][0], x1 = ranges[range][1]; x <= x1; x += 8) {
         const __mmask8 lanes = x1 - x >= 7 ? 0xFF : static_cast<__mmask8>((1u << (x1 - x + 1)) - 1);
         const __m512d xd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(x), step));
         const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(a, xd), xd), f);
@@ -83,7 +123,7 @@ template <class Sink>
         const __m512d upper = _mm512_div_pd(_mm512_sub_pd(bx, root), twoC);
         const __m512d lower = _mm512_div_pd(_mm512_add_pd(bx, root), twoC);
         const __m512d gxBase = _mm512_mul_pd(twoA, xd), gyBase = _mm512_mul_pd(b, xd);
-        const __mmask8 offAxis = x == 0 ? 0xFE : 0xFF;
+        const __mmask8 offAxis = x == 0 ? 0xFE : 0xFF; // column 0 is its own mirror
         for (const __m512d y : {upper, lower}) {
             const __m512d gx = _mm512_add_pd(gxBase, _mm512_mul_pd(b, y));
             const __m512d gy = _mm512_add_pd(gyBase, _mm512_mul_pd(twoC, y));
@@ -94,8 +134,10 @@ template <class Sink>
         }
     }
     // Row walk: crossings of row y, kept where the outline is steep.
-    const long long y1 = static_cast<long long>(std::floor(yMax));
-    for (long long y = 0; y <= y1; y += 8) {
+    LandingGrid(window.Y0, window.Y1, centerY, g0, g1);
+    const int rowRanges = WalkedColumns(static_cast<long long>(std::floor(yMax)), g0, g1, ranges);
+    for (int range = 0; range < rowRanges; ++range)
+    for (long long y = ranges[range][0], y1 = ranges[range][1]; y <= y1; y += 8) {
         const __mmask8 lanes = y1 - y >= 7 ? 0xFF : static_cast<__mmask8>((1u << (y1 - y + 1)) - 1);
         const __m512d yd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(y), step));
         const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(c, yd), yd), f);
@@ -105,7 +147,7 @@ template <class Sink>
         const __m512d left = _mm512_div_pd(_mm512_sub_pd(by, root), twoA);
         const __m512d right = _mm512_div_pd(_mm512_add_pd(by, root), twoA);
         const __m512d gxBase = _mm512_mul_pd(b, yd), gyBase = _mm512_mul_pd(twoC, yd);
-        const __mmask8 offAxis = y == 0 ? 0xFE : 0xFF;
+        const __mmask8 offAxis = y == 0 ? 0xFE : 0xFF; // row 0 is its own mirror
         for (const __m512d x : {left, right}) {
             const __m512d gx = _mm512_add_pd(_mm512_mul_pd(twoA, x), gxBase);
             const __m512d gy = _mm512_add_pd(_mm512_mul_pd(b, x), gyBase);
@@ -117,11 +159,15 @@ template <class Sink>
     }
 }
 
-/// WalkEllipseMaskBits (see outlines.cpp) in eight lanes.
-[[VT_TARGET_AVX512]] inline void WalkEllipseMaskBits8(const TMaskBits& bits, long long centerX, long long centerY,
+/// WalkEllipseMaskBits (see outlines.cpp) in eight lanes, into `mask`.
+[[VT_TARGET_AVX512]] inline void WalkEllipseMaskBits8(const TMaskTarget& mask, long long centerX, long long centerY,
                                                       double A, double B, double C, double F, double xMax,
                                                       double yMax, double octantOverlap) {
-    WalkEllipseLanes8(centerX, centerY, A, B, C, F, xMax, yMax, octantOverlap,
+    const TMaskBits bits(mask);
+    const long long firstColumn = 8LL * mask.ByteOrigin;
+    const TLandingWindow window{firstColumn, firstColumn + 8LL * mask.Stride - 1, mask.RowOrigin,
+                                static_cast<long long>(mask.RowOrigin) + mask.Rows - 1};
+    WalkEllipseLanes8(centerX, centerY, A, B, C, F, xMax, yMax, octantOverlap, window,
                       [&](const int* rows, const int* cols, int count) { bits.PlotMany(rows, cols, count); });
 }
 

@@ -413,7 +413,8 @@ bool NoteEllipseOutline(const TDeferredRefraction& deferred, std::int32_t* map, 
     const TNoteWindow box = deferred.Box(), output = deferred.Output();
     const std::size_t width = static_cast<std::size_t>(box.X1 - box.X0);
     std::int32_t* __restrict notes = map;
-    avx512::WalkEllipseLanes8(cx, cy, e.A, e.B, e.C, e.F, e.XMax, e.YMax, kOctantOverlap,
+    const avx512::TLandingWindow landing{output.X0, output.X1 - 1LL, output.Y0, output.Y1 - 1LL};
+    avx512::WalkEllipseLanes8(cx, cy, e.A, e.B, e.C, e.F, e.XMax, e.YMax, kOctantOverlap, landing,
                               [&](const int* rows, const int* cols, int count) {
                                   for (int i = 0; i < count; ++i) {
                                       const int x = cols[i], y = rows[i];
@@ -742,7 +743,7 @@ void DrawEllipseOutline(TLensRenderState& state, int mode, const TRefractInput& 
         }
 #ifdef VT_LANES_AVX512
         if (!state.FourLanesOnly && avx512::HasAvx512()) {
-            avx512::WalkEllipseMaskBits8(TMaskBits(mask), plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax,
+            avx512::WalkEllipseMaskBits8(mask, plot.CenterX, plot.CenterY, A, B, C, F, xMax, yMax,
                                          kOctantOverlap);
             return;
         }

@@ -148,7 +148,7 @@ bool TRingLensScheme::Acquire(const TRimLayout& rim, std::size_t extraDoubles) {
         if (rim.MaskRows <= 0 || rim.Stride <= 0 || rim.CoverageRows <= 0) return false;
         const TImageView output = Frame.DestinationView();
         MaskWindow = RimWindow(output.Width, output.Height, rim.Row0, rim.Col0, std::min(rim.BoxRows, rim.CoverageRows),
-                               rim.BoxCols, std::min(rim.BoxRows, rim.MaskRows / 4), rim.BoxCols - 1, rim.Stride);
+                               rim.BoxCols, std::min(rim.BoxRows, rim.MaskRows / 4), rim.ReduceCols, rim.Stride);
         if (MaskWindow.Empty()) return true; // nothing of the box inside the frame
         const int rows = static_cast<int>(MaskWindow.I1 - MaskWindow.I0);
         const int stride = static_cast<int>(MaskWindow.K1 - MaskWindow.K0);
@@ -439,7 +439,7 @@ void TRingLensScheme::ApplyRim() {
     if (!HighQualityRim) return;
     MergeHeldMasks();
     if (!Rim.Windowed || State.LiteralKernels) {
-        ApplyRim(Rim.BoxRows, Rim.BoxCols - 1, static_cast<int>(Rim.Row0), static_cast<int>(Rim.Col0), Rim.BoxRows,
+        ApplyRim(Rim.BoxRows, Rim.ReduceCols, static_cast<int>(Rim.Row0), static_cast<int>(Rim.Col0), Rim.BoxRows,
                  Rim.BoxCols);
         return;
     }

@@ -61,6 +61,7 @@ struct TRimLayout {
     bool Windowed = false;
     long long Row0 = 0, Col0 = 0;
     int BoxRows = 0, BoxCols = 0;
+    int ReduceCols = 0; ///< columns of the box whose mask is reduced
 
     /// The box of 2·half + 1 pixel rows and 2·half + 2 columns around the truncated centre
     /// (cxi, cyi), its mask of 4 sub-pixel rows per pixel row and its coverage.
@@ -68,7 +69,17 @@ struct TRimLayout {
         TRimLayout rim{(2 * half + 1) * 4, 2 * half + 2, 2 * half + 1};
         rim.Windowed = true;
         rim.Row0 = static_cast<long long>(cyi) - half, rim.Col0 = static_cast<long long>(cxi) - half;
-        rim.BoxRows = 2 * half + 1, rim.BoxCols = 2 * half + 2;
+        rim.BoxRows = 2 * half + 1, rim.BoxCols = 2 * half + 2, rim.ReduceCols = 2 * half + 1;
+        return rim;
+    }
+    /// The box of `side` × `side` pixels from (col0, row0), its mask of 4 sub-pixel rows per
+    /// pixel row and `stride` bytes per row, and its coverage; the optimised path keeps only
+    /// what lies inside the frame.
+    static TRimLayout WindowedBox(int side, int stride, long long row0, long long col0) {
+        TRimLayout rim{4 * side, stride, side};
+        rim.Windowed = true;
+        rim.Row0 = row0, rim.Col0 = col0;
+        rim.BoxRows = side, rim.BoxCols = side, rim.ReduceCols = side;
         return rim;
     }
 };

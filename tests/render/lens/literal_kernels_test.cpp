@@ -138,12 +138,14 @@ TEST(LiteralKernels, ShapeRingsOnSeveralThreadsLeaveTheLiteralFrame) {
 TEST(LiteralKernels, ShapesOverEveryEdgeOfTheFrameLeaveTheLiteralFrame) {
     // The optimised rim masks keep only what lies inside the frame and pass over the runs of
     // a walk, or its rest, that fall beside it: lenses larger than the frame, turned every way
-    // and hanging over each edge and corner, so that walks leave and enter it on every side.
+    // and hanging over each edge and corner, so that walks leave and enter it on every side
+    // (a squeezed Ellipse or Torus too; half of them unsqueezed, which keeps the whole box).
     struct TShape {
         TObjectRenderer Render;
         int Type;
     };
-    const TShape shapes[] = {{RenderDropletLens, 4}, {RenderClamLens, 5}, {RenderRoseLens, 6}};
+    const TShape shapes[] = {{RenderDropletLens, 4}, {RenderClamLens, 5}, {RenderRoseLens, 6},
+                             {RenderEllipseLens, 0}, {RenderTorusLens, 2}};
     const double edges[][2] = {{-0.3, 0.5}, {1.3, 0.5}, {0.5, -0.3}, {0.5, 1.3}, {-0.2, -0.2}, {1.2, 1.2},
                                {0.5, 0.5}};
     TDraw next(99);
