@@ -1,5 +1,5 @@
-// Full frames of 1920 × 1080 in high quality: one benchmark per object type
-// and one for a particle system.
+// Full frames of 1920 × 1080 in high quality: one benchmark per object type,
+// the flat lenses squeezed and turned, and the particle systems.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -27,6 +27,17 @@ void ObjectType(benchmark::State& bench) {
     RenderFrames(bench, *s);
 }
 
+/// A flat lens (types 0..3) squeezed (Proportion 500) and turned by 30 degrees: the Ellipse
+/// and Torus lose the circle's shortcuts, and the Square's and Frame's sides slant.
+void TurnedLens(benchmark::State& bench) {
+    auto s = Settings();
+    TrackAt(*s, kObjectType).Value = static_cast<double>(bench.range(0));
+    TrackAt(*s, kSource).Value = 1;
+    TrackAt(*s, kProportion).Value = 500;
+    TrackAt(*s, kDirectionX).Value = 30;
+    RenderFrames(bench, *s);
+}
+
 void Particles(benchmark::State& bench) {
     auto s = Settings();
     TrackAt(*s, kParticles).Value = 1;
@@ -46,6 +57,7 @@ void DefaultParticles(benchmark::State& bench) {
 } // namespace
 
 BENCHMARK(ObjectType)->DenseRange(0, 22)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnedLens)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Particles)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultParticles)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
