@@ -10,10 +10,12 @@
 // free (bits are only or-ed, and every note of a ring is the same).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "render/lens/lanes_avx512.h"
-#include "render/lens/mask_plotter.h"
+#include "render/lens/deferred_refraction.h"
+#include "render/lens/primitives.h"
 
 #ifdef VT_LANES_AVX512
 #pragma GCC diagnostic push
@@ -34,32 +36,84 @@ namespace avx512 {
     return _mm512_roundscale_pd(_mm512_add_pd(v, _mm512_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
-/// One branch of eight columns (rows): the points (along, RoundGrid(across)) and, for lanes
-/// not on the axis, (-along, RoundGrid(-across)), where `kept`, as sub-pixels to sink(rows,
-/// cols, count).
+/// One branch of eight columns (rows): the points (along, RoundGrid(across)) where `kept` and,
+/// for lanes not on the axis, (-along, RoundGrid(-across)), as sub-pixel rows and columns to
+/// sink(rows, cols, lanes).
 template <class Sink>
 [[VT_TARGET_AVX512]] inline void EllipseBranch8(__mmask8 kept, __mmask8 offAxis, __m512d along, __m512d across,
                                                 bool columns, long long centerX, long long centerY, Sink& sink) {
     if (kept == 0) return;
     const __m512d sign = _mm512_set1_pd(-0.0);
-    const __m256i a = HalveGrid8(along, columns ? centerX : centerY);
-    const __m256i b = HalveGrid8(RoundGrid8(across), columns ? centerY : centerX);
-    const __m256i mirroredA = HalveGrid8(_mm512_xor_pd(along, sign), columns ? centerX : centerY);
-    const __m256i mirroredB = HalveGrid8(RoundGrid8(_mm512_xor_pd(across, sign)), columns ? centerY : centerX);
-    alignas(32) int rows[16], cols[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? rows : cols), b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? cols : rows), a);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? rows + 8 : cols + 8), mirroredB);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(columns ? cols + 8 : rows + 8), mirroredA);
-    alignas(32) int pointRows[16], pointCols[16];
-    int count = 0;
-    for (unsigned m = kept; m != 0; m &= m - 1) {
-        const int l = __builtin_ctz(m);
-        pointRows[count] = rows[l], pointCols[count] = cols[l], ++count;
-        if (offAxis >> l & 1) pointRows[count] = rows[8 + l], pointCols[count] = cols[8 + l], ++count;
+    const long long cAlong = columns ? centerX : centerY, cAcross = columns ? centerY : centerX;
+    const __m256i a = HalveGrid8(along, cAlong), b = HalveGrid8(RoundGrid8(across), cAcross);
+    const __m256i mirroredA = HalveGrid8(_mm512_xor_pd(along, sign), cAlong);
+    const __m256i mirroredB = HalveGrid8(RoundGrid8(_mm512_xor_pd(across, sign)), cAcross);
+    if (columns) {
+        sink(b, a, kept);
+        sink(mirroredB, mirroredA, static_cast<__mmask8>(kept & offAxis));
+    } else {
+        sink(a, b, kept);
+        sink(mirroredA, mirroredB, static_cast<__mmask8>(kept & offAxis));
     }
-    sink(pointRows, pointCols, count);
 }
+
+/// Mask bits of eight points at once: the window test, byte places and bits in lanes, then
+/// one or per point inside (TMaskBits::Plot's arithmetic, lane by lane).
+struct TMaskLanePlot {
+    std::uint8_t* Bits;
+    long long Stride;
+    unsigned Columns, Rows, RowOrigin, ColumnOrigin;
+
+    explicit TMaskLanePlot(const TMaskTarget& mask)
+        : Bits(mask.Bits), Stride(mask.Stride),
+          Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8u * static_cast<unsigned>(mask.Stride)
+                                                                            : 0u),
+          Rows(Columns != 0 ? static_cast<unsigned>(mask.Rows) : 0u), RowOrigin(static_cast<unsigned>(mask.RowOrigin)),
+          ColumnOrigin(8u * static_cast<unsigned>(mask.ByteOrigin)) {}
+
+    [[VT_TARGET_AVX512]] void operator()(__m256i rows, __m256i cols, __mmask8 lanes) const {
+        const __m256i r = _mm256_sub_epi32(rows, _mm256_set1_epi32(static_cast<int>(RowOrigin)));
+        const __m256i c = _mm256_sub_epi32(cols, _mm256_set1_epi32(static_cast<int>(ColumnOrigin)));
+        const __mmask8 inside = lanes &
+                                _mm256_cmplt_epu32_mask(c, _mm256_set1_epi32(static_cast<int>(Columns))) &
+                                _mm256_cmplt_epu32_mask(r, _mm256_set1_epi32(static_cast<int>(Rows)));
+        if (inside == 0) return;
+        alignas(64) long long offset[8];
+        alignas(32) int bit[8];
+        _mm512_store_si512(offset, _mm512_add_epi64(_mm512_mullo_epi64(_mm512_cvtepu32_epi64(r), _mm512_set1_epi64(Stride)),
+                                                    _mm512_cvtepu32_epi64(_mm256_srli_epi32(c, 3))));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
+                           _mm256_sllv_epi32(_mm256_set1_epi32(1), _mm256_and_si256(c, _mm256_set1_epi32(7))));
+        std::uint8_t* __restrict bits = Bits;
+        for (unsigned m = inside; m != 0; m &= m - 1) {
+            const int l = __builtin_ctz(m);
+            bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);
+        }
+    }
+};
+
+/// Refraction notes of eight points at once: the output test and the map places in lanes, then
+/// one store per point inside (every point in the output lies in the box: the caller checked).
+struct TNoteLanes {
+    std::int32_t* Map;
+    std::int32_t Ring;
+    TNoteWindow Box, Output;
+
+    [[VT_TARGET_AVX512]] void operator()(__m256i rows, __m256i cols, __mmask8 lanes) const {
+        const __mmask8 inside = lanes & _mm256_cmpge_epi32_mask(cols, _mm256_set1_epi32(Output.X0)) &
+                                _mm256_cmplt_epi32_mask(cols, _mm256_set1_epi32(Output.X1)) &
+                                _mm256_cmpge_epi32_mask(rows, _mm256_set1_epi32(Output.Y0)) &
+                                _mm256_cmplt_epi32_mask(rows, _mm256_set1_epi32(Output.Y1));
+        if (inside == 0) return;
+        const __m512i row = _mm512_cvtepi32_epi64(_mm256_sub_epi32(rows, _mm256_set1_epi32(Box.Y0)));
+        const __m512i column = _mm512_cvtepi32_epi64(_mm256_sub_epi32(cols, _mm256_set1_epi32(Box.X0)));
+        alignas(64) long long offset[8];
+        _mm512_store_si512(offset, _mm512_add_epi64(_mm512_mullo_epi64(row, _mm512_set1_epi64(Box.X1 - Box.X0)), column));
+        std::int32_t* __restrict notes = Map;
+        for (unsigned m = inside; m != 0; m &= m - 1)
+            notes[offset[__builtin_ctz(m)]] = Ring;
+    }
+};
 
 /// Where the points of a walk go: sub-pixels (or pixels) x0 .. x1, y0 .. y1 (inclusive).
 struct TLandingWindow {
@@ -93,7 +147,7 @@ inline int WalkedColumns(long long last, long long g0, long long g1, long long (
 }
 
 /// The points of WalkEllipseMaskSymmetric (see outlines.cpp) in eight lanes, the column walk
-/// and then the row walk, as sub-pixels trunc((g + centre) / 2) to sink(rows, cols, count);
+/// and then the row walk, as sub-pixels trunc((g + centre) / 2) to sink(rows, cols, lanes);
 /// octantOverlap is its kOctantOverlap. Columns (rows) of the walk none of whose points can
 /// land in `window` are passed over: the sink would drop their points.
 template <class Sink>
@@ -163,12 +217,10 @@ template <class Sink>
 [[VT_TARGET_AVX512]] inline void WalkEllipseMaskBits8(const TMaskTarget& mask, long long centerX, long long centerY,
                                                       double A, double B, double C, double F, double xMax,
                                                       double yMax, double octantOverlap) {
-    const TMaskBits bits(mask);
     const long long firstColumn = 8LL * mask.ByteOrigin;
     const TLandingWindow window{firstColumn, firstColumn + 8LL * mask.Stride - 1, mask.RowOrigin,
                                 static_cast<long long>(mask.RowOrigin) + mask.Rows - 1};
-    WalkEllipseLanes8(centerX, centerY, A, B, C, F, xMax, yMax, octantOverlap, window,
-                      [&](const int* rows, const int* cols, int count) { bits.PlotMany(rows, cols, count); });
+    WalkEllipseLanes8(centerX, centerY, A, B, C, F, xMax, yMax, octantOverlap, window, TMaskLanePlot(mask));
 }
 
 } // namespace avx512

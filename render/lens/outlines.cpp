@@ -408,22 +408,11 @@ bool NoteEllipseOutline(const TDeferredRefraction& deferred, std::int32_t* map, 
     if (!deferred.Covers((cx - reach) / 2 - 1, (cy - reach) / 2 - 1, (cx + reach) / 2 + 2, (cy + reach) / 2 + 2))
         return false;
     if (map == nullptr) return true; // only asked whether it could
-    // Every point in the output lies in the box. The bounds sit in locals: a note stored
-    // through the map could alias the refraction's own fields.
+    // Every point in the output lies in the box.
     const TNoteWindow box = deferred.Box(), output = deferred.Output();
-    const std::size_t width = static_cast<std::size_t>(box.X1 - box.X0);
-    std::int32_t* __restrict notes = map;
     const avx512::TLandingWindow landing{output.X0, output.X1 - 1LL, output.Y0, output.Y1 - 1LL};
     avx512::WalkEllipseLanes8(cx, cy, e.A, e.B, e.C, e.F, e.XMax, e.YMax, kOctantOverlap, landing,
-                              [&](const int* rows, const int* cols, int count) {
-                                  for (int i = 0; i < count; ++i) {
-                                      const int x = cols[i], y = rows[i];
-                                      if (x < output.X0 || y < output.Y0 || x >= output.X1 || y >= output.Y1)
-                                          continue;
-                                      notes[static_cast<std::size_t>(y - box.Y0) * width +
-                                            static_cast<std::size_t>(x - box.X0)] = ring;
-                                  }
-                              });
+                              avx512::TNoteLanes{map, ring, box, output});
     return true;
 #else
     (void)deferred, (void)map, (void)ring, (void)centerX, (void)centerY, (void)semiA, (void)semiB, (void)sinT,
