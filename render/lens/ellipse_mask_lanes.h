@@ -146,6 +146,47 @@ inline int WalkedColumns(long long last, long long g0, long long g1, long long (
     return 2;
 }
 
+/// One of the two walks of WalkEllipseLanes8: for each walked grid line t (a column when
+/// `columns`, with p = A and q = C; a row, with p = C and q = A) the crossings
+/// s = (-B·t ∓ root) / 2q, root = sqrt(max(0, B·B·t·t - 4q·(p·t·t - F))), kept where
+/// |B·t + 2q·s| >= overlap·|2p·t + B·s|. For the column walk that is the scalar walk's
+/// gy and gx, for the row walk its gx and gy: the same products, summed the other way round,
+/// and a sum of two doubles does not depend on their order.
+template <class Sink>
+[[VT_TARGET_AVX512]] inline void WalkCrossings8(bool columns, double p, double q, double B, double F, double extent,
+                                                long long centerX, long long centerY, double octantOverlap,
+                                                long long g0, long long g1, Sink& sink) {
+    const __m512d zero = _mm512_setzero_pd(), sign = _mm512_set1_pd(-0.0);
+    const __m512d overlap = _mm512_set1_pd(octantOverlap);
+    const __m512d pv = _mm512_set1_pd(p), b = _mm512_set1_pd(B), f = _mm512_set1_pd(F);
+    const __m512d bb = _mm512_mul_pd(b, b), minusB = _mm512_set1_pd(-B);
+    const __m512d twoP = _mm512_set1_pd(2 * p), twoQ = _mm512_set1_pd(2 * q), fourQ = _mm512_set1_pd(4 * q);
+    const __m512i step = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    long long ranges[2][2];
+    const int count = WalkedColumns(static_cast<long long>(std::floor(extent)), g0, g1, ranges);
+    for (int range = 0; range < count; ++range)
+        for (long long t = ranges[range][0], last = ranges[range][1]; t <= last; t += 8) {
+            const __mmask8 lanes = last - t >= 7 ? 0xFF : static_cast<__mmask8>((1u << (last - t + 1)) - 1);
+            const __m512d td = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(t), step));
+            const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(pv, td), td), f);
+            const __m512d v = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(bb, td), td), _mm512_mul_pd(fourQ, inner));
+            const __m512d root = _mm512_sqrt_pd(_mm512_max_pd(v, zero));
+            const __m512d bt = _mm512_mul_pd(minusB, td);
+            const __m512d first = _mm512_div_pd(_mm512_sub_pd(bt, root), twoQ);
+            const __m512d second = _mm512_div_pd(_mm512_add_pd(bt, root), twoQ);
+            const __m512d alongBase = _mm512_mul_pd(twoP, td), acrossBase = _mm512_mul_pd(b, td);
+            const __mmask8 offAxis = t == 0 ? 0xFE : 0xFF; // line 0 is its own mirror
+            for (const __m512d s : {first, second}) {
+                const __m512d along = _mm512_add_pd(alongBase, _mm512_mul_pd(b, s));
+                const __m512d across = _mm512_add_pd(acrossBase, _mm512_mul_pd(twoQ, s));
+                const __mmask8 kept =
+                    lanes & _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, across),
+                                               _mm512_mul_pd(overlap, _mm512_andnot_pd(sign, along)), _CMP_GE_OQ);
+                EllipseBranch8(kept, offAxis, td, s, columns, centerX, centerY, sink);
+            }
+        }
+}
+
 /// The points of WalkEllipseMaskSymmetric (see outlines.cpp) in eight lanes, the column walk
 /// and then the row walk, as sub-pixels trunc((g + centre) / 2) to sink(rows, cols, lanes);
 /// octantOverlap is its kOctantOverlap. Columns (rows) of the walk none of whose points can
@@ -155,62 +196,11 @@ template <class Sink>
                                                    double C, double F, double xMax, double yMax,
                                                    double octantOverlap, const TLandingWindow& window,
                                                    Sink&& sink) {
-    const __m512d zero = _mm512_setzero_pd(), sign = _mm512_set1_pd(-0.0);
-    const __m512d overlap = _mm512_set1_pd(octantOverlap);
-    const __m512d a = _mm512_set1_pd(A), b = _mm512_set1_pd(B), c = _mm512_set1_pd(C), f = _mm512_set1_pd(F);
-    const __m512d bb = _mm512_mul_pd(b, b), minusB = _mm512_set1_pd(-B);
-    const __m512d twoA = _mm512_mul_pd(_mm512_set1_pd(2), a), twoC = _mm512_mul_pd(_mm512_set1_pd(2), c);
-    const __m512d fourA = _mm512_mul_pd(_mm512_set1_pd(4), a), fourC = _mm512_mul_pd(_mm512_set1_pd(4), c);
-    const __m512i step = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
-    long long ranges[2][2], g0, g1;
-    // Column walk: crossings of column x, kept where the outline is flat.
+    long long g0, g1;
     LandingGrid(window.X0, window.X1, centerX, g0, g1);
-    const int columnRanges = WalkedColumns(static_cast<long long>(std::floor(xMax)), g0, g1, ranges);
-    for (int range = 0; range < columnRanges; ++range)
-    for (long long x = ranges[range][0], x1 = ranges[range][1]; x <= x1; x += 8) {
-        const __mmask8 lanes = x1 - x >= 7 ? 0xFF : static_cast<__mmask8>((1u << (x1 - x + 1)) - 1);
-        const __m512d xd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(x), step));
-        const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(a, xd), xd), f);
-        const __m512d v = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(bb, xd), xd), _mm512_mul_pd(fourC, inner));
-        const __m512d root = _mm512_sqrt_pd(_mm512_max_pd(v, zero));
-        const __m512d bx = _mm512_mul_pd(minusB, xd);
-        const __m512d upper = _mm512_div_pd(_mm512_sub_pd(bx, root), twoC);
-        const __m512d lower = _mm512_div_pd(_mm512_add_pd(bx, root), twoC);
-        const __m512d gxBase = _mm512_mul_pd(twoA, xd), gyBase = _mm512_mul_pd(b, xd);
-        const __mmask8 offAxis = x == 0 ? 0xFE : 0xFF; // column 0 is its own mirror
-        for (const __m512d y : {upper, lower}) {
-            const __m512d gx = _mm512_add_pd(gxBase, _mm512_mul_pd(b, y));
-            const __m512d gy = _mm512_add_pd(gyBase, _mm512_mul_pd(twoC, y));
-            const __mmask8 kept =
-                lanes & _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, gy),
-                                           _mm512_mul_pd(overlap, _mm512_andnot_pd(sign, gx)), _CMP_GE_OQ);
-            EllipseBranch8(kept, offAxis, xd, y, true, centerX, centerY, sink);
-        }
-    }
-    // Row walk: crossings of row y, kept where the outline is steep.
+    WalkCrossings8(true, A, C, B, F, xMax, centerX, centerY, octantOverlap, g0, g1, sink);
     LandingGrid(window.Y0, window.Y1, centerY, g0, g1);
-    const int rowRanges = WalkedColumns(static_cast<long long>(std::floor(yMax)), g0, g1, ranges);
-    for (int range = 0; range < rowRanges; ++range)
-    for (long long y = ranges[range][0], y1 = ranges[range][1]; y <= y1; y += 8) {
-        const __mmask8 lanes = y1 - y >= 7 ? 0xFF : static_cast<__mmask8>((1u << (y1 - y + 1)) - 1);
-        const __m512d yd = _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_set1_epi64(y), step));
-        const __m512d inner = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(c, yd), yd), f);
-        const __m512d v = _mm512_sub_pd(_mm512_mul_pd(_mm512_mul_pd(bb, yd), yd), _mm512_mul_pd(fourA, inner));
-        const __m512d root = _mm512_sqrt_pd(_mm512_max_pd(v, zero));
-        const __m512d by = _mm512_mul_pd(minusB, yd);
-        const __m512d left = _mm512_div_pd(_mm512_sub_pd(by, root), twoA);
-        const __m512d right = _mm512_div_pd(_mm512_add_pd(by, root), twoA);
-        const __m512d gxBase = _mm512_mul_pd(b, yd), gyBase = _mm512_mul_pd(twoC, yd);
-        const __mmask8 offAxis = y == 0 ? 0xFE : 0xFF; // row 0 is its own mirror
-        for (const __m512d x : {left, right}) {
-            const __m512d gx = _mm512_add_pd(_mm512_mul_pd(twoA, x), gxBase);
-            const __m512d gy = _mm512_add_pd(_mm512_mul_pd(b, x), gyBase);
-            const __mmask8 kept =
-                lanes & _mm512_cmp_pd_mask(_mm512_andnot_pd(sign, gx),
-                                           _mm512_mul_pd(overlap, _mm512_andnot_pd(sign, gy)), _CMP_GE_OQ);
-            EllipseBranch8(kept, offAxis, yd, x, false, centerX, centerY, sink);
-        }
-    }
+    WalkCrossings8(false, C, A, B, F, yMax, centerX, centerY, octantOverlap, g0, g1, sink);
 }
 
 /// WalkEllipseMaskBits (see outlines.cpp) in eight lanes, into `mask`.
