@@ -15,6 +15,7 @@
 
 #include "render/lens/lanes_avx512.h"
 #include "render/lens/deferred_refraction.h"
+#include "render/lens/mask_plotter.h"
 #include "render/lens/primitives.h"
 
 #ifdef VT_LANES_AVX512
@@ -60,31 +61,24 @@ template <class Sink>
 /// Mask bits of eight points at once: the window test, byte places and bits in lanes, then
 /// one or per point inside (TMaskBits::Plot's arithmetic, lane by lane).
 struct TMaskLanePlot {
-    std::uint8_t* Bits;
-    long long Stride;
-    unsigned Columns, Rows, RowOrigin, ColumnOrigin;
+    TMaskBits::TFields Mask;
 
-    explicit TMaskLanePlot(const TMaskTarget& mask)
-        : Bits(mask.Bits), Stride(mask.Stride),
-          Columns(mask.Bits != nullptr && mask.Stride > 0 && mask.Rows > 0 ? 8u * static_cast<unsigned>(mask.Stride)
-                                                                            : 0u),
-          Rows(Columns != 0 ? static_cast<unsigned>(mask.Rows) : 0u), RowOrigin(static_cast<unsigned>(mask.RowOrigin)),
-          ColumnOrigin(8u * static_cast<unsigned>(mask.ByteOrigin)) {}
+    explicit TMaskLanePlot(const TMaskTarget& mask) : Mask(TMaskBits(mask).Fields()) {}
 
     [[VT_TARGET_AVX512]] void operator()(__m256i rows, __m256i cols, __mmask8 lanes) const {
-        const __m256i r = _mm256_sub_epi32(rows, _mm256_set1_epi32(static_cast<int>(RowOrigin)));
-        const __m256i c = _mm256_sub_epi32(cols, _mm256_set1_epi32(static_cast<int>(ColumnOrigin)));
+        const __m256i r = _mm256_sub_epi32(rows, _mm256_set1_epi32(static_cast<int>(Mask.RowOrigin)));
+        const __m256i c = _mm256_sub_epi32(cols, _mm256_set1_epi32(static_cast<int>(Mask.ColumnOrigin)));
         const __mmask8 inside = lanes &
-                                _mm256_cmplt_epu32_mask(c, _mm256_set1_epi32(static_cast<int>(Columns))) &
-                                _mm256_cmplt_epu32_mask(r, _mm256_set1_epi32(static_cast<int>(Rows)));
+                                _mm256_cmplt_epu32_mask(c, _mm256_set1_epi32(static_cast<int>(Mask.Columns))) &
+                                _mm256_cmplt_epu32_mask(r, _mm256_set1_epi32(static_cast<int>(Mask.Rows)));
         if (inside == 0) return;
         alignas(64) long long offset[8];
         alignas(32) int bit[8];
-        _mm512_store_si512(offset, _mm512_add_epi64(_mm512_mullo_epi64(_mm512_cvtepu32_epi64(r), _mm512_set1_epi64(Stride)),
+        _mm512_store_si512(offset, _mm512_add_epi64(_mm512_mullo_epi64(_mm512_cvtepu32_epi64(r), _mm512_set1_epi64(Mask.Stride)),
                                                     _mm512_cvtepu32_epi64(_mm256_srli_epi32(c, 3))));
         _mm256_store_si256(reinterpret_cast<__m256i*>(bit),
                            _mm256_sllv_epi32(_mm256_set1_epi32(1), _mm256_and_si256(c, _mm256_set1_epi32(7))));
-        std::uint8_t* __restrict bits = Bits;
+        std::uint8_t* __restrict bits = Mask.Bits;
         for (unsigned m = inside; m != 0; m &= m - 1) {
             const int l = __builtin_ctz(m);
             bits[offset[l]] |= static_cast<std::uint8_t>(bit[l]);

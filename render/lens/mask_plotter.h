@@ -80,6 +80,14 @@ class TMaskBits {
         }
     }
 
+    /// The fields Plot works with, for walks that place their points in lanes.
+    struct TFields {
+        std::uint8_t* Bits;
+        std::ptrdiff_t Stride;
+        unsigned Columns, Rows, RowOrigin, ColumnOrigin;
+    };
+    TFields Fields() const { return TFields{Bits, Stride, Columns, Rows, RowOrigin, ColumnOrigin}; }
+
   private:
     std::uint8_t* Bits;
     std::ptrdiff_t Stride;
