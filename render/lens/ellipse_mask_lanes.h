@@ -86,18 +86,19 @@ struct TMaskLanePlot {
     }
 };
 
-/// Refraction notes of eight points at once: the output test and the map places in lanes, then
-/// one store per point inside (every point in the output lies in the box: the caller checked).
+/// Refraction notes of eight points at once: the window tests and the map places in lanes,
+/// then one store per point inside. `Notes` is the output clipped to the box: the caller made
+/// sure every point in the output lies in the box, and the map is never written beside it.
 struct TNoteLanes {
     std::int32_t* Map;
     std::int32_t Ring;
-    TNoteWindow Box, Output;
+    TNoteWindow Box, Notes;
 
     [[VT_TARGET_AVX512]] void operator()(__m256i rows, __m256i cols, __mmask8 lanes) const {
-        const __mmask8 inside = lanes & _mm256_cmpge_epi32_mask(cols, _mm256_set1_epi32(Output.X0)) &
-                                _mm256_cmplt_epi32_mask(cols, _mm256_set1_epi32(Output.X1)) &
-                                _mm256_cmpge_epi32_mask(rows, _mm256_set1_epi32(Output.Y0)) &
-                                _mm256_cmplt_epi32_mask(rows, _mm256_set1_epi32(Output.Y1));
+        const __mmask8 inside = lanes & _mm256_cmpge_epi32_mask(cols, _mm256_set1_epi32(Notes.X0)) &
+                                _mm256_cmplt_epi32_mask(cols, _mm256_set1_epi32(Notes.X1)) &
+                                _mm256_cmpge_epi32_mask(rows, _mm256_set1_epi32(Notes.Y0)) &
+                                _mm256_cmplt_epi32_mask(rows, _mm256_set1_epi32(Notes.Y1));
         if (inside == 0) return;
         const __m512i row = _mm512_cvtepi32_epi64(_mm256_sub_epi32(rows, _mm256_set1_epi32(Box.Y0)));
         const __m512i column = _mm512_cvtepi32_epi64(_mm256_sub_epi32(cols, _mm256_set1_epi32(Box.X0)));

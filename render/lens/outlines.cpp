@@ -411,8 +411,10 @@ bool NoteEllipseOutline(const TDeferredRefraction& deferred, std::int32_t* map, 
     // Every point in the output lies in the box.
     const TNoteWindow box = deferred.Box(), output = deferred.Output();
     const avx512::TLandingWindow landing{output.X0, output.X1 - 1LL, output.Y0, output.Y1 - 1LL};
+    const TNoteWindow notes{std::max(box.X0, output.X0), std::max(box.Y0, output.Y0), std::min(box.X1, output.X1),
+                            std::min(box.Y1, output.Y1)};
     avx512::WalkEllipseLanes8(cx, cy, e.A, e.B, e.C, e.F, e.XMax, e.YMax, kOctantOverlap, landing,
-                              avx512::TNoteLanes{map, ring, box, output});
+                              avx512::TNoteLanes{map, ring, box, notes});
     return true;
 #else
     (void)deferred, (void)map, (void)ring, (void)centerX, (void)centerY, (void)semiA, (void)semiB, (void)sinT,
