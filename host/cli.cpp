@@ -44,7 +44,7 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
     static const std::set<std::string> render = {
         "-o",         "--output", "--settings", "--save-settings", "--preset", "--set",  "--key",   "--model",
         "--gradient", "--frames", "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q",
-        "--threads",  "--null"};
+        "--threads",  "--null",   "--frames-at-once"};
     static const std::set<std::string> params = {"--settings", "--preset",       "--set",   "--key",
                                                  "--at",       "--json",         "--model", "--gradient",
                                                  "--duration", "--save-settings"};
@@ -145,6 +145,8 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Null = true;
         else if (arg == "--threads")
             o.Threads = int(ParseLong(arg, value, 1, 256));
+        else if (arg == "--frames-at-once")
+            o.FramesAtOnce = int(ParseLong(arg, value, 1, 16));
         else if (arg == "--frames") {
             const auto colon = value.find(':');
             if (colon == std::string::npos)
@@ -218,6 +220,8 @@ render:
   --size WxH                 size of the sample clip (default 1280x720)
   --threads N                threads per frame (default: one per processor core); the
                              pictures are the same for every N
+  --frames-at-once N         frames rendered side by side, each on --threads threads
+                             (default 1); the pictures are the same for every N
   --null                     write nothing; print the frames per second at the end
   -q, --quiet                no progress or summary
 

@@ -30,6 +30,7 @@ struct TOptions {
     bool Quiet = false;
     bool Json = false;
     int Threads = 0;   ///< render: --threads, threads per frame; 0: one per processor core
+    int FramesAtOnce = 1; ///< render: --frames-at-once, frames rendered side by side
     bool Null = false; ///< render: --null, discard the frames and report the speed
 };
 

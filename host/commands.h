@@ -33,6 +33,9 @@ struct TRenderJob {
     long Last = 0;
     long ClipLength = 0;
     bool Progress = false;
+    /// Frames rendered at once, each on its own host record (0: one); with hooks, or with a
+    /// plug-in that does not take calls from several threads, one at a time.
+    int FramesAtOnce = 1;
     std::function<void(long frame)> BeforeFrame;
     std::function<void(long frame, const THostImage& result)> AfterFrame;
 };

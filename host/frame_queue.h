@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -42,5 +43,50 @@ template <class T> class TFrameQueue {
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<T> Items;
+    bool Closed = false;
+};
+
+/// The queue from the renderers to the encoder when several frames render at once: frames
+/// arrive in any order and leave in frame order. A frame more than `window` frames ahead of
+/// the next one out waits, so the renderers run at most that far ahead of the encoder; the
+/// next frame out never waits, so the queue cannot stall while every earlier frame is taken.
+template <class T> class TOrderedFrameQueue {
+  public:
+    TOrderedFrameQueue(long first, long window) : Next(first), Window(window < 1 ? 1 : window) {}
+
+    /// Waits for room; false when the queue was closed meanwhile (the item is dropped).
+    bool Push(long index, T item) {
+        std::unique_lock guard(Lock);
+        Changed.wait(guard, [&] { return Closed || index < Next + Window; });
+        if (Closed) return false;
+        Items.emplace(index, std::move(item));
+        Changed.notify_all();
+        return true;
+    }
+    /// Waits for the next frame in order; false once the queue is closed and that frame
+    /// is not in it (frames after a missing one are dropped).
+    bool Pop(T& item) {
+        std::unique_lock guard(Lock);
+        Changed.wait(guard, [&] { return Closed || Items.count(Next) != 0; });
+        const auto found = Items.find(Next);
+        if (found == Items.end()) return false;
+        item = std::move(found->second);
+        Items.erase(found);
+        ++Next;
+        Changed.notify_all();
+        return true;
+    }
+    void Close() {
+        std::lock_guard guard(Lock);
+        Closed = true;
+        Changed.notify_all();
+    }
+
+  private:
+    long Next;
+    long Window;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::map<long, T> Items;
     bool Closed = false;
 };

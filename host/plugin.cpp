@@ -35,6 +35,7 @@ TPlugin::TPlugin(const std::string& path)
         Failure("the plug-in '" + LibraryPath + "' has no entry point xFilter");
     }
     ThreadsEntry = reinterpret_cast<TRenderThreadsEntry>(LookupSymbol(Library, kRenderThreadsSymbol));
+    FramesAtOnceEntry = reinterpret_cast<TFramesAtOnceEntry>(LookupSymbol(Library, kFramesAtOnceSymbol));
     ListBytes = static_cast<const std::uint8_t*>(LookupSymbol(Library, kPropertyListSymbol));
     const auto* size = static_cast<const std::int32_t*>(LookupSymbol(Library, kPropertyListSizeSymbol));
     ListSize = ListBytes && size && *size > 0 ? std::size_t(*size) : 0;

@@ -28,6 +28,12 @@ class TPlugin {
     void SetRenderThreads(int threads) const {
         if (ThreadsEntry) ThreadsEntry(threads);
     }
+    /// Whether the plug-in takes execute calls from several threads at once.
+    bool TakesFramesAtOnce() const { return FramesAtOnceEntry != nullptr; }
+    /// Execute calls the host makes at once (1: one at a time), when the plug-in takes them.
+    void SetFramesAtOnce(int frames) const {
+        if (FramesAtOnceEntry) FramesAtOnceEntry(frames);
+    }
     /// The exported property list bytes (nullptr when the symbol is missing).
     const std::uint8_t* PropertyList() const { return ListBytes; }
     std::size_t PropertyListSize() const { return ListSize; }
@@ -40,6 +46,7 @@ class TPlugin {
     void* Library = nullptr;
     TFilterEntry Entry = nullptr;
     TRenderThreadsEntry ThreadsEntry = nullptr;
+    TFramesAtOnceEntry FramesAtOnceEntry = nullptr;
     const std::uint8_t* ListBytes = nullptr;
     std::size_t ListSize = 0;
     const std::int32_t* Outcome = nullptr;

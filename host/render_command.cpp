@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/commands.h"
 #include "host/frame_queue.h"
@@ -44,35 +47,64 @@ struct TDecodedFrame {
     THostImage Image;
 };
 
-/// A rendered frame on its way to the sink.
-struct TRenderedFrame {
-    long Index = 0;
-    THostImage Image;
-};
-
-/// Joins a thread on every path out of the job.
+/// Joins threads on every path out of the job.
 struct TJoinOnExit {
-    std::thread& Thread;
+    std::vector<std::thread>& Threads;
     ~TJoinOnExit() {
-        if (Thread.joinable()) Thread.join();
+        for (std::thread& thread : Threads)
+            if (thread.joinable()) thread.join();
     }
 };
+
+/// A second host record for a frame rendered beside another: the same time base and its own
+/// copy of the settings handle, model trailer included, taken after the first frame (so any
+/// change the plug-in makes to the record on a job's first call is in it). nullptr when there
+/// is no memory for it.
+std::unique_ptr<THostSession> SessionCopy(THostSession& session) {
+    const THandle settings = session.Settings();
+    if (!settings || !*settings) return nullptr;
+    const std::int32_t size = THostSession::HandleSize(settings);
+    THandle copy = THostSession::NewHandle(size);
+    if (!copy || !*copy) {
+        THostSession::DisposeHandle(copy);
+        return nullptr;
+    }
+    std::memcpy(*copy, *settings, std::size_t(size));
+    auto lane = std::make_unique<THostSession>();
+    lane->SetTimebase(session.Scale(), session.SampleSize());
+    lane->AdoptSettings(copy);
+    return lane;
+}
 
 } // namespace
 
 long RunRenderJob(const TRenderJob& job) {
     TFrameSource& source = *job.Source;
-    THostSession& session = *job.Session;
     TProgress progress(job.Last - job.First + 1, job.Progress);
-    // Three frames in flight: the next ones decode and the last ones encode while one renders.
-    // The plug-in sees one execute call per frame, in frame order, as from any host.
-    TFrameQueue<TDecodedFrame> decoded(1);
-    TFrameQueue<TRenderedFrame> rendered(1);
-    // Written frames come back here for the decoder and the renderer to fill again.
+    // Hooks see the frames in order on this thread, and a plug-in that does not say it takes
+    // calls from several threads gets one at a time.
+    int lanes = job.BeforeFrame || job.AfterFrame ? 1 : std::max(1, job.FramesAtOnce);
+    if (lanes > 1 && !job.Plugin->TakesFramesAtOnce()) lanes = 1;
+    lanes = int(std::min<long>(lanes, job.Last - job.First + 1));
+    // Frames in flight: the next ones decode and the last ones encode while `lanes` render.
+    TFrameQueue<TDecodedFrame> decoded{std::size_t(lanes)};
+    TOrderedFrameQueue<THostImage> rendered(job.First, lanes);
+    // Written frames come back here for the decoder and the renderers to fill again.
     TImagePool spares;
-    std::exception_ptr readFailure, writeFailure;
-    std::atomic<bool> writeFailed{false};
-    std::thread reader([&] {
+    std::exception_ptr readFailure, writeFailure, laneFailure;
+    std::atomic<bool> writeFailed{false}, stop{false}, interrupted{false};
+    std::mutex doneLock;
+    long done = 0, endedAt = -1;
+    std::vector<std::thread> threads;
+    TJoinOnExit joinAll{threads};
+    // Whatever ends the job, every thread is told to finish.
+    struct TCloseQueues {
+        TFrameQueue<TDecodedFrame>& Decoded;
+        TOrderedFrameQueue<THostImage>& Rendered;
+        ~TCloseQueues() { Decoded.Close(), Rendered.Close(); }
+    } closeQueues{decoded, rendered};
+
+    threads.emplace_back([&] {
         try {
             for (long frame = job.First; frame <= job.Last; ++frame) {
                 TDecodedFrame item;
@@ -87,63 +119,112 @@ long RunRenderJob(const TRenderJob& job) {
         }
         decoded.Close();
     });
-    TJoinOnExit joinReader{reader};
-    std::thread writer([&] {
-        TRenderedFrame item;
-        while (rendered.Pop(item)) {
-            if (writeFailed) continue; // drain: the renderer learns of the failure and stops
-            try {
-                job.Sink->Write(item.Index, item.Image);
-            } catch (...) {
-                writeFailure = std::current_exception();
-                writeFailed = true;
+    threads.emplace_back([&] {
+        long index = job.First;
+        THostImage image;
+        while (rendered.Pop(image)) {
+            if (!writeFailed) { // after a failure: drain, the renderers learn of it and stop
+                try {
+                    job.Sink->Write(index, image);
+                } catch (...) {
+                    writeFailure = std::current_exception();
+                    writeFailed = true;
+                }
             }
-            spares.Give(std::move(item.Image));
+            ++index;
+            spares.Give(std::move(image));
         }
     });
-    TJoinOnExit joinWriter{writer};
-    // Whatever ends the loop, the other threads are told to finish.
-    struct TCloseQueues {
-        TFrameQueue<TDecodedFrame>& Decoded;
-        TFrameQueue<TRenderedFrame>& Rendered;
-        ~TCloseQueues() { Decoded.Close(), Rendered.Close(); }
-    } closeQueues{decoded, rendered};
 
-    // Work pictures the plug-in frees on this thread serve the next frame's requests. Up to 32 MiB
-    // holds the large pictures of a 1080p lens; a particle scene's many pictures are not all held
-    // between frames.
-    TPageReuseScope reuse(std::size_t{32} << 20);
-    long done = 0;
-    TDecodedFrame input;
-    while (decoded.Pop(input)) {
-        if (InterruptRequested()) Failure("interrupted; nothing was written");
-        if (input.Ended) {
-            // Containers sometimes announce more frames than they decode to; keep what there is.
-            progress.Finish();
-            std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n",
-                         source.Description.c_str(), input.Index, source.FrameCount);
-            break;
+    // Renders frames as they come until the source ends or the job stops; false when this
+    // renderer stopped the job. `limit` frames at most (negative: no limit).
+    const auto renderFrames = [&](THostSession& session, long limit) {
+        TDecodedFrame input;
+        for (long count = 0; count != limit && !stop && decoded.Pop(input); ++count) {
+            if (InterruptRequested()) {
+                interrupted = stop = true;
+                break;
+            }
+            if (input.Ended) {
+                // Containers sometimes announce more frames than they decode to; keep what there is.
+                std::lock_guard guard(doneLock);
+                endedAt = input.Index;
+                stop = true;
+                break;
+            }
+            const long frame = input.Index;
+            // The host's destination starts as the source frame: the frame is filtered in place. The
+            // plug-in copies the whole source into its work buffers before it writes the destination.
+            if (job.BeforeFrame) job.BeforeFrame(frame);
+            THostImage& image = input.Image;
+            std::uint8_t* pixels = image.Pixels.data();
+            session.SetFrames(pixels, pixels, image.Width, image.Height, image.Stride());
+            session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
+            job.Plugin->Call(kSelectorExecute, session.Handle());
+            if (job.AfterFrame) job.AfterFrame(frame, image);
+            if (!rendered.Push(frame, std::move(image))) {
+                stop = true;
+                break;
+            }
+            {
+                std::lock_guard guard(doneLock);
+                progress.Update(++done);
+            }
+            if (writeFailed) stop = true;
         }
-        const long frame = input.Index;
-        // The host's destination starts as the source frame: the frame is filtered in place. The
-        // plug-in copies the whole source into its work buffers before it writes the destination.
-        TRenderedFrame output{frame, std::move(input.Image)};
-        if (job.BeforeFrame) job.BeforeFrame(frame);
-        std::uint8_t* pixels = output.Image.Pixels.data();
-        session.SetFrames(pixels, pixels, output.Image.Width, output.Image.Height, output.Image.Stride());
-        session.SetFrameTime(std::int32_t(frame), std::int32_t(job.ClipLength));
-        job.Plugin->Call(kSelectorExecute, session.Handle());
-        if (job.AfterFrame) job.AfterFrame(frame, output.Image);
-        if (!rendered.Push(std::move(output))) break;
-        ++done;
-        progress.Update(frame - job.First + 1);
-        if (writeFailed) break;
+    };
+
+    // Work pictures the plug-in frees on a render thread serve that thread's next frame. Up to
+    // 32 MiB holds the large pictures of a 1080p lens; a particle scene's many pictures are not
+    // all held between frames.
+    TPageReuseScope reuse(std::size_t{32} << 20);
+    if (lanes > 1) {
+        // The first frame alone, then the others start from its settings record.
+        renderFrames(*job.Session, 1);
+        std::vector<std::unique_ptr<THostSession>> sessions;
+        for (int lane = 1; lane < lanes && !stop; ++lane)
+            if (auto copy = SessionCopy(*job.Session)) sessions.push_back(std::move(copy));
+        job.Plugin->SetFramesAtOnce(int(sessions.size()) + 1);
+        struct TOneAtATimeAfter {
+            const TPlugin& Plugin;
+            ~TOneAtATimeAfter() { Plugin.SetFramesAtOnce(1); }
+        } oneAtATime{*job.Plugin};
+        std::vector<std::thread> laneThreads;
+        for (auto& lane : sessions)
+            laneThreads.emplace_back([&, session = lane.get()] {
+                TPageReuseScope laneReuse(std::size_t{32} << 20);
+                try {
+                    renderFrames(*session, -1);
+                } catch (...) {
+                    std::lock_guard guard(doneLock);
+                    if (!laneFailure) laneFailure = std::current_exception();
+                    stop = true;
+                }
+            });
+        // On a failure here the queues close first, so no renderer waits on them for ever.
+        struct TStopLanes {
+            std::vector<std::thread>& Threads;
+            TCloseQueues& Queues;
+            ~TStopLanes() {
+                if (std::uncaught_exceptions() > 0) Queues.Decoded.Close(), Queues.Rendered.Close();
+                for (std::thread& thread : Threads)
+                    if (thread.joinable()) thread.join();
+            }
+        } stopLanes{laneThreads, closeQueues};
+        renderFrames(*job.Session, -1);
+    } else {
+        renderFrames(*job.Session, -1);
     }
     decoded.Close();
     rendered.Close();
-    if (reader.joinable()) reader.join();
-    if (writer.joinable()) writer.join();
+    for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
     progress.Finish();
+    if (interrupted) Failure("interrupted; nothing was written");
+    if (laneFailure) std::rethrow_exception(laneFailure);
+    if (endedAt >= 0)
+        std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n", source.Description.c_str(),
+                     endedAt, source.FrameCount);
     if (readFailure) std::rethrow_exception(readFailure);
     if (writeFailure) std::rethrow_exception(writeFailure);
     return done;
@@ -196,6 +277,7 @@ int RunRenderCommand(const TOptions& options) {
     job.Last = last;
     job.ClipLength = clipLength;
     job.Progress = !options.Quiet;
+    job.FramesAtOnce = options.FramesAtOnce;
     const auto start = std::chrono::steady_clock::now();
     const long frames = RunRenderJob(job);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 
 #include "params/settings.h"
 #include "render/lens/worker_pool.h"
@@ -60,6 +61,32 @@ void CopyRowsIn(std::uint8_t* source, std::uint8_t* destination, const std::uint
     });
 }
 
+/// The render context of a host frame rendered at once with others: an idle one or a new one,
+/// taken with RenderLock held and given back on every path out of the call.
+class TContextLease {
+  public:
+    explicit TContextLease(THostEntryState& state) : State(state) {
+        if (state.IdleContexts.empty()) {
+            Context = std::make_unique<TRenderContext>();
+        } else {
+            Context = std::move(state.IdleContexts.back());
+            state.IdleContexts.pop_back();
+        }
+        Context->Threads = state.Render.Threads;
+    }
+    ~TContextLease() {
+        std::lock_guard lock(State.RenderLock);
+        State.IdleContexts.push_back(std::move(Context));
+    }
+    TContextLease(const TContextLease&) = delete;
+    TContextLease& operator=(const TContextLease&) = delete;
+    TRenderContext& Get() { return *Context; }
+
+  private:
+    THostEntryState& State;
+    std::unique_ptr<TRenderContext> Context;
+};
+
 } // namespace
 
 THostEntryState& HostEntryState() {
@@ -75,7 +102,7 @@ std::int32_t QueryPixelFormat(TVideoRecord& record) {
 
 std::int32_t ExecuteFilter(TVideoHandle handle) {
     THostEntryState& state = HostEntryState();
-    std::lock_guard lock(state.RenderLock);
+    std::unique_lock lock(state.RenderLock);
     // Every execute call counts, also one that ends early below, so that a field-rendered clip
     // keeps skipping the same calls whatever happened in between (step 8).
     const bool evenCall = ++state.FieldToggle == 2;
@@ -164,12 +191,25 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     work.Source = memory.NewPtr(std::int32_t(bytes));
     if (!work.Destination || !work.Source) return 0; // no window system to show the host's empty message box
 
+    // What the render needs of the shared state, read while the lock is held.
+    const bool preview = state.DialogOpen;
+    const std::int32_t renderFrame = preview ? dialogFrame : state.CurrentFrame;
+    const std::int32_t clipLength = state.ClipLength;
+    // A host that renders several frames at once gets a render context per frame and the
+    // lock back; the dialog's renders stay serialized with its edits.
+    std::optional<TContextLease> lease;
+    if (state.FramesAtOnce > 1 && !preview) {
+        lease.emplace(state);
+        lock.unlock();
+    }
+    TRenderContext& context = lease ? lease->Get() : state.Render;
+
     // 7. Copy in: one row fewer in field mode, at half the row pitch.
     const std::size_t pitch = std::size_t(rowBytes / 4) >> f;
     auto* workSource = reinterpret_cast<std::uint8_t*>(work.Source);
     auto* workDestination = reinterpret_cast<std::uint8_t*>(work.Destination);
     // The render threads of earlier frames share the copies (the first frame copies alone).
-    TWorkerPool* const workers = state.Render.Pool.get();
+    TWorkerPool* const workers = context.Pool.get();
     // The destination starts as the source, so anything the driver leaves alone passes through.
     CopyRowsIn(workSource, workDestination, source, pitch, rows - f, width, workers);
     if (f) {
@@ -185,9 +225,9 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
     if (settings) {
         TRenderRequest request;
         request.Settings = settings;
-        request.CurrentFrame = state.DialogOpen ? dialogFrame : state.CurrentFrame;
-        request.ClipLength = state.ClipLength;
-        request.Preview = state.DialogOpen;
+        request.CurrentFrame = renderFrame;
+        request.ClipLength = clipLength;
+        request.Preview = preview;
         request.HostRecord = handle;
         request.SourceDiscarded = true; // the work source is freed below
         request.SourceInInternalOrder = true;
@@ -195,11 +235,11 @@ std::int32_t ExecuteFilter(TVideoHandle handle) {
         request.CopyOut = destination;
         request.CopyOutPitch = pitch * 4;
         request.CopyOutRows = rows - f;
-        if (RenderFrame(state.Render, request, workDestination, workSource, width, rows, width * 4)) return 0;
+        if (RenderFrame(context, request, workDestination, workSource, width, rows, width * 4)) return 0;
     }
 
     // 10. Copy out (a frame the driver left alone).
-    CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width, state.Render.Pool.get());
+    CopyRows(destination, pitch, workDestination, std::size_t(width), rows - f, width, context.Pool.get());
     return 0;
 }
 
@@ -222,6 +262,12 @@ extern "C" void VitrelleSetRenderThreads(std::int32_t threads) {
     THostEntryState& state = HostEntryState();
     std::lock_guard lock(state.RenderLock);
     state.Render.Threads = threads > 0 ? threads : 0;
+}
+
+extern "C" void VitrelleSetFramesAtOnce(std::int32_t frames) {
+    THostEntryState& state = HostEntryState();
+    std::lock_guard lock(state.RenderLock);
+    state.FramesAtOnce = frames > 1 ? frames : 1;
 }
 
 extern "C" std::int32_t xFilter(std::int16_t selector, TVideoHandle record) {

@@ -2,7 +2,9 @@
 // The filter's entry point and the process-wide state it shares with the
 // setup dialog and its preview player.
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "pipeline/render_frame.h"
 #include "platform/host/selectors.h"
@@ -24,6 +26,11 @@ struct THostEntryState {
     /// player's worker renders ahead this way without moving the dialog's frame.
     std::int32_t PreviewFrame = -1;
     TRenderContext Render;                    ///< render state and random generator of every host frame
+    /// Execute calls the host may make at once (kFramesAtOnceSymbol). Above 1 a host frame
+    /// renders outside RenderLock with a context from IdleContexts; the dialog's frames and
+    /// every frame while the dialog is open keep Render and the lock.
+    int FramesAtOnce = 1;
+    std::vector<std::unique_ptr<TRenderContext>> IdleContexts;
     /// Serializes renders: the preview player's worker and host calls never overlap.
     std::recursive_mutex RenderLock;
 };
@@ -36,6 +43,8 @@ extern "C" {
 __attribute__((visibility("default"))) std::int32_t xFilter(std::int16_t selector, TVideoHandle record);
 /// Threads every later frame is rendered on (kRenderThreadsSymbol); 0: one per processor core.
 __attribute__((visibility("default"))) void VitrelleSetRenderThreads(std::int32_t threads);
+/// Execute calls the host may make at once (kFramesAtOnceSymbol); values below 1 count as 1.
+__attribute__((visibility("default"))) void VitrelleSetFramesAtOnce(std::int32_t frames);
 }
 
 /// Selector 0: renders the host's frame. Returns 0.

@@ -29,3 +29,10 @@ using TFilterEntry = std::int32_t (*)(std::int16_t selector, TVideoHandle record
 /// (0: one per processor core). Hosts that do not know it leave the default.
 inline constexpr const char kRenderThreadsSymbol[] = "VitrelleSetRenderThreads";
 using TRenderThreadsEntry = void (*)(std::int32_t threads);
+
+/// Optional export beside xFilter: how many execute calls the host may make at once, from
+/// threads of its own (1, the default: one at a time). Above 1 every frame renders with a
+/// render state of its own, and calls made at once must each come with a video record and a
+/// settings handle of their own while the setup dialog is closed.
+inline constexpr const char kFramesAtOnceSymbol[] = "VitrelleSetFramesAtOnce";
+using TFramesAtOnceEntry = void (*)(std::int32_t frames);

@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/cli.h"
 #include "host/file_names.h"
+#include "host/frame_queue.h"
 #include "host/host_error.h"
 #include "host/param_edit.h"
 #include "host/video_reader.h"
@@ -216,3 +220,45 @@ TEST(HostVideo, OddSizesAreRefusedBeforeAnythingIsWrittenForSubsampledCodecs) {
 }
 
 } // namespace
+
+TEST(HostFrameQueue, FramesRenderedAtOnceLeaveInOrderAndRunAtMostAWindowAhead) {
+    TOrderedFrameQueue<long> queue(10, 2);
+    // Out of order in, in order out.
+    ASSERT_TRUE(queue.Push(11, 110));
+    ASSERT_TRUE(queue.Push(10, 100));
+    long item = 0;
+    ASSERT_TRUE(queue.Pop(item));
+    EXPECT_EQ(item, 100);
+    // Frame 13 is two ahead of the next one out (11): it waits until 11 has left.
+    std::atomic<bool> pushed{false};
+    std::thread ahead([&] {
+        EXPECT_TRUE(queue.Push(13, 130));
+        pushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(pushed);
+    ASSERT_TRUE(queue.Pop(item));
+    EXPECT_EQ(item, 110);
+    ahead.join();
+    EXPECT_TRUE(pushed);
+    // 12 is missing: after a close, what follows the gap is dropped, and a late push refused.
+    queue.Close();
+    EXPECT_FALSE(queue.Pop(item));
+    EXPECT_FALSE(queue.Push(12, 120));
+}
+
+TEST(HostFrameQueue, ManyRenderersHandEveryFrameOnceInOrder) {
+    constexpr long kFrames = 400;
+    TOrderedFrameQueue<long> queue(0, 3);
+    std::atomic<long> next{0};
+    std::vector<std::thread> renderers;
+    for (int r = 0; r < 3; ++r)
+        renderers.emplace_back([&] {
+            for (long frame; (frame = next++) < kFrames;) queue.Push(frame, frame * 3);
+        });
+    std::vector<long> out;
+    for (long item; out.size() < std::size_t(kFrames) && queue.Pop(item);) out.push_back(item);
+    for (std::thread& t : renderers) t.join();
+    ASSERT_EQ(out.size(), std::size_t(kFrames));
+    for (long i = 0; i < kFrames; ++i) ASSERT_EQ(out[std::size_t(i)], i * 3);
+}

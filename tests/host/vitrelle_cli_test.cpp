@@ -310,6 +310,7 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
         {{"render", clip, "-o", Path("o.mp4"), "--model", Path("junk.vt3")}, 1, "junk.vt3"},
         {{"render", clip, "--null", "-o", Path("o.mp4")}, 2, "--null"},
         {{"render", clip, "--null", "--threads", "0"}, 2, "--threads"},
+        {{"render", clip, "--null", "--frames-at-once", "0"}, 2, "--frames-at-once"},
     };
     const std::set<std::string> before = FilesIn(Folder);
     for (const auto& c : cases) {
@@ -331,12 +332,13 @@ TEST_F(VitrelleCli, AFailureMidwayRemovesEveryPartialOutput) {
     ASSERT_TRUE(SavePngImage(Path("s_2.png"), a));
     ASSERT_TRUE(SavePngImage(Path("s_3.png"), b));
     const std::set<std::string> before = FilesIn(Folder);
-    for (const char* out : {"o.mkv", "o_%03d.png"}) {
-        const TRun r = Vitrelle({"render", Path("s_%d.png"), "-o", Path(out), "-q"});
-        EXPECT_EQ(r.Status, 1);
-        EXPECT_NE(r.Err.find("s_3.png"), std::string::npos) << r.Err;
-        EXPECT_EQ(FilesIn(Folder), before) << out;
-    }
+    for (const char* out : {"o.mkv", "o_%03d.png"})
+        for (const char* atOnce : {"1", "2"}) {
+            const TRun r = Vitrelle({"render", Path("s_%d.png"), "-o", Path(out), "-q", "--frames-at-once", atOnce});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_NE(r.Err.find("s_3.png"), std::string::npos) << r.Err;
+            EXPECT_EQ(FilesIn(Folder), before) << out << ", " << atOnce << " at once";
+        }
 }
 
 TEST_F(VitrelleCli, MatroskaAndWebmFilesAreTheSameOnEveryRunAndThreadCount) {
@@ -360,24 +362,34 @@ TEST_F(VitrelleCli, MatroskaAndWebmFilesAreTheSameOnEveryRunAndThreadCount) {
 }
 
 TEST_F(VitrelleCli, EveryThreadCountWritesTheSameFramesAndNullWritesNone) {
-    const std::string clip = MakeClip("in.mp4", 3);
+    constexpr int kFrames = 5;
+    const std::string clip = MakeClip("in.mp4", kFrames);
     // A lens large enough for the threads to share its rings and rows, and a particle scene.
     const std::vector<std::vector<std::string>> looks = {{"--set", "Geometry/Size=900"},
                                                          {"--set", "Particles=1", "--set", "Geometry/Size=200"}};
     for (std::size_t look = 0; look < looks.size(); ++look) {
         std::map<std::string, std::string> first;
-        for (const char* threads : {"1", "2", "3"}) {
-            std::vector<std::string> args = {"render", clip, "-o", Path("f_%d.png"), "--threads", threads, "-q"};
+        // Threads per frame, and frames rendered side by side (each on a render state of its own).
+        const std::vector<std::vector<std::string>> runs = {{"--threads", "1"},
+                                                            {"--threads", "2"},
+                                                            {"--threads", "3"},
+                                                            {"--threads", "1", "--frames-at-once", "3"},
+                                                            {"--threads", "2", "--frames-at-once", "2"}};
+        for (const auto& run : runs) {
+            std::vector<std::string> args = {"render", clip, "-o", Path("f_%d.png"), "-q"};
+            args.insert(args.end(), run.begin(), run.end());
             args.insert(args.end(), looks[look].begin(), looks[look].end());
             const TRun r = Vitrelle(args);
             ASSERT_EQ(r.Status, 0) << r.Err;
-            for (const char* name : {"f_0.png", "f_1.png", "f_2.png"}) {
+            for (int frame = 0; frame < kFrames; ++frame) {
+                const std::string name = "f_" + std::to_string(frame) + ".png";
                 const std::string bytes = ReadText(Path(name));
                 ASSERT_FALSE(bytes.empty()) << name;
                 if (first.count(name) == 0)
                     first[name] = bytes;
                 else
-                    EXPECT_TRUE(bytes == first[name]) << "look " << look << ", " << threads << " threads, " << name;
+                    EXPECT_TRUE(bytes == first[name]) << "look " << look << ", " << run[1] << " threads, "
+                                                      << (run.size() > 2 ? run[3] : "1") << " at once, " << name;
                 std::remove(Path(name).c_str());
             }
         }
@@ -385,7 +397,7 @@ TEST_F(VitrelleCli, EveryThreadCountWritesTheSameFramesAndNullWritesNone) {
     const std::set<std::string> before = FilesIn(Folder);
     const TRun r = Vitrelle({"render", clip, "--null", "--threads", "2"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("3 frames of 64x48"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("5 frames of 64x48"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(" fps, "), std::string::npos) << r.Out;
     EXPECT_EQ(FilesIn(Folder), before);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <thread>
 #include <vector>
 
 #include "params/catalogue.h"
@@ -232,6 +233,46 @@ TEST(HostEntry, ExecuteCallsThatEndEarlyStillCountTowardTheFieldToggle) {
         EXPECT_EQ(host.Destination, untouched) << c.Name;
         EXPECT_EQ(HostEntryState().FieldToggle, 0) << c.Name;
     }
+}
+
+TEST(HostEntry, FramesRenderedAtOnceMatchFramesRenderedOneAtATime) {
+    // A particle scene draws random numbers on every frame and moves from frame to frame: frames
+    // sharing a generator or a render state would come out different.
+    constexpr int kFrames = 7, kLanes = 3, kWidth = 160, kHeight = 120;
+    TFrameHost reference(kWidth, kHeight);
+    reference.Execute(0, kFrames);
+    TrackAt(SettingsOf(reference.Session), kParticles).Value = 1;
+    TrackAt(SettingsOf(reference.Session), kSize).Value = 300;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        reference.Execute(frame, kFrames);
+        expected.push_back(reference.Destination);
+    }
+    ASSERT_NE(expected[1], reference.Source);
+    ASSERT_NE(expected[1], expected[kFrames - 1]);
+
+    VitrelleSetFramesAtOnce(kLanes);
+    std::vector<std::vector<std::uint8_t>> got(kFrames);
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kLanes; ++lane)
+        lanes.emplace_back([&, lane] {
+            TFrameHost host(kWidth, kHeight);
+            const std::int32_t size = THostSession::HandleSize(reference.Session.Settings());
+            THandle copy = THostSession::NewHandle(size);
+            std::memcpy(*copy, *reference.Session.Settings(), std::size_t(size));
+            host.Session.AdoptSettings(copy);
+            for (int frame = lane; frame < kFrames; frame += kLanes) {
+                host.Execute(frame, kFrames);
+                got[std::size_t(frame)] = host.Destination;
+            }
+        });
+    for (std::thread& lane : lanes) lane.join();
+    VitrelleSetFramesAtOnce(1);
+    for (int frame = 0; frame < kFrames; ++frame)
+        EXPECT_TRUE(got[std::size_t(frame)] == expected[std::size_t(frame)]) << "frame " << frame;
+    // The contexts wait for the next frames rendered at once; one per call that ran at the same time.
+    EXPECT_GE(HostEntryState().IdleContexts.size(), 1u);
+    EXPECT_LE(HostEntryState().IdleContexts.size(), std::size_t(kLanes));
 }
 
 TEST(HostEntry, FailedWorkBufferLeavesDestinationAndNoLeak) {
