@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -85,7 +86,7 @@ long RunRenderJob(const TRenderJob& job) {
     // calls from several threads gets one at a time.
     int lanes = job.BeforeFrame || job.AfterFrame ? 1 : std::max(1, job.FramesAtOnce);
     if (lanes > 1 && !job.Plugin->TakesFramesAtOnce()) lanes = 1;
-    lanes = int(std::min<long>(lanes, job.Last - job.First + 1));
+    lanes = int(std::clamp<long>(job.Last - job.First + 1, 1, lanes));
     // Frames in flight: the next ones decode and the last ones encode while `lanes` render.
     TFrameQueue<TDecodedFrame> decoded{std::size_t(lanes)};
     TOrderedFrameQueue<THostImage> rendered(job.First, lanes);
@@ -136,8 +137,8 @@ long RunRenderJob(const TRenderJob& job) {
         }
     });
 
-    // Renders frames as they come until the source ends or the job stops; false when this
-    // renderer stopped the job. `limit` frames at most (negative: no limit).
+    // Renders frames as they come until the source ends or the job stops, `limit` frames at
+    // most (negative: no limit).
     const auto renderFrames = [&](THostSession& session, long limit) {
         TDecodedFrame input;
         for (long count = 0; count != limit && !stop && decoded.Pop(input); ++count) {
@@ -198,7 +199,9 @@ long RunRenderJob(const TRenderJob& job) {
                 } catch (...) {
                     std::lock_guard guard(doneLock);
                     if (!laneFailure) laneFailure = std::current_exception();
+                    // Its frame never reaches the encoder: nobody may wait for it.
                     stop = true;
+                    decoded.Close(), rendered.Close();
                 }
             });
         // On a failure here the queues close first, so no renderer waits on them for ever.
