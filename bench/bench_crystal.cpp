@@ -1,6 +1,7 @@
-// Crystals at 1920 × 1080 in high quality through the frame driver: every
-// generated type and an imported model (a sphere of 1 280 triangles, large
-// enough for the gap-pass face ordering).
+// Crystals at 1920 × 1080 in high quality through the frame driver, tilted both
+// ways (Direction Y 35, Z 25) over a mirror of the clip, a harder case than the
+// defaults of bench_render's ObjectType: every generated type and an imported
+// model (a sphere of 1 280 triangles, large enough for the gap-pass face ordering).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,13 +67,13 @@ void Configure(TLensSettings& s, int type, double size) {
     TrackAt(s, kDirectionZ).Value = 25;
 }
 
-void CrystalType(benchmark::State& bench) {
+void TiltedCrystal(benchmark::State& bench) {
     THandle handle;
     Configure(*handle.Settings(), static_cast<int>(bench.range(0)), static_cast<double>(bench.range(1)));
     RenderFrames(bench, *handle.Settings());
 }
 
-void ImportedModel(benchmark::State& bench) {
+void TiltedModel(benchmark::State& bench) {
     std::vector<float> points;
     std::vector<std::int32_t> faces;
     Sphere(points, faces);
@@ -84,8 +85,8 @@ void ImportedModel(benchmark::State& bench) {
 } // namespace
 
 // Arguments: object type, Size (450 is the default; 150 a typical particle-sized object).
-BENCHMARK(CrystalType)
+BENCHMARK(TiltedCrystal)
     ->ArgsProduct({benchmark::CreateDenseRange(7, 21, 1), {450, 150}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(ImportedModel)->Args({22, 450})->Args({22, 150})->Unit(benchmark::kMillisecond);
+BENCHMARK(TiltedModel)->Args({22, 450})->Args({22, 150})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

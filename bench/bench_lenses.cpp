@@ -1,6 +1,9 @@
 // Each flat lens renderer alone on a 1920 × 1080 frame in High Quality with the
 // default parameters (no mirror): the cost of one object, on one render thread
-// per processor core as a frame is rendered.
+// per processor core as a frame is rendered, with the work pictures of one
+// frame kept for the next as in a render job. Unlike a job the input is kept
+// (the renderer puts back what it painted into it), as for the first object of
+// a particle frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "pipeline/frame_params.h"
 #include "pipeline/render_dispatch.h"
 #include "pipeline/render_frame.h"
+#include "platform/sys/page_alloc.h"
 
 namespace {
 
@@ -42,6 +46,9 @@ void FlatLens(benchmark::State& bench) {
     state.Workers = &pool;
     const TObjectParams object = ApplyShapeTransform(single);
     const TObjectRenderer render = ObjectRenderers[object.ObjectType];
+    // As in a render job: work pictures kept from one frame to the next, one frame before the timing.
+    TPageReuseScope reuse(std::size_t{32} << 20);
+    render(state, frame, object);
     for (auto _ : bench) {
         render(state, frame, object);
         benchmark::DoNotOptimize(output.data());
