@@ -8,7 +8,23 @@
 #include <mutex>
 #include <utility>
 
-template <class T> class TFrameQueue {
+/// What the queues share: one lock, one wake-up for every change, and the closing.
+class TQueueGate {
+  public:
+    /// No more pushes: Pop drains what is left, Push refuses.
+    void Close() {
+        std::lock_guard guard(Lock);
+        Closed = true;
+        Changed.notify_all();
+    }
+
+  protected:
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Closed = false;
+};
+
+template <class T> class TFrameQueue : public TQueueGate {
   public:
     explicit TFrameQueue(std::size_t capacity) : Capacity(capacity) {}
 
@@ -31,26 +47,17 @@ template <class T> class TFrameQueue {
         Changed.notify_all();
         return true;
     }
-    /// No more pushes: Pop drains what is left, Push refuses.
-    void Close() {
-        std::lock_guard guard(Lock);
-        Closed = true;
-        Changed.notify_all();
-    }
 
   private:
     std::size_t Capacity;
-    std::mutex Lock;
-    std::condition_variable Changed;
     std::deque<T> Items;
-    bool Closed = false;
 };
 
 /// The queue from the renderers to the encoder when several frames render at once: frames
 /// arrive in any order and leave in frame order. A frame more than `window` frames ahead of
 /// the next one out waits, so the renderers run at most that far ahead of the encoder; the
 /// next frame out never waits, so the queue cannot stall while every earlier frame is taken.
-template <class T> class TOrderedFrameQueue {
+template <class T> class TOrderedFrameQueue : public TQueueGate {
   public:
     TOrderedFrameQueue(long first, long window) : Next(first), Window(window < 1 ? 1 : window) {}
 
@@ -76,17 +83,9 @@ template <class T> class TOrderedFrameQueue {
         Changed.notify_all();
         return true;
     }
-    void Close() {
-        std::lock_guard guard(Lock);
-        Closed = true;
-        Changed.notify_all();
-    }
 
   private:
     long Next;
     long Window;
-    std::mutex Lock;
-    std::condition_variable Changed;
     std::map<long, T> Items;
-    bool Closed = false;
 };

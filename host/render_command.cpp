@@ -226,8 +226,8 @@ long RunRenderJob(const TRenderJob& job) {
     if (interrupted) Failure("interrupted; nothing was written");
     if (laneFailure) std::rethrow_exception(laneFailure);
     if (endedAt >= 0)
-        std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n", source.Description.c_str(),
-                     endedAt, source.FrameCount);
+        std::fprintf(stderr, "vitrelle: warning: '%s' ended after %ld of %ld frames\n",
+                     source.Description.c_str(), endedAt, source.FrameCount);
     if (readFailure) std::rethrow_exception(readFailure);
     if (writeFailure) std::rethrow_exception(writeFailure);
     return done;

@@ -254,11 +254,14 @@ TEST(HostFrameQueue, ManyRenderersHandEveryFrameOnceInOrder) {
     std::vector<std::thread> renderers;
     for (int r = 0; r < 3; ++r)
         renderers.emplace_back([&] {
-            for (long frame; (frame = next++) < kFrames;) queue.Push(frame, frame * 3);
+            for (long frame; (frame = next++) < kFrames;)
+                queue.Push(frame, frame * 3);
         });
     std::vector<long> out;
-    for (long item; out.size() < std::size_t(kFrames) && queue.Pop(item);) out.push_back(item);
-    for (std::thread& t : renderers) t.join();
+    for (long item; out.size() < std::size_t(kFrames) && queue.Pop(item);)
+        out.push_back(item);
+    for (std::thread& t : renderers)
+        t.join();
     ASSERT_EQ(out.size(), std::size_t(kFrames));
     for (long i = 0; i < kFrames; ++i) ASSERT_EQ(out[std::size_t(i)], i * 3);
 }
