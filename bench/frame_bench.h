@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "params/catalogue.h"
 #include "params/settings.h"
+#include "params/tracks.h"
 #include "platform/sys/page_alloc.h"
 #include "pipeline/render_frame.h"
 
@@ -31,7 +33,8 @@ inline std::vector<std::uint8_t> TestFrame() {
 
 /// Renders frame `at` of a 100-frame clip with `settings`, once per iteration, as the plug-in
 /// entry drives the driver in a `vitrelle render` job: the source is a work copy thrown away after
-/// the frame, and up to 32 MiB of work pictures are kept from one frame to the next. One frame is
+/// the frame, and up to 64 MiB of work pictures (32 MiB for particles) are kept from one frame to
+/// the next. One frame is
 /// rendered before the timing starts, so the figure is that of a frame in a running job, not of
 /// the job's first frame with its fresh pages.
 inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings, int at = 10) {
@@ -43,7 +46,9 @@ inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings,
     request.CurrentFrame = at;
     request.ClipLength = 100;
     request.SourceDiscarded = true;
-    TPageReuseScope reuse(std::size_t{32} << 20);
+    // As vitrelle render keeps them: 64 MiB for a single object, 32 MiB for a particle scene.
+    const bool particles = EvaluateTrack(TrackAt(settings, kParticles), at) != 0;
+    TPageReuseScope reuse(std::size_t(particles ? 32 : 64) << 20);
     const auto render = [&] {
         std::memcpy(source.data(), frame.data(), frame.size());
         RenderFrame(context, request, destination.data(), source.data(), kFrameWidth, kFrameHeight,

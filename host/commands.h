@@ -36,6 +36,9 @@ struct TRenderJob {
     /// Frames rendered at once, each on its own host record (0: one); with hooks, or with a
     /// plug-in that does not take calls from several threads, one at a time.
     int FramesAtOnce = 1;
+    /// Bytes of work pictures each renderer keeps from one frame to the next (see
+    /// KeptPictureBytes in render_command.cpp).
+    std::size_t KeptPictureBytes = std::size_t{32} << 20;
     std::function<void(long frame)> BeforeFrame;
     std::function<void(long frame, const THostImage& result)> AfterFrame;
 };

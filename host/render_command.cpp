@@ -15,7 +15,9 @@
 #include "host/image_pool.h"
 #include "host/progress.h"
 #include "host/settings_io.h"
+#include "params/catalogue.h"
 #include "params/settings.h"
+#include "params/tracks.h"
 #include "platform/sys/page_alloc.h"
 
 void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame) {
@@ -75,6 +77,19 @@ std::unique_ptr<THostSession> SessionCopy(THostSession& session) {
     lane->SetTimebase(session.Scale(), session.SampleSize());
     lane->AdoptSettings(copy);
     return lane;
+}
+
+/// Work pictures a renderer keeps from one frame to the next. 64 MiB holds every large picture
+/// of a 1080p single object, the Droplet's and the Clam's note maps and masks included, so its
+/// frames take no page faults for them. A particle scene's pictures change size from particle to
+/// particle: keeping more of them only raises its peak, so it keeps 32 MiB.
+std::size_t KeptPictureBytes(THandle settings, long first, long last) {
+    constexpr std::size_t kSingleObjectBytes = std::size_t{64} << 20, kParticleBytes = std::size_t{32} << 20;
+    if (!settings || !*settings) return kParticleBytes;
+    const TParamTrack& particles = TrackAt(SettingsIn(settings), kParticles);
+    for (long frame = first; frame <= last; ++frame)
+        if (EvaluateTrack(particles, double(frame)) != 0) return kParticleBytes;
+    return kSingleObjectBytes;
 }
 
 } // namespace
@@ -175,10 +190,8 @@ long RunRenderJob(const TRenderJob& job) {
         }
     };
 
-    // Work pictures the plug-in frees on a render thread serve that thread's next frame. Up to
-    // 32 MiB holds the large pictures of a 1080p lens; a particle scene's many pictures are not
-    // all held between frames.
-    TPageReuseScope reuse(std::size_t{32} << 20);
+    // Work pictures the plug-in frees on a render thread serve that thread's next frame.
+    TPageReuseScope reuse(job.KeptPictureBytes);
     if (lanes > 1) {
         // The first frame alone, then the others start from its settings record.
         renderFrames(*job.Session, 1);
@@ -193,7 +206,7 @@ long RunRenderJob(const TRenderJob& job) {
         std::vector<std::thread> laneThreads;
         for (auto& lane : sessions)
             laneThreads.emplace_back([&, session = lane.get()] {
-                TPageReuseScope laneReuse(std::size_t{32} << 20);
+                TPageReuseScope laneReuse(job.KeptPictureBytes);
                 try {
                     renderFrames(*session, -1);
                 } catch (...) {
@@ -281,6 +294,7 @@ int RunRenderCommand(const TOptions& options) {
     job.ClipLength = clipLength;
     job.Progress = !options.Quiet;
     job.FramesAtOnce = options.FramesAtOnce;
+    job.KeptPictureBytes = KeptPictureBytes(session.Settings(), first, last);
     const auto start = std::chrono::steady_clock::now();
     const long frames = RunRenderJob(job);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
