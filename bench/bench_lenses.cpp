@@ -47,7 +47,7 @@ void FlatLens(benchmark::State& bench) {
     const TObjectParams object = ApplyShapeTransform(single);
     const TObjectRenderer render = ObjectRenderers[object.ObjectType];
     // As in a render job: work pictures kept from one frame to the next, one frame before the timing.
-    TPageReuseScope reuse(std::size_t{32} << 20);
+    TPageReuseScope reuse(std::size_t{64} << 20);
     render(state, frame, object);
     for (auto _ : bench) {
         render(state, frame, object);
