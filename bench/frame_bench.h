@@ -34,9 +34,8 @@ inline std::vector<std::uint8_t> TestFrame() {
 /// Renders frame `at` of a 100-frame clip with `settings`, once per iteration, as the plug-in
 /// entry drives the driver in a `vitrelle render` job: the source is a work copy thrown away after
 /// the frame, and up to 64 MiB of work pictures (32 MiB for particles) are kept from one frame to
-/// the next. One frame is
-/// rendered before the timing starts, so the figure is that of a frame in a running job, not of
-/// the job's first frame with its fresh pages.
+/// the next. One frame is rendered before the timing starts, so the figure is that of a frame in
+/// a running job, not of the job's first frame with its fresh pages.
 inline void RenderFrames(benchmark::State& bench, const TLensSettings& settings, int at = 10) {
     const std::vector<std::uint8_t> frame = TestFrame();
     std::vector<std::uint8_t> source(frame.size()), destination(frame.size());
