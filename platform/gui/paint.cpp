@@ -112,11 +112,28 @@ bool RedrawWindow(HWindow hwnd, const TGuiRect* rect, unsigned flags) {
     return true;
 }
 
+// A window without WS_CLIPCHILDREN paints the area under its children too, so
+// whatever it paints, the children there are drawn again on top of it. This is
+// how a parent's repaint reaches the rows and controls inside it even when the
+// code that asked for it only knew the parent.
+static void InvalidateChildrenUnder(TWindow* w, const TGuiRect& painted) {
+    if (w->style & WS_CLIPCHILDREN) return;
+    for (HWindow c : w->children) {
+        if (c->destroyed || !c->visible) continue;
+        const TGuiRect hit = c->rect.Intersect(painted);
+        if (hit.IsEmpty()) continue;
+        const TGuiRect in = Insets(c);
+        const TGuiRect local = hit.Offset(-(c->rect.left + in.left), -(c->rect.top + in.top));
+        InvalidateRect(c, &local, false);
+    }
+}
+
 HCanvas BeginPaint(HWindow hwnd, TPaintStruct* ps) {
     TWindow* w = Live(hwnd);
     if (!w || !ps) return nullptr;
     TGuiRect client{0, 0, w->surface.width, w->surface.height};
     ps->rcPaint = w->invalid.IsEmpty() ? client : w->invalid;
+    InvalidateChildrenUnder(w, ps->rcPaint);
     ps->erase = w->erase;
     ps->hdc = new TCanvas(&w->surface, {0, 0}, ps->rcPaint);
     bool erase = w->erase;

@@ -330,6 +330,53 @@ TEST_F(GuiWindow, PaintingGoesToTheWindowBitmapAndRedrawCanBeSuspended) {
     EXPECT_TRUE(UnregisterWindowClass("Painter"));
 }
 
+TEST_F(GuiWindow, AParentThatPaintsUnderItsChildrenHasThemDrawnAgain) {
+    static std::vector<std::string> painted;
+    TWindowClass cls;
+    cls.name = "Named Painter";
+    cls.proc = [](HWindow h, unsigned m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_PAINT) {
+            painted.push_back(GetWindowText(h));
+            TPaintStruct ps;
+            BeginPaint(h, &ps);
+            EndPaint(h, &ps);
+            return 0;
+        }
+        return DefWindowProc(h, m, wp, lp);
+    };
+    ASSERT_TRUE(RegisterWindowClass(cls));
+    HWindow top = Top("top");
+    const auto make = [](const char* name, std::uint32_t style, TGuiRect r, HWindow parent) {
+        return CreateWindowEx(0, "Named Painter", name, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.Width(), r.Height(),
+                              parent, 0);
+    };
+    HWindow tree = make("tree", 0, {0, 0, 200, 150}, top);
+    make("row", 0, {10, 10, 190, 30}, tree);
+    HWindow lower = make("lower", 0, {10, 100, 190, 120}, tree);
+    make("button", 0, {2, 2, 20, 18}, lower);
+    HWindow clipping = make("clipping", WS_CLIPCHILDREN, {200, 0, 290, 150}, top);
+    make("inside", 0, {5, 5, 50, 50}, clipping);
+    PumpMessages();
+
+    const struct {
+        HWindow Window;
+        TGuiRect Area; ///< null rectangle: the whole window
+        std::vector<std::string> Painted;
+    } cases[] = {
+        {tree, {}, {"tree", "row", "lower", "button"}},
+        {tree, {0, 0, 200, 40}, {"tree", "row"}}, // only the children under the painted part
+        {clipping, {}, {"clipping"}},             // WS_CLIPCHILDREN keeps them out
+    };
+    for (const auto& c : cases) {
+        painted.clear();
+        InvalidateRect(c.Window, c.Area.IsEmpty() ? nullptr : &c.Area, false);
+        PumpMessages();
+        EXPECT_EQ(painted, c.Painted) << GetWindowText(c.Window);
+    }
+    DestroyWindow(top);
+    EXPECT_TRUE(UnregisterWindowClass("Named Painter"));
+}
+
 // A modal dialog built in code; the headless driver plays the user.
 LResult OkCancelProc(HWindow dlg, unsigned msg, WParam wp, LParam) {
     if (msg == WM_COMMAND && (LoWord(wp) == IDOK || LoWord(wp) == IDCANCEL || LoWord(wp) == 100)) {
