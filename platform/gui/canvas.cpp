@@ -156,19 +156,72 @@ void TCanvas::PlotPen(int x, int y) {
 void TCanvas::MoveTo(int x, int y) { pos_ = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
-    int x0 = pos_.x, y0 = pos_.y;
-    int dx = std::abs(x - x0), dy = -std::abs(y - y0);
-    int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    int step = 0;
-    while (!(x0 == x && y0 == y)) {
-        if (!(pen_ && pen_->style == PS_DOT && (step & 1))) PlotPen(x0, y0);
+    const TPoint from = pos_;
+    pos_ = {x, y};
+    if (!pen_ || pen_->style == PS_NULL || !target_) return;
+    // Only the part that can reach the clip is walked: a line from far outside
+    // (a ruler at a huge zoom) costs what its visible part costs. 64-bit steps,
+    // so no coordinates overflow.
+    const std::int64_t reach = pen_->width;
+    const std::int64_t left = std::int64_t(clip_.left) - origin_.x - reach, right = std::int64_t(clip_.right) - origin_.x + reach;
+    const std::int64_t top = std::int64_t(clip_.top) - origin_.y - reach, bottom = std::int64_t(clip_.bottom) - origin_.y + reach;
+    std::int64_t x0 = from.x, y0 = from.y;
+    const std::int64_t x1 = x, y1 = y;
+    if (std::max(x0, x1) < left || std::min(x0, x1) >= right || std::max(y0, y1) < top || std::min(y0, y1) >= bottom)
+        return;
+    const bool dotted = pen_->style == PS_DOT;
+    const std::int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    if (y0 == y1 || x0 == x1) {
+        // Upright lines: the plotted points are the start up to, not including, the end.
+        const bool across = y0 == y1;
+        const std::int64_t a = across ? x0 : y0, b = across ? x1 : y1, s = across ? sx : sy;
+        const std::int64_t lo = across ? left : top, hi = across ? right : bottom;
+        std::int64_t first = s > 0 ? std::max(a, lo) : std::min(a, hi - 1);
+        const std::int64_t stop = s > 0 ? std::min(b, hi) : std::max(b, lo - 1);
+        for (std::int64_t p = first; p != stop && (s > 0 ? p < stop : p > stop); p += s) {
+            if (dotted && ((p - a) * s) % 2 == 1) continue;
+            if (across) PlotPen(static_cast<int>(p), static_cast<int>(y0));
+            else PlotPen(static_cast<int>(x0), static_cast<int>(p));
+        }
+        return;
+    }
+    const std::int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = -(y1 > y0 ? y1 - y0 : y0 - y1);
+    std::int64_t err = dx + dy;
+    std::int64_t step = 0;
+    // A line that starts far outside skips ahead in one go to where its major axis
+    // enters the clip. The walk steps the major axis every time and the minor one
+    // by the count below, so the state after n steps is exact.
+    __extension__ using TWide = __int128;
+    const bool xMajor = dx >= -dy;
+    const std::int64_t major0 = xMajor ? x0 : y0, majorStep = xMajor ? sx : sy;
+    const std::int64_t lo = xMajor ? left : top, hi = xMajor ? right : bottom;
+    const std::int64_t outside = majorStep > 0 ? lo - major0 : major0 - (hi - 1);
+    if (outside > 1) {
+        const std::int64_t n = outside - 1;
+        const TWide a = dx, b = -dy;
+        if (xMajor) {
+            const auto k = static_cast<std::int64_t>((a + 2 * TWide(n) * b) / (2 * a));
+            x0 += n * sx;
+            y0 += k * sy;
+            err = static_cast<std::int64_t>(TWide(dx) + dy + TWide(n) * dy + TWide(k) * dx);
+        } else {
+            const auto m = static_cast<std::int64_t>((2 * TWide(n) * a + b) / (2 * b));
+            y0 += n * sy;
+            x0 += m * sx;
+            err = static_cast<std::int64_t>(TWide(dx) + dy + TWide(n) * dx + TWide(m) * dy);
+        }
+        step = n;
+    }
+    while (!(x0 == x1 && y0 == y1)) {
+        // Past the clip in the direction of travel: nothing more can show.
+        if ((sx > 0 ? x0 >= right : x0 < left) || (sy > 0 ? y0 >= bottom : y0 < top)) break;
+        if (!(dotted && (step & 1)) && x0 >= left && x0 < right && y0 >= top && y0 < bottom)
+            PlotPen(static_cast<int>(x0), static_cast<int>(y0));
         ++step;
-        int e2 = 2 * err;
+        const std::int64_t e2 = 2 * err;
         if (e2 >= dy) { err += dy; x0 += sx; }
         if (e2 <= dx) { err += dx; y0 += sy; }
     }
-    pos_ = {x, y};
 }
 
 void TCanvas::Polyline(const TPoint* pts, int count) {
@@ -188,7 +241,9 @@ void TCanvas::HLineBrush(int x0, int x1, int y, HBrush brush) {
 }
 
 void TCanvas::FillRect(const TGuiRect& r, HBrush brush) {
-    for (int y = r.top; y < r.bottom; ++y) HLineBrush(r.left, r.right, y, brush);
+    // Rows outside the clip cannot show; a huge rectangle costs its visible rows.
+    const int top = std::max(r.top, clip_.top - origin_.y), bottom = std::min(r.bottom, clip_.bottom - origin_.y);
+    for (int y = top; y < bottom; ++y) HLineBrush(r.left, r.right, y, brush);
 }
 
 void TCanvas::FrameRect(const TGuiRect& r, HBrush brush) {
@@ -223,7 +278,7 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
         return;
     }
     FillRect({l + 1, t + 1, r - 1, b - 1}, brush_);
-    if (r - l < 1 || b - t < 1) return;
+    if (r <= l || b <= t) return;
     MoveTo(l, t);
     LineTo(r - 1, t);
     LineTo(r - 1, b - 1);
@@ -314,7 +369,8 @@ void TCanvas::Polygon(const TPoint* pts, int count) {
     }
     if (brush_ && !brush_->hollow) {
         std::vector<double> xs;
-        for (int y = top; y <= bottom; ++y) {
+        const int last = std::min(bottom, clip_.bottom - origin_.y);
+        for (int y = std::max(top, clip_.top - origin_.y); y <= last; ++y) {
             double yc = y + 0.5;
             xs.clear();
             for (int i = 0; i < count; ++i) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -187,6 +189,72 @@ TEST(GuiCanvas, ClippingAndMemoryBlockCopy) {
     EXPECT_EQ(dst.At(14, 14), 0x00FF00u);
     EXPECT_EQ(dst.At(15, 15), 0xFFFFFFu) << "outside the clip";
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), GetSysColorBrush(COLOR_BTNFACE)->color);
+}
+
+// The plain walk every line used to take, point by point, as the reference for
+// the clipped one: each point is the pen's square.
+void ReferenceLine(TCanvas& c, TPoint from, TPoint to, const TPen& pen) {
+    TBrush ink{pen.color};
+    long long x0 = from.x, y0 = from.y;
+    const long long dx = std::llabs(to.x - x0), dy = -std::llabs(to.y - y0);
+    const int sx = x0 < to.x ? 1 : -1, sy = y0 < to.y ? 1 : -1;
+    long long err = dx + dy;
+    for (long long step = 0; !(x0 == to.x && y0 == to.y); ++step) {
+        if (!(pen.style == PS_DOT && (step & 1))) {
+            const int x = static_cast<int>(x0) - (pen.width - 1) / 2, y = static_cast<int>(y0) - (pen.width - 1) / 2;
+            c.FillRect({x, y, x + pen.width, y + pen.width}, &ink);
+        }
+        const long long e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x0 += sx; }
+        if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+}
+
+TEST(GuiCanvas, LinesWalkOnlyTheirVisiblePartWithTheSamePixels) {
+    std::uint32_t seed = 12345;
+    const auto next = [&](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    for (int i = 0; i < 600; ++i) {
+        // Mostly far outside the small canvas, some upright, some tiny.
+        const int reach = i % 3 == 0 ? 40 : 4000;
+        TPoint a{next(-reach, reach), next(-reach, reach)}, b{next(-reach, reach), next(-reach, reach)};
+        if (i % 5 == 0) b.y = a.y;
+        if (i % 5 == 1) b.x = a.x;
+        TPen pen{i % 4 == 3 ? PS_DOT : PS_SOLID, 1 + i % 3, RGBColor(200, 20, 20)};
+        TBitmap fast(60, 40, 0xFFFFFF), slow(60, 40, 0xFFFFFF);
+        TCanvas f(&fast, {7, -3}, {5, 4, 50, 33}), r(&slow, {7, -3}, {5, 4, 50, 33});
+        f.SelectPen(&pen);
+        f.MoveTo(a.x, a.y);
+        f.LineTo(b.x, b.y);
+        ReferenceLine(r, a, b, pen);
+        ASSERT_EQ(fast.pixels, slow.pixels) << "line " << i << ": " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    }
+}
+
+TEST(GuiCanvas, ShapesReachingFarBeyondTheCanvasDrawTheirVisiblePartAtOnce) {
+    // Positions a ruler reaches at the largest zoom of a long clip.
+    constexpr int kFar = 1 << 30;
+    TBitmap bitmap(50, 30, 0xFFFFFF);
+    TCanvas c(&bitmap);
+    TPen pen{PS_SOLID, 1, RGBColor(0, 0, 0)};
+    TBrush fill{RGBColor(0, 0, 255)};
+    c.SelectPen(&pen);
+    c.SelectBrush(&fill);
+    c.MoveTo(-kFar, -kFar);
+    c.LineTo(kFar, kFar);
+    EXPECT_EQ(PixelToColor(bitmap.At(17, 17)), RGBColor(0, 0, 0));
+    EXPECT_EQ(PixelToColor(bitmap.At(18, 17)), RGBColor(255, 255, 255));
+    c.Rectangle(-kFar, 5, kFar, 15);
+    const TPoint triangle[3] = {{-kFar, 20}, {kFar, 20}, {0, 28}};
+    c.Polygon(triangle, 3);
+    c.FillRect({-kFar, -kFar, kFar, 2}, &fill);
+    for (int x = 0; x < 50; ++x) {
+        EXPECT_EQ(PixelToColor(bitmap.At(x, 5)), RGBColor(0, 0, 0)) << x;
+        EXPECT_EQ(PixelToColor(bitmap.At(x, 10)), RGBColor(0, 0, 255)) << x;
+        EXPECT_EQ(PixelToColor(bitmap.At(x, 1)), RGBColor(0, 0, 255)) << x;
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The timeline window: zoom bar, ruler drags, range scroll bar, keyframe line
 // gestures, context menu and value dialog, all through injected input.
+#include <algorithm>
 #include <cmath>
 
 #include "params/history.h"
 #include "tests/ui/setup_script.h"
 #include "tests/ui/timeline_fixture.h"
+#include "ui/timeline/pixel_coord.h"
 
 namespace {
 
@@ -95,6 +97,48 @@ TEST_F(TimelineTest, PlayRangeEndsStopOneFrameApart) {
     EXPECT_EQ(Settings().PlayEnd, 13);
 }
 
+TEST(TimelinePixels, PositionsNarrowWithoutOverflow) {
+    const struct {
+        double X;
+        int Want;
+    } cases[] = {{12.7, 12}, {-0.5, -1}, {0.0, 0}, {2e10, 1 << 20}, {-2e10, -(1 << 20)}, {1e308, 1 << 20},
+                 {std::nan(""), -(1 << 20)}, {-1e308, -(1 << 20)}};
+    for (const auto& c : cases) EXPECT_EQ(PixelCoord(c.X), c.Want) << c.X;
+}
+
+TEST_F(TimelineTest, GripsDraggedOntoEachOtherInAnHourLongClipZoomToTheLimitAndPaint) {
+    SetupState().ClipLength = 90000; // an hour at 25 frames per second
+    BuildTimeline();
+    TTimelineState& tl = Timeline();
+    const TZoomBarState& bar = *ZoomBarOf(tl.ZoomBar);
+    const double span = tl.RulerWidth - 2 * kRulerInset;
+    const auto overview = [&](double f) { return static_cast<int>(f * span / 90000) + kRulerInset; };
+    // The view is a sliver of the overview: the press takes a grip, dragged onto and past the other
+    // (the current frame's marker, which would win the press, is elsewhere).
+    SetCurrentFrame(45000);
+    Drag(tl.Ruler, {overview(tl.ViewStart) + 1, 2}, {overview(tl.ViewEnd) + 40, 2}); // left grip past the right
+    EXPECT_DOUBLE_EQ(Settings().TimelineScale, bar.ScaleMax);
+    EXPECT_NEAR(tl.ViewEnd - tl.ViewStart, (tl.ClientWidth - 324) / bar.ScaleMax, 1e-9);
+    HeadlessAdvanceClock(1000);
+    Drag(tl.Ruler, {overview(tl.ViewEnd), 2}, {overview(tl.ViewStart) - 40, 2}); // right grip past the left
+    EXPECT_DOUBLE_EQ(Settings().TimelineScale, bar.ScaleMax);
+    EXPECT_NEAR(tl.ViewEnd - tl.ViewStart, (tl.ClientWidth - 324) / bar.ScaleMax, 1e-9);
+
+    // The current frame near the end at the largest zoom: the ruler and the lines paint it where it maps.
+    const TParamTrack& t = Track(kSize);
+    Animate(kSize, {{0, Part(t, 0.2)}, {89990, Part(t, 0.8)}});
+    ShowKeyRow(kSize);
+    SetCurrentFrame(89985);
+    RefreshViews(-1, 0x80);
+    PumpMessages();
+    const TBitmap shot = CaptureWindowImage(tl.Window);
+    TPoint marker{PixelCoord((89985 - tl.ViewStart) * Settings().TimelineScale) + kRulerInset, 19};
+    ClientToScreen(tl.Ruler, &marker);
+    TGuiRect wr;
+    GetWindowRect(tl.Window, &wr);
+    EXPECT_EQ(shot.At(marker.x - wr.left, marker.y - wr.top), ColorToPixel(DrawResources().LightBlueBrush->color));
+}
+
 TEST_F(TimelineTest, RulerClickBeyondTheClipSetsTheLastFrame) {
     BuildTimeline();
     TTimelineState& tl = Timeline();
@@ -179,6 +223,112 @@ TEST_F(TimelineTest, KeyframeDraggedOutsideTheLineStopsAtTheClipEnds) {
     Drag(row.Window, At(row, 10, 12), {-400, 12});
     EXPECT_EQ(t.KeyTime[0], 0);
     EXPECT_DOUBLE_EQ(t.KeyValue[0], Part(t, 0.2));
+}
+
+TEST_F(TimelineTest, KeyframeRowsRepaintWheneverWhatTheyShowChanges) {
+    BuildTimeline();
+    TParamTrack& t = Track(kSize);
+    Animate(kSize, {{0, Part(t, 0.8)}, {25, Part(t, 0.2)}});
+    TParamRow& row = ShowKeyRow(kSize);
+    TTimelineState& tl = Timeline();
+    // Whether the window shows a marker's fill where `frame` maps now.
+    const auto markerShownAt = [&](double frame) {
+        PumpMessages();
+        const TBitmap shot = CaptureWindowImage(tl.Window);
+        TPoint p{PixelCoord(LineFrameToX(row, frame)), 10};
+        ClientToScreen(row.Window, &p);
+        TGuiRect wr;
+        GetWindowRect(tl.Window, &wr);
+        return shot.At(p.x - wr.left, p.y - wr.top) == ColorToPixel(DrawResources().LightBlueBrush->color);
+    };
+    ASSERT_TRUE(markerShownAt(25));
+    TGuiRect zoom;
+    GetClientRect(tl.ZoomBar, &zoom);
+    for (int click = 0; click < 2; ++click) {
+        HeadlessClick(tl.ZoomBar, {zoom.right - 3, zoom.bottom / 2}); // the zoom-in button
+        EXPECT_TRUE(markerShownAt(25)) << "after zooming in " << click + 1 << " times";
+    }
+    TGuiRect bar;
+    GetClientRect(tl.ScrollBar, &bar);
+    HeadlessClick(tl.ScrollBar, {bar.right - 3, bar.bottom / 2}); // one frame on
+    ASSERT_GT(tl.ViewStart, 0);
+    EXPECT_TRUE(markerShownAt(25)) << "after scrolling";
+    // A key written from the other tree shows; one deleted goes.
+    SetTrackValue(t, Part(t, 0.5), 12);
+    RefreshViews(kSize, 63);
+    EXPECT_TRUE(markerShownAt(12)) << "a new key";
+    DeleteKeyAt(t, 25);
+    RefreshViews(kSize, 63);
+    EXPECT_FALSE(markerShownAt(25)) << "a deleted key";
+}
+
+TEST_F(TimelineTest, ClicksOnAKeyframeLeaveEveryKeyWhereItWas) {
+    BuildTimeline();
+    const TParamTrack& t = Track(kSize);
+    Animate(kSize, {{10, Part(t, 0.2)}, {30, Part(t, 0.8)}});
+    TParamRow& row = ShowKeyRow(kSize);
+    const std::string before = Keys(kSize);
+    const int marker = PixelCoord(LineFrameToX(row, 30)); // where the diamond is drawn
+    for (const int dx : {-5, -3, -1, 0, 1, 3, 5}) {
+        SCOPED_TRACE(dx);
+        const TPoint p{marker + dx, 12};
+        // A stray move event at the press point is no drag.
+        Drag(row.Window, p, p);
+        EXPECT_EQ(Keys(kSize), before);
+        EXPECT_EQ(SetupState().CurrentFrame, 30);
+    }
+}
+
+TEST_F(TimelineTest, KeyframeHitReachesAsFarOnEitherSideOfItsMarker) {
+    BuildTimeline();
+    const TParamTrack& t = Track(kSize);
+    Animate(kSize, {{10, Part(t, 0.2)}, {30, Part(t, 0.8)}});
+    TParamRow& row = ShowKeyRow(kSize);
+    for (const double scale : {10.0, 37.5}) {
+        Settings().TimelineScale = scale;
+        FollowCursor(Timeline(), 2);
+        const int marker = PixelCoord(LineFrameToX(row, 30));
+        for (int dx = -8; dx <= 8; ++dx) {
+            SCOPED_TRACE(std::to_string(scale) + " px/frame, " + std::to_string(dx) + " px beside");
+            EXPECT_EQ(HitKeyframe(row, {marker + dx, 12}, false, kHitTolerance, false), std::abs(dx) <= kHitTolerance);
+        }
+    }
+}
+
+TEST_F(TimelineTest, DraggedKeyframeMovesByWholeFramesRoundedToTheNearest) {
+    BuildTimeline();
+    const TParamTrack& t = Track(kSize);
+    Animate(kSize, {{20, Part(t, 0.5)}});
+    TParamRow& row = ShowKeyRow(kSize);
+    ASSERT_DOUBLE_EQ(Settings().TimelineScale, 10.0);
+    const struct {
+        int Grab, By, Frame; // pixels beside the marker, pixels moved, where the key lands
+    } drags[] = {{2, 14, 21}, {-3, 16, 23}, {0, -4, 23}, {4, -26, 20}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(std::to_string(d.Grab) + " + " + std::to_string(d.By));
+        const int x = PixelCoord(LineFrameToX(row, t.KeyTime[0])) + d.Grab;
+        HeadlessAdvanceClock(1000); // each drag is a press of its own, never a double click
+        Drag(row.Window, {x, 12}, {x + d.By, 12});
+        ASSERT_EQ(t.KeyCount, 1);
+        EXPECT_EQ(t.KeyTime[0], d.Frame);
+    }
+}
+
+TEST_F(TimelineTest, MovingTheCurrentFrameOnARowWithoutKeysKeepsThePlayersFrames) {
+    BuildTimeline();
+    SetupState().Player = reinterpret_cast<TPlayerState*>(&setup_fixture::gPlayer);
+    SetupViewLinks().DropAllFrames = [](TPlayerState&) { ViewCalls().push_back("drop all"); };
+    TParamRow& row = ShowKeyRow(kSize);
+    ASSERT_FALSE(Track(kSize).KeyframingOn);
+    ViewCalls().clear();
+    Drag(row.Window, At(row, 12, 12), At(row, 12, 12));
+    EXPECT_EQ(SetupState().CurrentFrame, 12);
+    EXPECT_EQ(std::count(ViewCalls().begin(), ViewCalls().end(), "drop all"), 0);
+    // A value change still drops them.
+    Drag(row.Window, At(row, 12, 12), At(row, 12, 12));
+    SendMessage(row.KeyframingButton, BM_CLICK, 0, 0);
+    PumpMessages();
+    EXPECT_GT(std::count(ViewCalls().begin(), ViewCalls().end(), "drop all"), 0);
 }
 
 TEST_F(TimelineTest, ValueDragFollowsTheMouseWithinTheRange) {

@@ -14,7 +14,9 @@
 #include "platform/gui/syscolors.h"
 #include "ui/dialog/draw_resources.h"
 #include "ui/dialog/setup_state.h"
+#include "ui/timeline/pixel_coord.h"
 #include "ui/timeline/timeline_state.h"
+#include "ui/timeline/zoom_bar.h"
 
 namespace {
 
@@ -94,12 +96,16 @@ void DragTo(TRulerState& r, int mouseX) {
         if (start) tl.ViewStart = std::clamp(frame, 0.0, tl.ViewEnd);
         else tl.ViewEnd = std::clamp(frame, tl.ViewStart, double(v.D));
         const double w = tl.ViewEnd - tl.ViewStart;
-        // Ends that meet ask for the closest zoom; the zoom bar clamps it.
+        // Ends that meet ask for the closest zoom. The scale is kept inside the zoom
+        // bar's range from the start, so nothing ever paints at a runaway scale; the
+        // timeline then places the dragged end and redraws.
+        const TZoomBarState* zoom = ZoomBarOf(tl.ZoomBar);
+        const double most = zoom ? zoom->ScaleMax : v.Scale;
+        const double least = zoom ? std::min(zoom->ScaleMin, most) : v.Scale;
         {
             std::lock_guard lock(HostEntryState().RenderLock); // the settings change under the render lock
-            s.TimelineScale = w > 0 ? v.Span / w : 1e9;
+            s.TimelineScale = w > 0 ? std::clamp(v.Span / w, least, most) : most;
         }
-        Redraw(r.Window);
         Notify(r.Window, start ? kRulerViewStartMoved : kRulerViewEndMoved);
         break;
     }
@@ -134,7 +140,7 @@ void DragTo(TRulerState& r, int mouseX) {
 
 // ----- painting -----
 
-int X(double mapped) { return static_cast<int>(std::floor(mapped)) + kRulerInset; }
+int X(double mapped) { return PixelCoord(mapped) + kRulerInset; }
 
 void Triangle(TCanvas& c, TPoint a, TPoint b, TPoint tip) {
     const TPoint pts[3] = {a, b, tip};

@@ -2,6 +2,7 @@
 // mouse gestures (moving a keyframe, dragging its value, moving the current
 // frame, double click). Every change is one edit gesture of the history.
 #include "ui/timeline/keyframe_line.h"
+#include "ui/timeline/pixel_coord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +71,13 @@ void Press(TParamRow& row, TParamTrack& track, TPoint p) {
     }
     SetCurrentFrame(TruncFrameUnder(row, p.x));
     if (!track.KeyframingOn) {
-        RefreshViews(row.ParamIndex, kRefreshValue);
+        // Only the current frame moved: no value changed, so the player keeps its frames.
+        RefreshViews(-1, kRefreshValue);
     } else if (HitKeyframe(row, p, false, kHitTolerance, true)) {
         BeginRowGesture(row);
         row.MovingKey = 1;
+        row.MoveAnchorX = p.x;
+        row.MoveAnchorFrame = state.CurrentFrame;
         row.MovingValue = EvaluateTrack(track, state.CurrentFrame);
         WriteTrack([&] { DeleteKeyAt(track, state.CurrentFrame); });
         row.TrackCopy = track;
@@ -90,7 +94,10 @@ void Press(TParamRow& row, TParamTrack& track, TPoint p) {
 void Drag(TParamRow& row, TParamTrack& track, TPoint p, bool leftHeld) {
     TSetupState& state = SetupState();
     if (row.MovingKey) {
-        SetCurrentFrame(TruncFrameUnder(row, p.x));
+        // The key follows the pointer by whole frames from where it was grabbed, so a
+        // click without motion (or a stray move event) leaves it where it was.
+        const double moved = (p.x - row.MoveAnchorX) / Scale();
+        SetCurrentFrame(static_cast<int>(std::clamp(RoundValue(row.MoveAnchorFrame + moved), 0.0, double(Duration()))));
         // Shown at its new frame to the other views; the line paints it from MovingValue.
         WriteTrack([&] { SetTrackValue(track, row.MovingValue, state.CurrentFrame); });
         RefreshViews(row.ParamIndex, kRefreshValue);
@@ -181,19 +188,17 @@ double LineYToValue(const TParamRow& row, const TParamTrack& track, double y, in
 bool HitKeyframe(TParamRow& row, TPoint point, bool checkValue, int tolerance, bool moveCursor) {
     const TParamTrack* track = RowTrack(row);
     if (!track || !track->KeyframingOn || !row.RowEnabled || ValidKeyCount(*track) == 0) return false;
-    const double f = LineXToFrame(row, point.x);
-    const int whole = static_cast<int>(std::trunc(f));
-    int k = whole;
-    if (!HasKeyAt(*track, whole)) {
-        const int before = PreviousKeyTime(*track, whole);
-        const int after = NextKeyTime(*track, whole);
-        const double db = std::abs(LineFrameToX(row, before) - point.x);
-        const double da = std::abs(LineFrameToX(row, after) - point.x);
-        const bool useBefore = db <= da;
-        if ((useBefore ? db : da) > tolerance) return false;
-        k = useBefore ? before : after;
-        if (!HasKeyAt(*track, k)) return false;
+    // The nearest marker as drawn, within the same reach on either side of it.
+    int k = 0;
+    double nearest = tolerance + 1.0;
+    for (int i = 0; i < ValidKeyCount(*track); ++i) {
+        const double d = std::abs(double(PixelCoord(LineFrameToX(row, track->KeyTime[i]))) - point.x);
+        if (d < nearest) {
+            nearest = d;
+            k = track->KeyTime[i];
+        }
     }
+    if (nearest > tolerance) return false;
     const double y = checkValue ? LineValueToY(row, *track, EvaluateTrack(*track, k), RowHeight(row)) : kMarkerMiddle;
     if (std::abs(point.y - y) > tolerance) return false;
     if (moveCursor) SetCurrentFrame(k);

@@ -7,6 +7,7 @@
 #include "ui/dialog/draw_resources.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/timeline/keyframe_line.h"
+#include "ui/timeline/pixel_coord.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void Marker(TCanvas& c, int x, int interpolation) {
     }
 }
 
-int Px(double x) { return static_cast<int>(std::floor(x)); }
+int Px(double x) { return PixelCoord(x); }
 
 } // namespace
 

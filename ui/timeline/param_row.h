@@ -59,6 +59,8 @@ struct TParamRow {
     std::uint8_t DraggingValue = 0;
     double MovingValue = 0;
     TParamTrack TrackCopy{}; ///< image of the track while a keyframe moves
+    std::int32_t MoveAnchorX = 0;     ///< x of the press that started a keyframe move
+    std::int32_t MoveAnchorFrame = 0; ///< the moving keyframe's frame at that press
     std::uint8_t GestureOpen = 0; ///< a value gesture has recorded its "before" image
 };
 
