@@ -23,6 +23,8 @@ constexpr unsigned TPM_NONOTIFY = 0x0080;
 constexpr unsigned TPM_RETURNCMD = 0x0100;
 /// Our own: a drop-down list (no mark column, at least `minWidth` wide, first highlight on the checked item).
 constexpr unsigned TPM_DROPDOWN = 0x8000;
+/// Our own: the menu opens with its checked item highlighted, so the keys step on from it.
+constexpr unsigned TPM_HIGHLIGHTCHECKED = 0x4000;
 
 inline constexpr const char* kMenuClass = "#32768";
 
@@ -52,8 +54,15 @@ int GetMenuItemCount(HMenu menu);
 
 /// Shows the menu at screen (x, y) and waits for a choice. With TPM_RETURNCMD returns the
 /// chosen command (0 when dismissed); otherwise posts WM_COMMAND to `owner` and returns
-/// non-zero when something was chosen. `minWidth` applies with TPM_DROPDOWN.
-int TrackPopupMenu(HMenu menu, unsigned flags, int x, int y, HWindow owner, int minWidth = 0);
+/// non-zero when something was chosen. `minWidth` applies with TPM_DROPDOWN. With `exclude`
+/// (a screen rectangle, the control that opened it) the menu opens at x below it, or above
+/// it when there is no room below, and never covers it.
+///
+/// A button release chooses only once the pointer has moved since the menu opened or a
+/// button was pressed on it: the release of the click that opened the menu keeps it open,
+/// while press, drag and release still chooses in one gesture.
+int TrackPopupMenu(HMenu menu, unsigned flags, int x, int y, HWindow owner, int minWidth = 0,
+                   const TGuiRect* exclude = nullptr);
 
 /// The open menu window of a level (0 = the menu itself, 1 = its open submenu), or null.
 HWindow GetOpenMenuWindow(int level);

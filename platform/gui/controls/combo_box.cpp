@@ -34,7 +34,7 @@ void DropDown(HWindow hwnd, TCombo* c) {
     c->open = true;
     InvalidateRect(hwnd, nullptr, false);
     UpdateWindow(hwnd);
-    int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_DROPDOWN, wr.left, wr.bottom, hwnd, wr.Width());
+    int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_DROPDOWN, wr.left, wr.bottom, hwnd, wr.Width(), &wr);
     DestroyMenu(menu);
     if (!IsWindow(hwnd)) return;
     c->open = false;

@@ -26,6 +26,10 @@ struct TTracking {
     bool done = false;
     std::uintptr_t result = 0;
     int minWidth = 0;
+    TPoint openedAt;        ///< the pointer when the menu opened
+    bool armed = false;     ///< a release may choose (the pointer moved, or a press on the menu)
+    bool hasExclude = false;
+    TGuiRect exclude;       ///< the root opens below or above this screen rectangle
 };
 
 TTracking* gTracking = nullptr;
@@ -86,13 +90,22 @@ void OpenLevel(HMenu menu, int x, int y) {
     TSize s = MenuSize(menu, dropdown, gTracking->minWidth);
     TSize screen = GetScreenSize();
     if (x + s.cx > screen.cx) x = std::max(0, screen.cx - s.cx);
-    if (y + s.cy > screen.cy) y = std::max(0, screen.cy - s.cy);
+    if (gTracking->hasExclude && gTracking->levels.empty()) {
+        // Below the control; above it when it does not fit below and does above.
+        const TGuiRect& ex = gTracking->exclude;
+        y = ex.bottom;
+        if (y + s.cy > screen.cy && ex.top - s.cy >= 0) y = ex.top - s.cy;
+        else if (y + s.cy > screen.cy) y = screen.cy - ex.bottom >= ex.top ? ex.bottom : std::max(0, ex.top - s.cy);
+    } else if (y + s.cy > screen.cy) {
+        y = std::max(0, screen.cy - s.cy);
+    }
     gTracking->levels.push_back({menu, nullptr, -1});
     std::size_t index = gTracking->levels.size() - 1;
     HWindow w = CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, x, y, s.cx,
                                s.cy, nullptr, 0, 0);
     gTracking->levels[index].hwnd = w;
-    if (dropdown)
+    const bool fromChecked = dropdown || ((gTracking->flags & TPM_HIGHLIGHTCHECKED) && index == 0);
+    if (fromChecked)
         for (std::size_t i = 0; i < menu->items.size(); ++i)
             if (menu->items[i].flags & MF_CHECKED) gTracking->levels[index].highlight = static_cast<int>(i);
     ShowWindow(w, SW_SHOWNA);
@@ -164,6 +177,7 @@ bool Filter(const TMsg& msg) {
     GetCursorPos(&screen);
     switch (msg.message) {
     case WM_MOUSEMOVE: {
+        if (screen.x != gTracking->openedAt.x || screen.y != gTracking->openedAt.y) gTracking->armed = true;
         auto [level, item] = HitTest(screen);
         if (level < 0) return true;
         auto l = static_cast<std::size_t>(level);
@@ -185,9 +199,12 @@ bool Filter(const TMsg& msg) {
             gTracking->done = true; // a click elsewhere dismisses the menu
             gTracking->result = 0;
         }
+        gTracking->armed = true;
         return true;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
+        if (!gTracking->armed && screen.x == gTracking->openedAt.x && screen.y == gTracking->openedAt.y)
+            return true; // the release of the click that opened the menu
         auto [level, item] = HitTest(screen);
         if (level >= 0 && item >= 0) Choose(static_cast<std::size_t>(level), item);
         return true;
@@ -396,11 +413,16 @@ bool SetMenuDefaultItem(HMenu menu, unsigned id) {
 
 int GetMenuItemCount(HMenu menu) { return menu ? static_cast<int>(menu->items.size()) : -1; }
 
-int TrackPopupMenu(HMenu menu, unsigned flags, int x, int y, HWindow owner, int minWidth) {
+int TrackPopupMenu(HMenu menu, unsigned flags, int x, int y, HWindow owner, int minWidth, const TGuiRect* exclude) {
     if (!menu || menu->items.empty() || gTracking) return 0;
     TTracking tracking;
     tracking.flags = flags;
     tracking.minWidth = minWidth;
+    GetCursorPos(&tracking.openedAt);
+    if (exclude) {
+        tracking.hasExclude = true;
+        tracking.exclude = *exclude;
+    }
     gTracking = &tracking;
     OpenLevel(menu, x, y);
     HWindow root = tracking.levels[0].hwnd;

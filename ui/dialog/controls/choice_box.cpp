@@ -50,9 +50,11 @@ void Choose(TChoiceBoxState& s, HWindow hwnd) {
         if (i == s.Selection) flags |= MF_CHECKED | MF_DEFAULT;
         AppendMenu(menu, flags, static_cast<std::uintptr_t>(i) + 1, s.Items[static_cast<std::size_t>(i)].Text);
     }
-    TPoint corner{0, 0};
-    ClientToScreen(hwnd, &corner);
-    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, corner.x, corner.y, hwnd) - 1;
+    // Below the box (above it near the screen's bottom), never with an item under the
+    // pointer, so the click that opened it cannot pick anything.
+    TGuiRect box;
+    GetWindowRect(hwnd, &box);
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_HIGHLIGHTCHECKED, box.left, box.bottom, hwnd, 0, &box) - 1;
     DestroyMenu(menu);
     if (!IsWindow(hwnd)) return; // destroyed while the menu was open; the state went with it
     s.PopupMenu = nullptr;
