@@ -1,6 +1,7 @@
 // The setup dialog driven through the filter entry with real clicks: OK,
 // Cancel, Reset, Undo/Redo, presets, Help, About, tooltips and the window
 // classes' lifetime.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,7 @@
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/dialog/setup_view_hooks.h"
+#include "ui/timeline/keyframe_line.h"
 #include "ui/timeline/param_row.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +183,29 @@ void PickLensColour() {
     HeadlessMouseMove(Dialog(), {4, 4}); // the dialog's face
 }
 
+// Size's keyframe at frame 10 (see KeySize) dragged to frame 30 on the timeline's line.
+void MoveSizeKeyInTimeline() {
+    TSetupState& state = SetupState();
+    TMyTree& tree = *state.TimelineTree;
+    const int item = tree.ItemFromTag(kSize);
+    for (int r = item; r > 0; r = tree.Items[r].Parent)
+        if (!(tree.Items[r].Flags & kRowOpen)) tree.SetRowFlags(tree.Items[r].Flags | kRowOpen, r);
+    SendMessage(tree.Window, WM_VSCROLL, MakeWParam(SB_THUMBTRACK, static_cast<unsigned>(tree.Items[item].Top)),
+                reinterpret_cast<LParam>(tree.ScrollBar));
+    PumpMessages();
+    TParamRow& row = *ParamRowOf(state.TimelineRows[kSize]);
+    HeadlessMouseDown(row.Window, {static_cast<int>(std::lround(LineFrameToX(row, 10))), 12});
+    ASSERT_TRUE(row.MovingKey);
+    HeadlessMouseMove(row.Window, {static_cast<int>(std::lround(LineFrameToX(row, 30))), 12});
+}
+
+void KeySize(TLensSettings& s) {
+    TParamTrack& size = TrackAt(s, kSize);
+    size.KeyframingOn = 1;
+    SetTrackValue(size, 300, 10);
+    SetTrackValue(size, 600, 60);
+}
+
 void PressEscape() { HeadlessKey(VK_ESCAPE); }
 
 void CloseDialogWindow() {
@@ -194,6 +219,7 @@ TEST(SetupDialog, CancelDuringAnOpenGestureLeavesTheRecordAsOpened) {
         void (*Gesture)();
         void (*Cancel)();
         int Param; // written while the gesture is open; -1 when typing (nothing is taken before Enter)
+        void (*Prepare)(TLensSettings&) = nullptr;
     };
     const TCase cases[] = {
         {"slider drag, Escape", DragSizeSlider, PressEscape, kSize},
@@ -204,10 +230,12 @@ TEST(SetupDialog, CancelDuringAnOpenGestureLeavesTheRecordAsOpened) {
         {"dial drag, Escape", TurnDirectionDial, PressEscape, kDirectionX},
         {"dial drag, window closed", TurnDirectionDial, CloseDialogWindow, kDirectionX},
         {"eyedropper pick, window closed", PickLensColour, CloseDialogWindow, kLensColor},
+        {"keyframe move in the timeline, window closed", MoveSizeKeyInTimeline, CloseDialogWindow, -1, KeySize},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TSetupHost host;
+        if (c.Prepare) c.Prepare(host.Settings());
         const auto before = std::make_unique<TLensSettings>(host.Settings());
         TSetupScript script({
             [&] {
