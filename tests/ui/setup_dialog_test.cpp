@@ -1,6 +1,7 @@
 // The setup dialog driven through the filter entry with real clicks: OK,
 // Cancel, Reset, Undo/Redo, presets, Help, About, tooltips and the window
 // classes' lifetime.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -12,13 +13,18 @@
 #include "platform/gui/syscolors.h"
 #include "setup_script.h"
 #include "ui/dialog/about_box.h"
+#include "ui/dialog/controls/color_control.h"
+#include "ui/dialog/controls/value_edit.h"
 #include "ui/dialog/draw_resources.h"
+#include "ui/dialog/my_tree.h"
 #include "ui/dialog/setup_classes.h"
 #include "ui/dialog/setup_dialog.h"
 #include "ui/dialog/setup_help.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/dialog/setup_view_hooks.h"
+#include "ui/timeline/keyframe_line.h"
+#include "ui/timeline/param_row.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +121,232 @@ TEST(SetupDialog, ResetKeepsTheModelTheZoomAndThePlayRange) {
     EXPECT_EQ(after.TimelineScale, 12.5);
     EXPECT_EQ(after.PlayStart, 5);
     EXPECT_EQ(after.PlayEnd, 20);
+}
+
+// The parameter tree's row of `tag`, opened with its group through their boxes
+// as the user does and scrolled to the top of the tree.
+HWindow ShowParamRow(int tag) {
+    TMyTree& tree = *SetupState().ParamTree;
+    const int item = tree.ItemFromTag(tag);
+    auto scrollTo = [&](int i) {
+        SendMessage(tree.Window, WM_VSCROLL, MakeWParam(SB_THUMBTRACK, static_cast<unsigned>(tree.Items[i].Top)),
+                    reinterpret_cast<LParam>(tree.ScrollBar));
+    };
+    for (int i : {tree.Items[item].Parent, item}) {
+        if (i <= 0 || !(tree.Items[i].Flags & kRowHasBox) || (tree.Items[i].Flags & kRowOpen)) continue;
+        scrollTo(i);
+        const TGuiRect& b = tree.Items[i].BoxRect;
+        HeadlessAdvanceClock(1000); // no double click with the box clicked before
+        HeadlessClick(tree.Window, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    }
+    scrollTo(item);
+    PumpMessages();
+    return SetupState().ParamRows[tag];
+}
+
+HWindow RowControl(int tag, int id) {
+    return GetDlgItem(ShowParamRow(tag), id);
+}
+
+// Value gestures left open, as the user holds them when OK or Cancel comes.
+void DragSizeSlider() {
+    const HWindow slider = RowControl(kSize, kRowSliderId);
+    HeadlessMouseDown(slider, {20, 7});
+    HeadlessMouseMove(slider, {90, 7});
+}
+
+void DragSizeEdit() {
+    const HWindow edit = RowControl(kSize, kRowValueEditId);
+    HeadlessMouseDown(edit, {10, 9});
+    HeadlessMouseMove(edit, {40, 9});
+}
+
+void TypeIntoSizeEdit() {
+    const HWindow edit = RowControl(kSize, kRowValueEditId);
+    HeadlessAdvanceClock(1000);
+    HeadlessClick(edit, {27, 9});
+    ASSERT_EQ(GetValueEditState(edit)->State, kEditTyping);
+    HeadlessType("123");
+}
+
+void TurnDirectionDial() {
+    const HWindow rotor = RowControl(kDirectionX, kRowRotorId);
+    HeadlessMouseDown(rotor, {50, 27});
+    HeadlessMouseMove(rotor, {27, 3});
+}
+
+void PickLensColour() {
+    const TColorControlState* colour = GetColorControlState(RowControl(kLensColor, kRowColorId));
+    ASSERT_TRUE(colour);
+    HeadlessClick(colour->Eyedropper, {5, 5});
+    ASSERT_TRUE(colour->Picking);
+    HeadlessMouseMove(Dialog(), {4, 4}); // the dialog's face
+}
+
+// Size's keyframe at frame 10 (see KeySize) dragged to frame 30 on the timeline's line.
+void MoveSizeKeyInTimeline() {
+    TSetupState& state = SetupState();
+    TMyTree& tree = *state.TimelineTree;
+    const int item = tree.ItemFromTag(kSize);
+    for (int r = item; r > 0; r = tree.Items[r].Parent)
+        if (!(tree.Items[r].Flags & kRowOpen)) tree.SetRowFlags(tree.Items[r].Flags | kRowOpen, r);
+    SendMessage(tree.Window, WM_VSCROLL, MakeWParam(SB_THUMBTRACK, static_cast<unsigned>(tree.Items[item].Top)),
+                reinterpret_cast<LParam>(tree.ScrollBar));
+    PumpMessages();
+    TParamRow& row = *ParamRowOf(state.TimelineRows[kSize]);
+    HeadlessMouseDown(row.Window, {static_cast<int>(std::lround(LineFrameToX(row, 10))), 12});
+    ASSERT_TRUE(row.MovingKey);
+    HeadlessMouseMove(row.Window, {static_cast<int>(std::lround(LineFrameToX(row, 30))), 12});
+}
+
+void KeySize(TLensSettings& s) {
+    TParamTrack& size = TrackAt(s, kSize);
+    size.KeyframingOn = 1;
+    SetTrackValue(size, 300, 10);
+    SetTrackValue(size, 600, 60);
+}
+
+void PressEscape() { HeadlessKey(VK_ESCAPE); }
+
+void CloseDialogWindow() {
+    PostMessage(Dialog(), WM_CLOSE, 0, 0);
+    PumpMessages();
+}
+
+TEST(SetupDialog, CancelDuringAnOpenGestureLeavesTheRecordAsOpened) {
+    struct TCase {
+        const char* Name;
+        void (*Gesture)();
+        void (*Cancel)();
+        int Param; // written while the gesture is open; -1 when typing (nothing is taken before Enter)
+        void (*Prepare)(TLensSettings&) = nullptr;
+    };
+    const TCase cases[] = {
+        {"slider drag, Escape", DragSizeSlider, PressEscape, kSize},
+        {"slider drag, window closed", DragSizeSlider, CloseDialogWindow, kSize},
+        {"value drag, Escape", DragSizeEdit, PressEscape, kSize},
+        {"typing, window closed", TypeIntoSizeEdit, CloseDialogWindow, -1},
+        {"typing, Cancel button", TypeIntoSizeEdit, [] { ClickDialogControl(Dialog(), IDCANCEL); }, -1},
+        {"dial drag, Escape", TurnDirectionDial, PressEscape, kDirectionX},
+        {"dial drag, window closed", TurnDirectionDial, CloseDialogWindow, kDirectionX},
+        {"eyedropper pick, window closed", PickLensColour, CloseDialogWindow, kLensColor},
+        {"keyframe move in the timeline, window closed", MoveSizeKeyInTimeline, CloseDialogWindow, -1, KeySize},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSetupHost host;
+        if (c.Prepare) c.Prepare(host.Settings());
+        const auto before = std::make_unique<TLensSettings>(host.Settings());
+        TSetupScript script({
+            [&] {
+                c.Gesture();
+                if (c.Param >= 0) {
+                    EXPECT_NE(TrackAt(host.Settings(), c.Param).Value, TrackAt(*before, c.Param).Value);
+                }
+            },
+            [&] { c.Cancel(); },
+        });
+        host.RunSetup();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(VitrelleSetupOutcome, 0);
+        EXPECT_EQ(std::memcmp(&host.Settings(), before.get(), kSettingsSize), 0);
+        EXPECT_EQ(TrackAt(host.Settings(), kSize).Value, TrackAt(*before, kSize).Value);
+    }
+}
+
+// OK keeps what an open gesture shows: a drag its last value, typed text as if
+// the field had lost the focus (which a click on OK does anyway).
+TEST(SetupDialog, OkDuringAnOpenGestureKeepsWhatItShows) {
+    struct TCase {
+        const char* Name;
+        void (*Gesture)();
+        void (*Confirm)();
+    };
+    const TCase cases[] = {
+        {"slider drag, Enter", DragSizeSlider, [] { HeadlessKey(VK_RETURN); }},
+        {"typing, OK button", TypeIntoSizeEdit, [] { ClickDialogControl(Dialog(), IDOK); }},
+        {"typing, OK command", TypeIntoSizeEdit, [] { SendMessage(Dialog(), WM_COMMAND, IDOK, 0); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSetupHost host;
+        double shown = 0;
+        TSetupScript script({
+            c.Gesture,
+            [&] {
+                const TValueEditState* edit = GetValueEditState(RowControl(kSize, kRowValueEditId));
+                shown = edit->State == kEditTyping ? 123 : edit->Value;
+                c.Confirm();
+            },
+        });
+        host.RunSetup();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(VitrelleSetupOutcome, 1);
+        EXPECT_NE(shown, ParamInfo(kSize).Default);
+        EXPECT_EQ(TrackAt(host.Settings(), kSize).Value, shown);
+    }
+}
+
+// Escape with the focus in the parameter tree belongs there: it ends what the
+// tree or a field is doing and the dialog stays open with the edits made.
+TEST(SetupDialog, EscapeInTheTreeKeepsTheDialogAndTheEdits) {
+    struct TCase {
+        const char* Name;
+        void (*Enter)();
+        void (*Check)();
+    };
+    const TCase cases[] = {
+        {"row edge resize",
+         [] {
+             TMyTree& tree = *SetupState().ParamTree;
+             ShowParamRow(kSize);
+             const TTreeRow& row = tree.Items[tree.ItemFromTag(kSize)];
+             const int edge = row.Top + tree.ScrollOffset + row.OwnHeight - 2;
+             HeadlessMouseDown(tree.Window, {row.Indent + 30, edge});
+             HeadlessMouseMove(tree.Window, {row.Indent + 30, edge + 40});
+             ASSERT_EQ(tree.Resizing, 1);
+         },
+         [] {
+             TMyTree& tree = *SetupState().ParamTree;
+             EXPECT_EQ(tree.Resizing, 0);
+             EXPECT_EQ(GetCapture(), nullptr);
+             EXPECT_EQ(tree.Items[tree.ItemFromTag(kSize)].OwnHeight, 80) << "the height stays";
+         }},
+        {"row name clicked",
+         [] { HeadlessClick(ShowParamRow(kSize), {5, 5}); },
+         [] { EXPECT_EQ(GetFocus(), SetupState().ParamTree->Window); }},
+        {"value being typed",
+         TypeIntoSizeEdit,
+         [] {
+             EXPECT_EQ(GetValueEditState(RowControl(kSize, kRowValueEditId))->State, kEditIdle);
+             EXPECT_EQ(SetupState().Tracks.Track[kSize]->Value, ParamInfo(kSize).Default) << "typing abandoned";
+         }},
+        {"eyedropper pick",
+         PickLensColour,
+         [] { EXPECT_EQ(SetupState().Tracks.Track[kLensColor]->Value, ParamInfo(kLensColor).Default); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSetupHost host;
+        bool openAfterEscape = false;
+        TSetupScript script({
+            [&] {
+                SetTrackValue(*SetupState().Tracks.Track[kInnerSize], 7, 0);
+                c.Enter();
+            },
+            [&] { HeadlessKey(VK_ESCAPE); },
+            [&] {
+                openAfterEscape = SetupState().DialogOpen;
+                c.Check();
+                ClickDialogControl(Dialog(), IDOK);
+            },
+        });
+        host.RunSetup();
+        EXPECT_TRUE(script.Finished());
+        EXPECT_TRUE(openAfterEscape);
+        EXPECT_EQ(VitrelleSetupOutcome, 1);
+        EXPECT_EQ(TrackAt(host.Settings(), kInnerSize).Value, 7);
+    }
 }
 
 struct TButtonState {

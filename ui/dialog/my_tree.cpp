@@ -289,6 +289,9 @@ LResult MyTreeProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         // Another window took the mouse in the middle of a resize: drop the ghost.
         if (reinterpret_cast<HWindow>(lp) != hwnd) tree->CancelResize();
         return 0;
+    case WM_GETDLGCODE:
+        // Escape is the tree's (it ends a resize), not the dialog's Cancel; other keys stay the dialog's.
+        return wp == VK_ESCAPE ? DLGC_WANTALLKEYS : 0;
     case WM_KEYDOWN:
         if (wp == VK_ESCAPE) {
             tree->CancelResize();

@@ -14,6 +14,15 @@ void StoreWindowRect(HWindow window, TIntRect& into) {
     if (window && GetWindowRect(window, &r)) into = TIntRect{r.left, r.top, r.right, r.bottom};
 }
 
+// Ends what the user is in the middle of while every window still exists: a
+// drag (slider, edit, dial, eyedropper, row edge, keyframe) loses the mouse,
+// a field being typed into loses the focus. Each control sends its end
+// notification now rather than when it is destroyed.
+void EndOpenGestures(HWindow dialog) {
+    if (GetCapture()) ReleaseCapture();
+    if (dialog && IsWindow(dialog) && GetFocus() != dialog) SetFocus(dialog);
+}
+
 // The player and the timeline close, the history goes, the dialog ends.
 void EndSetupDialog(LResult result) {
     TSetupState& setup = SetupState();
@@ -31,6 +40,10 @@ void EndSetupDialog(LResult result) {
 
 void ConfirmSetupDialog() {
     TSetupState& setup = SetupState();
+    // A drag ends where it is and typed text is taken, as when the user clicks OK
+    // with the mouse; from then on nothing the controls report reaches the record.
+    EndOpenGestures(setup.Dialog);
+    setup.Closing = true;
     if (TLensSettings* s = setup.Settings) {
         // The player still plays until it closes below.
         std::lock_guard lock(HostEntryState().RenderLock);
@@ -44,6 +57,10 @@ void ConfirmSetupDialog() {
 
 void CancelSetupDialog() {
     TSetupState& setup = SetupState();
+    // The rows drop what the ending gestures report, and nothing is left open to
+    // report later, from the windows' destruction, into the restored record.
+    setup.Closing = true;
+    EndOpenGestures(setup.Dialog);
     if (setup.Settings && setup.CancelCopy) {
         // The player's worker must not render from a half-restored record.
         std::lock_guard lock(HostEntryState().RenderLock);
@@ -60,6 +77,7 @@ void ClearSetupState() {
     delete setup.History;
     setup.History = nullptr;
     setup.DialogOpen = false;
+    setup.Closing = false;
     setup.HostRecord = nullptr;
     setup.Dialog = nullptr;
     setup.Settings = nullptr;

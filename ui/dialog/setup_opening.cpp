@@ -52,6 +52,7 @@ bool PrepareSetupState(HWindow dialog, TVideoHandle handle) {
     std::lock_guard lock(HostEntryState().RenderLock);
     // 1.
     setup.DialogOpen = true;
+    setup.Closing = false;
     setup.Dialog = dialog;
     setup.HostRecord = handle;
 

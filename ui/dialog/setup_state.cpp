@@ -19,6 +19,7 @@ TSetupState::TSetupState(const TSetupState& other) : TSetupState() {
 TSetupState& TSetupState::operator=(const TSetupState& o) {
     if (this == &o) return *this;
     DialogOpen = o.DialogOpen;
+    Closing = o.Closing;
     Dialog = o.Dialog;
     HostRecord = o.HostRecord;
     ClipLength = o.ClipLength;

@@ -39,6 +39,8 @@ struct TSetupState {
     TSetupState& operator=(const TSetupState& other);
 
     bool& DialogOpen; ///< from the start of opening until OK or Cancel
+    /// From the start of OK or Cancel: the rows take nothing more their controls report.
+    bool Closing = false;
     HWindow Dialog = nullptr;
     TVideoHandle& HostRecord;     ///< the entry's DialogVideoRecord
     std::int32_t& ClipLength;     ///< in frames

@@ -214,6 +214,10 @@ LResult ParamRowProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return DefWindowProc(hwnd, msg, wp, lp);
     }
     if (!row) return DefWindowProc(hwnd, msg, wp, lp);
+    // Once OK or Cancel has begun, a keyframe drag ending (the mouse taken away as
+    // the windows go) must not write into the record that is being kept or restored.
+    if (SetupState().Closing && (msg == WM_CAPTURECHANGED || (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK)))
+        return DefWindowProc(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_SIZE:
         LayoutRowControls(*row);

@@ -85,7 +85,7 @@ HWindow SetupDialogOf(const TParamRow& row) {
 } // namespace
 
 void OnRowScroll(TParamRow& row, HWindow control, unsigned code) {
-    if (!RowTrack(row) || !control) return;
+    if (!RowTrack(row) || !control || SetupState().Closing) return;
     if (control != row.Slider && control != row.Rotor && control != row.ValueEdit && control != row.RevolutionsEdit)
         return;
     switch (code) {
@@ -105,7 +105,7 @@ void OnRowScroll(TParamRow& row, HWindow control, unsigned code) {
 
 void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
     TParamTrack* track = RowTrack(row);
-    if (!track) return;
+    if (!track || SetupState().Closing) return;
     const int t = SetupState().CurrentFrame;
     switch (id) {
     case kRowCheckId:
