@@ -30,13 +30,13 @@ const std::string kCaption = "Orvanne Vitrelle";
 // Channel, Object Type, Position, Geometry; Geometry's first row is Size, which
 // opens to four rows with its slider. The timeline's tree starts at y 44 under
 // the ruler, which lies at x 290.
-constexpr int kDialogObjectTypeX = 220, kDialogObjectTypeY = 99;
+constexpr int kDialogObjectTypeX = 220, kDialogObjectTypeY = 99, kDialogObjectTypeBottom = 107; // its choice box
 constexpr int kDialogGeometryBoxX = 18, kDialogGeometryBoxY = 140;
 constexpr int kDialogSizeBoxX = 28, kDialogSizeBoxY = 160, kDialogSizeEditX = 191;
 constexpr int kDialogSizeSliderY = 177; // the thumb's row; at 450 of 0 .. 1000 the thumb is at x 121
 constexpr int kDialogSizeThumbX = 121;
 constexpr int kTimelineGeometryBoxX = 8, kTimelineGeometryBoxY = 134;
-constexpr int kTimelineSizeMarkersY = 154; // the middle of the Size row's marker strip
+constexpr int kTimelineSizeMarkersY = 144 + 10; // the middle of the Size row's marker strip
 constexpr int kRulerLeft = 290, kLineLeft = 299, kOverviewBottom = 18, kRulerHeight = 44;
 constexpr int kZoomInX = 274, kZoomInFromBottom = 11;
 
@@ -59,6 +59,7 @@ std::uint32_t Pixel(const TTestImage& image, int x, int y) {
 // wide of anything but the strip's own colour (a marker is 11 wide, the
 // current-frame line 1; a run that reaches `right` is the area past the clip).
 std::vector<int> MarkerCentres(const TTestImage& image, int y, int left, int right) {
+    if (left >= right) return {};
     std::map<std::uint32_t, int> counts;
     for (int x = left; x < right; ++x) ++counts[Pixel(image, x, y)];
     const std::uint32_t strip =
@@ -250,7 +251,7 @@ TEST_F(SetupScenario, ChoiceBoxClickOpensItsMenu) {
         const char* Name;
         int Item; // clicked after the menu opened; -1: Escape
         const char* Chosen;
-    } cases[] = {{"Escape", -1, "Diamond"}, {"an item", 18, "Star"}};
+    } cases[] = {{"Escape", -1, "17 (Diamond)"}, {"an item", 18, "18 (Star)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string saved = Path(std::string("choice-") + c.Name + ".vts");
@@ -260,7 +261,7 @@ TEST_F(SetupScenario, ChoiceBoxClickOpensItsMenu) {
         PollFor([&] { return !(menus = Popups()).empty(); }, 2);
         ASSERT_EQ(menus.size(), 1u) << "no menu open after a plain click";
         const std::vector<int> menu = Geometry(menus[0]), dialog = Geometry(Dialog);
-        EXPECT_GE(menu[1], dialog[1] + kDialogObjectTypeY + 8) << "the menu covers the box";
+        EXPECT_GE(menu[1], dialog[1] + kDialogObjectTypeBottom) << "the menu covers the box";
         if (c.Item < 0) X({"key", "--window", menus[0], "Escape"});
         else Click(menus[0], 40, 2 + 22 * c.Item + 11);
         EXPECT_TRUE(PollFor([&] { return Popups().empty(); }, 3)) << "the menu stayed open";
