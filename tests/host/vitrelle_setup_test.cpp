@@ -3,87 +3,19 @@
 // confirms.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "tests/host/program_driver.h"
 #include "tests/support/png_image.h"
 #include "tests/support/xvfb.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A started program: its output goes to files in `folder`.
-struct TProcess {
-    pid_t Pid = -1;
-    std::string OutPath, ErrPath;
-
-    // Waits up to `seconds`; kills the program when it does not end. Returns the exit status.
-    int Wait(int seconds = 30) {
-        int status = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (waitpid(Pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(Pid, SIGKILL);
-                waitpid(Pid, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::string Err() const { return ReadText(ErrPath); }
-    std::string Out() const { return ReadText(OutPath); }
-};
-
-// Starts a program with `env` replacing (or, with an empty value, removing) variables.
-TProcess Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-               const std::string& folder, const std::string& tag) {
-    TProcess p;
-    p.OutPath = folder + "/" + tag + ".out";
-    p.ErrPath = folder + "/" + tag + ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, p.OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, p.ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-        if (!value.empty()) variables.push_back(name + "=" + value);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    if (posix_spawnp(&p.Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) p.Pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return p;
-}
 
 class VitrelleSetup : public ::testing::Test {
   protected:
@@ -156,17 +88,6 @@ TEST_F(VitrelleSetup, CommandLineMistakesAndMissingDisplay) {
         EXPECT_EQ(Run(c.Args, c.Env, &err), c.Status) << err;
         EXPECT_NE(err.find(c.Says), std::string::npos) << err;
     }
-}
-
-// xdotool's answer, or empty after `seconds`.
-std::string Xdotool(const std::string& display, std::vector<std::string> args, const std::string& folder,
-                    int seconds = 20) {
-    args.insert(args.begin(), {"timeout", std::to_string(seconds), "xdotool"});
-    TProcess p = Start(args, {{"DISPLAY", display}}, folder, "xdotool");
-    if (p.Wait(seconds + 5) != 0) return {};
-    std::string out = p.Out();
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
 }
 
 TEST_F(VitrelleSetup, RealWindowEscapeCancelsAndEnterConfirms) {

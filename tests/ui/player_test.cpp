@@ -163,14 +163,14 @@ TEST(PlayerTexts, TheWindowShowsRateSizeAndZoom) {
             EXPECT_EQ(Player().ClientWidth, kPlayerMinWidth);
             EXPECT_EQ(Player().ClientHeight, kPlayerMinHeight);
             EXPECT_LT(Player().Zoom, 1.0);
-            EXPECT_EQ(StatusText(2), FormatZoomPercent(Player().Zoom));
-            EXPECT_EQ(StatusText(1), std::to_string(Player().DisplayWidth) + " x " +
+            EXPECT_EQ(StatusText(3), FormatZoomPercent(Player().Zoom));
+            EXPECT_EQ(StatusText(2), std::to_string(Player().DisplayWidth) + " x " +
                                          std::to_string(Player().DisplayHeight));
             // A large one never enlarges it.
             SizePlayerClient(900, 700);
             EXPECT_EQ(Player().Zoom, 1.0);
             EXPECT_EQ(Player().DisplayWidth, TPlayerHost::kWidth);
-            EXPECT_EQ(StatusText(2), "100 %");
+            EXPECT_EQ(StatusText(3), "100 %");
             // And it cannot become smaller than its minimum.
             SizePlayerClient(100, 50);
             EXPECT_EQ(Player().ClientWidth, kPlayerMinWidth);
@@ -179,6 +179,36 @@ TEST(PlayerTexts, TheWindowShowsRateSizeAndZoom) {
         host.RunSetup();
         EXPECT_TRUE(script.Finished());
     }
+}
+
+// The progress bar keeps to part 0, so the memory load, size and zoom beside it are seen.
+TEST(PlayerTexts, StatusBarPartsBesideTheProgressBar) {
+    TPlayerHost host(100, 10);
+    TSetupScript script({[&] {
+        TPlayerState& p = Player();
+        const std::string load = StatusText(1);
+        EXPECT_EQ(load.rfind("Mem Load: ", 0), 0u) << load;
+        EXPECT_EQ(load.substr(load.size() - 2), " %") << load;
+        EXPECT_EQ(StatusText(2), std::to_string(p.DisplayWidth) + " x " + std::to_string(p.DisplayHeight));
+        EXPECT_EQ(StatusText(3), FormatZoomPercent(p.Zoom));
+
+        TGuiRect bar, part0, part1, progress;
+        GetWindowRect(p.StatusBar, &bar);
+        const int s = bar.Height() + 2;
+        SendMessage(p.StatusBar, SB_GETRECT, 0, reinterpret_cast<LParam>(&part0));
+        SendMessage(p.StatusBar, SB_GETRECT, 1, reinterpret_cast<LParam>(&part1));
+        EXPECT_EQ(part0.right, p.ClientWidth - s - 195);
+        EXPECT_EQ(part1.right, p.ClientWidth - s - 108);
+        GetWindowRect(p.ProgressBar, &progress);
+        TPoint corner{progress.left, progress.top};
+        ScreenToClient(p.StatusBar, &corner);
+        EXPECT_EQ(corner.x, part0.left + 1);
+        EXPECT_EQ(corner.y, part0.top + 3);
+        EXPECT_EQ(corner.x + progress.Width(), part0.right - 2);
+        EXPECT_EQ(corner.y + progress.Height(), part0.bottom - 2);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
 }
 
 TEST(PlayerCache, ResizingDropsEveryFrame) {
@@ -222,7 +252,7 @@ TEST(PlayerCache, UnderMemoryPressureOnlyTheCurrentFrameStays) {
         EXPECT_TRUE(p.Cache.Has(13));
         // The memory-load timer rewrites its part when the load changes.
         SendMessage(p.Window, WM_TIMER, kPlayerTimerId);
-        EXPECT_EQ(StatusText(0), "Mem Load: 91 %");
+        EXPECT_EQ(StatusText(1), "Mem Load: 91 %");
     }});
     host.RunSetup();
     EXPECT_TRUE(script.Finished());

@@ -109,9 +109,9 @@ void CreateChildren(TPlayerState& p) {
 void ShowMemoryLoad(TPlayerState& p) {
     const int load = p.MemoryLoad ? p.MemoryLoad() : MemoryLoadPercent();
     if (load == p.ShownMemoryLoad) return;
-    p.ShownMemoryLoad = load;
     const std::string text = "Mem Load: " + std::to_string(load) + " %";
-    SendMessage(p.StatusBar, SB_SETTEXT, 0, reinterpret_cast<LParam>(text.c_str()));
+    // Before the first layout the bar has no part 1 yet; the layout shows it then.
+    if (SendMessage(p.StatusBar, SB_SETTEXT, 1, reinterpret_cast<LParam>(text.c_str()))) p.ShownMemoryLoad = load;
 }
 
 void PaintNoPicture(const TPlayerState& p, TCanvas& c) {
@@ -219,9 +219,10 @@ void LayoutPlayer(TPlayerState& p) {
     p.Cache.SetDisplaySize(p.DisplayWidth, p.DisplayHeight);
 
     const std::string size = std::to_string(p.DisplayWidth) + " x " + std::to_string(p.DisplayHeight);
-    SendMessage(p.StatusBar, SB_SETTEXT, 1, reinterpret_cast<LParam>(size.c_str()));
+    SendMessage(p.StatusBar, SB_SETTEXT, 2, reinterpret_cast<LParam>(size.c_str()));
     const std::string zoom = FormatZoomPercent(p.Zoom);
-    SendMessage(p.StatusBar, SB_SETTEXT, 2, reinterpret_cast<LParam>(zoom.c_str()));
+    SendMessage(p.StatusBar, SB_SETTEXT, 3, reinterpret_cast<LParam>(zoom.c_str()));
+    ShowMemoryLoad(p);
 }
 
 void PaintPlayer(TPlayerState& p) {
