@@ -35,6 +35,7 @@ constexpr int kDialogGeometryBoxX = 18, kDialogGeometryBoxY = 140;
 constexpr int kDialogSizeBoxX = 28, kDialogSizeBoxY = 160, kDialogSizeEditX = 191;
 constexpr int kDialogSizeSliderY = 177; // the thumb's row; at 450 of 0 .. 1000 the thumb is at x 121
 constexpr int kDialogSizeThumbX = 121;
+constexpr int kDialogSizeTrackX = 182, kDialogSizeTrackY = 181; // a pixel of the slider's track line
 constexpr int kTimelineGeometryBoxX = 8, kTimelineGeometryBoxY = 134;
 constexpr int kTimelineSizeMarkersY = 144 + 10; // the middle of the Size row's marker strip
 constexpr int kRulerLeft = 290, kLineLeft = 299, kOverviewBottom = 18, kRulerHeight = 44;
@@ -322,6 +323,10 @@ TEST_F(SetupScenario, EscapeAndCloseCancelWritingNothing) {
     Open({"--size", "320x180", "--duration", "20", "--settings", settings, "--save-settings", saved});
     Click(Dialog, kDialogGeometryBoxX, kDialogGeometryBoxY);
     Click(Dialog, kDialogSizeBoxX, kDialogSizeBoxY);
+    // The row opens a moment after the click on its box: press the thumb once the slider shows.
+    const TTestImage opened =
+        CaptureWhen(Dialog, [](const TTestImage& d) { return Dark(Pixel(d, kDialogSizeTrackX, kDialogSizeTrackY)); });
+    ASSERT_TRUE(Dark(Pixel(opened, kDialogSizeTrackX, kDialogSizeTrackY))) << "Size's slider never showed";
     X({"mousemove", "--window", Dialog, std::to_string(kDialogSizeThumbX), std::to_string(kDialogSizeSliderY),
        "mousedown", "1", "mousemove", "--window", Dialog, std::to_string(kDialogSizeThumbX + 60),
        std::to_string(kDialogSizeSliderY), "key", "--window", Dialog, "Escape", "mouseup", "1"});
