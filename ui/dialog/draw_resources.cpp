@@ -65,6 +65,7 @@ void CreateDrawResources() {
     r.RowFont = CreateFont(kFace, 13);
     r.GroupFont = CreateFont(kFace, 13, FW_BOLD);
     r.UnderlineFont = CreateFont(kFace, 13, FW_NORMAL, true);
+    r.StatusFont = CreateFont(kFace, 11);
 
     CreatePensAndBrushes(r);
 
@@ -92,6 +93,7 @@ void DeleteDrawResources() {
     Release(r.RowFont);
     Release(r.GroupFont);
     Release(r.UnderlineFont);
+    Release(r.StatusFont);
 
     DeletePensAndBrushes(r);
     r.FaceColor = r.LightFaceColor = 0;

@@ -12,6 +12,7 @@ struct TDrawResources {
     HFont RowFont = nullptr;       ///< 13 px normal: tree rows, edits, player, timeline, ruler
     HFont GroupFont = nullptr;     ///< 13 px bold: group rows of the trees
     HFont UnderlineFont = nullptr; ///< 13 px normal, underlined: the numeric edit
+    HFont StatusFont = nullptr;    ///< 11 px normal: the player's status bar, whose parts are narrow
 
     // Colours.
     TColor FaceColor = 0;      ///< system button face

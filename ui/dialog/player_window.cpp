@@ -86,6 +86,8 @@ void CreateChildren(TPlayerState& p) {
     p.UpdateButton = MakeChild(p, kButtonClass, "Update", BS_PUSHBUTTON, kPlayerUpdateId);
 
     p.StatusBar = MakeChild(p, kStatusBarClass, "", SBARS_SIZEGRIP, 0);
+    // "Mem Load: 47 %" in the 87 pixels of its part needs the smaller face.
+    if (HFont status = DrawResources().StatusFont) SendMessage(p.StatusBar, WM_SETFONT, reinterpret_cast<WParam>(status), 0);
     p.ProgressBar = CreateWindowEx(0, kProgressBarClass, "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 0, 0, 10, 10,
                                    p.StatusBar, 0);
     SendMessage(p.ProgressBar, PBM_SETRANGE, 0, MakeLParam(0, 100));

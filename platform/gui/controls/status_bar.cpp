@@ -76,7 +76,7 @@ LResult StatusProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
             if (pr.IsEmpty()) continue;
             // A thin divider at the right of each part but the last.
             if (i + 1 < s->edges.size()) c->FillRect({pr.right - 1, 4, pr.right, r.bottom - 3}, &line);
-            c->DrawText(s->texts[i], {pr.left + 5, pr.top, pr.right - 4, pr.bottom},
+            c->DrawText(s->texts[i], {pr.left + 3, pr.top, pr.right - 2, pr.bottom},
                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         if (grip) {
