@@ -39,6 +39,13 @@ int MessageBox(HWindow owner, const std::string& text, const std::string& captio
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         width = std::max(width, std::min(maxWidth, c.GetTextExtent(text.substr(start, end - start)).cx));
+        // A word that cannot wrap (a long file path) widens the box, up to most of the screen.
+        for (std::size_t w = start; w < end;) {
+            std::size_t stop = text.find(' ', w);
+            if (stop == std::string::npos || stop > end) stop = end;
+            width = std::max(width, std::min(GetScreenSize().cx * 3 / 4, c.GetTextExtent(text.substr(w, stop - w)).cx));
+            w = stop + 1;
+        }
         start = end + 1;
     }
     int height = c.DrawText(text, {0, 0, std::max(1, width + 1), 10000}, DT_WORDBREAK | DT_CALCRECT);

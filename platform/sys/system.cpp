@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#include <string>
+#include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
 #include <spawn.h>
@@ -51,20 +54,48 @@ int MemoryLoadPercent() {
     return static_cast<int>((total - available) * 100 / total);
 }
 
-std::uint32_t TickCount() {
+std::uint64_t TickCount64() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-bool ShellOpen(const std::string& path) {
-    // The path goes to xdg-open as one argument: no shell ever parses it.
-    char prog[] = "xdg-open";
-    std::string arg = path;
-    char* argv[] = {prog, arg.data(), nullptr};
+std::uint32_t TickCount() { return static_cast<std::uint32_t>(TickCount64()); }
+
+namespace {
+
+// Runs `program path` (found on PATH; no shell parses either). True when it exits
+// with 0, or is still running after `graceMs` (a browser that stays open).
+bool RunOpener(const std::string& program, const std::string& path, int graceMs) {
+    std::string prog = program, arg = path;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
-    return true;
+    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    for (int waited = 0;; waited += 20) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return false;
+        if (waited >= graceMs) return true; // left running: reaped by nobody, as with any launched viewer
+        timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
+
+bool ShellOpen(const std::string& path) {
+    std::vector<std::string> openers = {"xdg-open", "sensible-browser", "x-www-browser"};
+    if (const char* browser = std::getenv("BROWSER")) {
+        std::string list = browser;
+        for (std::size_t start = 0; start <= list.size();) {
+            std::size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) openers.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    for (const std::string& opener : openers)
+        if (RunOpener(opener, path, 1500)) return true;
+    return false;
 }

@@ -16,9 +16,12 @@ void FreeDynamicLibrary(void* library);
 
 /// Percentage (0..100) of physical memory in use, like the system's memory-load figure.
 int MemoryLoadPercent();
-/// Milliseconds since an arbitrary fixed point, monotonic.
+/// Milliseconds since an arbitrary fixed point, monotonic; wraps after 49.7 days.
 std::uint32_t TickCount();
+/// The same clock in 64 bits, which never wraps: for ordering by time over long sessions.
+std::uint64_t TickCount64();
 
-/// Opens a document with the desktop's default handler (xdg-open), without a shell.
-/// Returns false when the handler could not be started.
+/// Opens a document with the desktop's default handler, without a shell: xdg-open, then
+/// sensible-browser, x-www-browser and each program named in $BROWSER (colon-separated),
+/// until one starts and does not fail within a moment. False when none worked.
 bool ShellOpen(const std::string& path);

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -167,4 +170,48 @@ TEST(SpareBlocks, KeepsLargeBlocksForRequestsOfAboutTheirSize) {
     spare_blocks::Release(); // frees it: LeakSanitizer would report a lost block
     EXPECT_EQ(spare_blocks::Take(frame), nullptr);
     std::free(second);
+}
+
+TEST(ShellOpen, FallsBackThroughTheOpenersAndSaysWhenNoneWorked) {
+    char pattern[] = "/tmp/vitrelle-openers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = folder + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\n%s\n", body.c_str());
+        std::fclose(f);
+        chmod(path.c_str(), 0755);
+    };
+    const std::string saidFile = folder + "/said";
+    script("xdg-open", "exit 3");      // no handler for the type
+    script("x-www-browser", "exit 1"); // broken
+    script("mybrowser", "echo \"$1\" > " + saidFile);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", folder.c_str(), 1);
+    const struct {
+        const char* Browser; ///< null: unset
+        bool Opens;
+    } cases[] = {{"missing:mybrowser", true}, {"missing", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Browser ? c.Browser : "(no BROWSER)");
+        std::remove(saidFile.c_str());
+        if (c.Browser) setenv("BROWSER", c.Browser, 1);
+        else unsetenv("BROWSER");
+        EXPECT_EQ(ShellOpen("/some/guide with spaces.html"), c.Opens);
+        FILE* said = std::fopen(saidFile.c_str(), "r");
+        EXPECT_EQ(said != nullptr, c.Opens);
+        if (said) {
+            char line[128] = {};
+            EXPECT_NE(std::fgets(line, sizeof line, said), nullptr);
+            EXPECT_STREQ(line, "/some/guide with spaces.html\n");
+            std::fclose(said);
+        }
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    unsetenv("BROWSER");
+    for (const char* name : {"xdg-open", "x-www-browser", "mybrowser", "said"}) std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
 }

@@ -518,6 +518,28 @@ TEST(SetupDialog, HelpAndAboutOpenTheGuideAndTheSite) {
     EXPECT_EQ(opened[1], kProductWebAddress);
 }
 
+TEST(SetupDialog, HelpWithoutAnyViewerSaysWhereTheGuideIs) {
+    auto saved = ShellOpenHandler();
+    ShellOpenHandler() = [](const std::string&) { return false; };
+    TSetupHost host;
+    std::string said;
+    TSetupScript script({
+        [&] { ClickDialogControl(Dialog(), kSetupHelpId); },
+        [&] {
+            HWindow box = FindTopLevel("Vitrelle Help");
+            ASSERT_TRUE(box);
+            said = GetWindowText(GetDlgItem(box, -1));
+            EXPECT_TRUE(SaveWindowPng(box, std::string(VT_SCREENS_DIR) + "/setup-help-fallback.png"));
+            ClickDialogControl(box, IDOK);
+        },
+        [&] { ClickDialogControl(Dialog(), IDCANCEL); },
+    });
+    host.RunSetup();
+    ShellOpenHandler() = saved;
+    EXPECT_TRUE(script.Finished());
+    EXPECT_NE(said.find(UserGuidePath()), std::string::npos) << said;
+}
+
 TEST(SetupDialog, ClassesResourcesAndTooltipsLiveForOneSetupCall) {
     TSetupHost host;
     TSetupScript script({[&] {

@@ -7,6 +7,7 @@
 
 #include "params/history.h"
 #include "params/presets.h"
+#include "platform/gui/dialogs.h"
 #include "platform/sys/system.h"
 #include "ui/dialog/gradient_chooser.h"
 #include "ui/dialog/model_import.h"
@@ -65,7 +66,11 @@ void LoadPresetIntoDialog() {
 }
 
 void OpenUserGuide() {
-    ShellOpenHandler()(UserGuidePath());
+    const std::string guide = UserGuidePath();
+    if (ShellOpenHandler()(guide)) return;
+    // No viewer could be started: the user still learns where the guide is.
+    MessageBox(SetupState().Dialog, "No program could open the user guide. Open it in a web browser:\n\n" + guide,
+               "Vitrelle Help", MB_OK | MB_ICONINFORMATION);
 }
 
 void RunRowLoadCommand(int index) {
