@@ -62,6 +62,24 @@ TEST_F(TimelineTest, ZoomButtonsStopAtTheLimits) {
     SaveWindowPng(tl.Window, VT_SCREENS_DIR "/timeline-zoomed-out.png");
 }
 
+TEST_F(TimelineTest, ZoomBarPartsShowTheirTips) {
+    BuildTimeline();
+    TTimelineState& tl = Timeline();
+    TGuiRect r;
+    GetClientRect(tl.ZoomBar, &r);
+    const struct {
+        int X;
+        const char* Tip;
+    } parts[] = {{3, "Zoom Out Keyframe Line"}, {r.Width() / 2, "Zoom Keyframe Line"}, {r.right - 3, "Zoom In Keyframe Line"}};
+    for (const auto& part : parts) {
+        HeadlessMouseMove(tl.ZoomBar, {part.X, r.Height() / 2});
+        HeadlessAdvanceClock(kToolTipDelay + 100);
+        PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(tl.ToolTip)) << part.Tip;
+        EXPECT_EQ(GetWindowText(tl.ToolTip), part.Tip);
+    }
+}
+
 TEST_F(TimelineTest, AClipThatFillsTheRulerCannotZoom) {
     SetupState().ClipLength = 5;
     BuildTimeline();

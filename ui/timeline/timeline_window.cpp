@@ -289,6 +289,7 @@ void LayoutTimeline(TTimelineState& tl) {
     const int part1 = parts[0], part2Left = parts[0], part2Width = parts[1] - parts[0];
     SetWindowPos(tl.ZoomBar, HWND_TOP, 2, barTop + 3, part1 - 5, kStatusBarHeight - 5, SWP_NOACTIVATE);
     SetWindowPos(tl.ScrollBar, HWND_TOP, part2Left - 1, barTop + 3, part2Width + 17, kStatusBarHeight - 5, SWP_NOACTIVATE);
+    SetZoomBarToolTips(tl.ZoomBar, tl.ToolTip);
     MoveWindow(tl.Ruler, kTimelineNameColumn, 0, std::max(1, tl.RulerWidth), kRulerHeight, true);
     MoveWindow(tl.TreeWindow, 0, kRulerHeight, w, std::max(1, barTop - kRulerHeight), true);
     if (TMyTree* tree = TreeOf(tl.TreeWindow)) tree->LayoutRows();

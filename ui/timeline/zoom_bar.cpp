@@ -44,6 +44,16 @@ void PositionFromX(TZoomBarState& bar, int x) {
     SetPosition(bar, bar.ScaleMin + (bar.ScaleMax - bar.ScaleMin) * double(x - g.TrackLeft) / w);
 }
 
+void AddTip(HWindow bar, HWindow tooltip, const TGuiRect& area, std::uintptr_t id, const char* text) {
+    TToolInfo info;
+    info.flags = TTF_SUBCLASS;
+    info.hwnd = bar;
+    info.id = id;
+    info.rect = area;
+    info.text = text;
+    SendMessage(tooltip, TTM_ADDTOOL, 0, reinterpret_cast<LParam>(&info));
+}
+
 void DrawButton(TCanvas& c, const TGuiRect& r, bool zoomIn, bool pressed, bool enabled) {
     const TDrawResources& res = DrawResources();
     c.FillRect(r, res.FaceBrush);
@@ -113,6 +123,17 @@ double SetZoomRange(HWindow window, double scaleMin, double scaleMax, double sca
 
 double ZoomBarScale(const TZoomBarState& bar) {
     return ZoomScaleAt(bar.ScalePos, bar.ScaleMin, bar.ScaleMax);
+}
+
+void SetZoomBarToolTips(HWindow bar, HWindow tooltip) {
+    if (!IsWindow(bar) || !IsWindow(tooltip)) return;
+    SendMessage(tooltip, TTM_DELTOOL, 0, reinterpret_cast<LParam>(bar));
+    const TZoomGeometry g = Geometry(bar);
+    TGuiRect c;
+    GetClientRect(bar, &c);
+    AddTip(bar, tooltip, {0, 0, g.ButtonWidth, c.bottom}, 1, "Zoom Out Keyframe Line");
+    AddTip(bar, tooltip, {g.ButtonWidth, 0, c.right - g.ButtonWidth, c.bottom}, 2, "Zoom Keyframe Line");
+    AddTip(bar, tooltip, {c.right - g.ButtonWidth, 0, c.right, c.bottom}, 3, "Zoom In Keyframe Line");
 }
 
 LResult ZoomBarProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {

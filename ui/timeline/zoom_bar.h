@@ -24,5 +24,8 @@ TZoomBarState* ZoomBarOf(HWindow window);
 double SetZoomRange(HWindow window, double scaleMin, double scaleMax, double scale);
 /// Scale of the current position.
 double ZoomBarScale(const TZoomBarState& bar);
+/// Registers the tips of the zoom-out button, the slider and the zoom-in button with
+/// `tooltip` for the bar's current size (again after every size change).
+void SetZoomBarToolTips(HWindow bar, HWindow tooltip);
 
 LResult ZoomBarProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp);
