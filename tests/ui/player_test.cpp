@@ -277,6 +277,18 @@ TEST(PlayerCache, DroppingARangeClampsAndOrdersItsEnds) {
     EXPECT_FALSE(cache.DropOldest(25));
 }
 
+TEST(PlayerCache, TheLeastRecentlyUsedFrameGoesFirstAcrossThe32BitTickWrap) {
+    TPlayerFrameCache cache;
+    cache.SetDisplaySize(1, 1);
+    const std::uint8_t pixel[4] = {1, 2, 3, 255};
+    // 49.7 days into a session the 32-bit millisecond count wraps between these two.
+    ASSERT_TRUE(cache.StoreRendered(3, pixel, 1, 1, 4, 0xFFFFFF00u));
+    ASSERT_TRUE(cache.StoreRendered(4, pixel, 1, 1, 4, 0x100000100u));
+    EXPECT_TRUE(cache.DropOldest(-1));
+    EXPECT_FALSE(cache.Has(3));
+    EXPECT_TRUE(cache.Has(4));
+}
+
 // The player's frame at 100 % is the frame a render of the same settings gives.
 TEST(PlayerFrames, EqualARenderOfTheSameSettings) {
     for (int objectType : {4, 17}) {

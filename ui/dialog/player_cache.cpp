@@ -56,7 +56,7 @@ void TPlayerFrameCache::DisplaySize(std::int32_t& width, std::int32_t& height) c
 }
 
 bool TPlayerFrameCache::StoreRendered(std::int32_t frame, const std::uint8_t* pixels, int width, int height,
-                                      int rowBytes, std::uint32_t tick) {
+                                      int rowBytes, std::uint64_t tick) {
     TPlayerPicture picture;
     if (!CopyPicture(picture, pixels, width, height, rowBytes)) return false;
     std::lock_guard lock(Mutex);
@@ -65,7 +65,7 @@ bool TPlayerFrameCache::StoreRendered(std::int32_t frame, const std::uint8_t* pi
         TSlot& slot = Slots[std::size_t(frame)];
         if (slot.Picture.Empty()) ++Filled;
         slot.Picture = picture;
-        slot.LastUse = std::max<std::uint32_t>(tick, 1);
+        slot.LastUse = std::max<std::uint64_t>(tick, 1);
     }
     LastRendered = std::move(picture);
     return true;
@@ -80,12 +80,12 @@ bool TPlayerFrameCache::StoreSource(const std::uint8_t* pixels, int width, int h
     return true;
 }
 
-bool TPlayerFrameCache::DrawRendered(TCanvas& canvas, int x, int y, std::int32_t frame, std::uint32_t tick) {
+bool TPlayerFrameCache::DrawRendered(TCanvas& canvas, int x, int y, std::int32_t frame, std::uint64_t tick) {
     std::lock_guard lock(Mutex);
     if (frame >= 0 && frame < kPlayerCacheSlots) {
         TSlot& slot = Slots[std::size_t(frame)];
         if (!slot.Picture.Empty()) {
-            slot.LastUse = std::max<std::uint32_t>(tick, 1);
+            slot.LastUse = std::max<std::uint64_t>(tick, 1);
             DrawPicture(canvas, x, y, slot.Picture);
             return true;
         }
@@ -113,7 +113,7 @@ std::int32_t TPlayerFrameCache::FilledCount() const {
     return Filled;
 }
 
-std::uint32_t TPlayerFrameCache::LastUse(std::int32_t frame) const {
+std::uint64_t TPlayerFrameCache::LastUse(std::int32_t frame) const {
     std::lock_guard lock(Mutex);
     return frame >= 0 && frame < kPlayerCacheSlots ? Slots[std::size_t(frame)].LastUse : 0;
 }

@@ -33,19 +33,19 @@ class TPlayerFrameCache {
     /// (when below the slot count) and as the last rendered frame. A picture of
     /// another size than the display size is refused (rendered before a resize).
     bool StoreRendered(std::int32_t frame, const std::uint8_t* pixels, int width, int height, int rowBytes,
-                       std::uint32_t tick);
+                       std::uint64_t tick);
     /// Stores the source frame, shown once.
     bool StoreSource(const std::uint8_t* pixels, int width, int height, int rowBytes);
 
     /// Draws slot `frame` (its last use becomes `tick`), else the last rendered
     /// frame, at (x, y). False when there is neither.
-    bool DrawRendered(TCanvas& canvas, int x, int y, std::int32_t frame, std::uint32_t tick);
+    bool DrawRendered(TCanvas& canvas, int x, int y, std::int32_t frame, std::uint64_t tick);
     /// Draws the source frame and releases it. False when there is none.
     bool DrawSource(TCanvas& canvas, int x, int y);
 
     bool Has(std::int32_t frame) const;
     std::int32_t FilledCount() const;
-    std::uint32_t LastUse(std::int32_t frame) const;
+    std::uint64_t LastUse(std::int32_t frame) const;
     /// Copy of slot `frame` (empty when not cached).
     TPlayerPicture Slot(std::int32_t frame) const;
 
@@ -61,7 +61,7 @@ class TPlayerFrameCache {
   private:
     struct TSlot {
         TPlayerPicture Picture;
-        std::uint32_t LastUse = 0;
+        std::uint64_t LastUse = 0; ///< 64-bit milliseconds: 32 bits wrap after 49.7 days and would reverse the order
     };
     mutable std::mutex Mutex;
     std::vector<TSlot> Slots;

@@ -23,7 +23,7 @@ struct TTakeContext {
 void TakeFrame(void* context, const std::uint8_t* pixels, int width, int height, int rowBytes, bool rendered) {
     auto& c = *static_cast<TTakeContext*>(context);
     if (rendered)
-        c.Player->Cache.StoreRendered(c.Frame, pixels, width, height, rowBytes, TickCount());
+        c.Player->Cache.StoreRendered(c.Frame, pixels, width, height, rowBytes, TickCount64());
     else
         c.Player->Cache.StoreSource(pixels, width, height, rowBytes);
 }

@@ -244,7 +244,7 @@ void PaintPlayer(TPlayerState& p) {
         switch (p.Mode) {
         case kPlayerNoPicture: PaintNoPicture(p, c); break;
         case kPlayerRendered:
-            missing = !p.Cache.DrawRendered(c, p.Display.left, p.Display.top, SetupState().CurrentFrame, TickCount());
+            missing = !p.Cache.DrawRendered(c, p.Display.left, p.Display.top, SetupState().CurrentFrame, TickCount64());
             break;
         case kPlayerSource: p.Cache.DrawSource(c, p.Display.left, p.Display.top); break;
         default: break;
@@ -297,7 +297,13 @@ TPlayerState* CreatePlayer(HWindow dialog) {
 LResult PlayerWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     TPlayerState* p = reinterpret_cast<TPlayerState*>(GetWindowUserData(hwnd));
     if (msg == WM_CREATE) {
-        p = new (std::nothrow) TPlayerState();
+        // The state holds the frame slots (about 20 MB): their allocation may throw
+        // even through a non-throwing new, and must not leave the window procedure.
+        try {
+            p = new (std::nothrow) TPlayerState();
+        } catch (const std::bad_alloc&) {
+            p = nullptr;
+        }
         if (!p) {
             // No state: a plain window, as the user hears.
             std::fputc('\a', stderr);

@@ -67,7 +67,7 @@ struct TTakeContext {
 
 void TakeFrame(void* context, const std::uint8_t* pixels, int width, int height, int rowBytes, bool rendered) {
     auto& c = *static_cast<TTakeContext*>(context);
-    if (rendered) c.Cache->StoreRendered(c.Frame, pixels, width, height, rowBytes, TickCount());
+    if (rendered) c.Cache->StoreRendered(c.Frame, pixels, width, height, rowBytes, TickCount64());
 }
 
 void Play(TWorkerPlan plan) {
