@@ -58,6 +58,39 @@ TEST(PlayerSteps, PreviousAtFrameZeroShowsTheLastFrame) {
     EXPECT_TRUE(script.Finished());
 }
 
+TEST(PlayerKeys, TransportKeysInThePlayerAndTheTimeline) {
+    TPlayerHost host(100, 50);
+    host.Settings().PlayStart = 10;
+    host.Settings().PlayEnd = 20;
+    TSetupScript script({[&] {
+        ASSERT_TRUE(SetupState().TimelineWindow);
+        const struct {
+            bool InTimeline;
+            unsigned Key;
+            int Frame;
+        } cases[] = {{false, VK_HOME, 10}, {false, VK_END, 20}, {false, VK_LEFT, 19}, {false, VK_RIGHT, 20},
+                     {true, VK_HOME, 10},  {true, VK_LEFT, 9},   {true, VK_END, 20},   {true, VK_RIGHT, 21}};
+        for (const auto& c : cases) {
+            SetFocus(c.InTimeline ? SetupState().TimelineWindow : Player().Window);
+            HeadlessKey(c.Key);
+            EXPECT_EQ(SetupState().CurrentFrame, c.Frame) << (c.InTimeline ? "timeline" : "player") << " key " << c.Key;
+        }
+        // Space starts playing when stopped and stops when playing, from either window.
+        SetFocus(SetupState().TimelineWindow);
+        HeadlessKey(VK_SPACE);
+        EXPECT_TRUE(Player().Playing);
+        HeadlessKey(VK_SPACE);
+        EXPECT_FALSE(Player().Playing);
+        SetFocus(Player().Window);
+        HeadlessKey(VK_SPACE);
+        EXPECT_TRUE(Player().Playing);
+        HeadlessKey(VK_SPACE);
+        EXPECT_FALSE(Player().Playing);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
 TEST(PlayerPlay, NextFrameOfARange) {
     // Range 10 .. 20: from outside it jumps to the start, at the end it loops.
     const struct {

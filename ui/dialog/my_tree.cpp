@@ -10,6 +10,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
 #include "ui/dialog/draw_resources.h"
+#include "ui/dialog/setup_state.h"
 
 namespace {
 
@@ -297,6 +298,9 @@ LResult MyTreeProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
             tree->CancelResize();
             return 0;
         }
+        // In the timeline the transport keys are the timeline's.
+        if (SetupState().TimelineWindow && GetParent(hwnd) == SetupState().TimelineWindow)
+            return SendMessage(GetParent(hwnd), msg, wp, lp);
         return DefWindowProc(hwnd, msg, wp, lp);
     case WM_CHAR:
         if (wp == 27) return 0;

@@ -133,6 +133,9 @@ void RelieveMemory(TPlayerState& player);
 
 // Commands (player_commands.cpp).
 void OnPlayerCommand(TPlayerState& player, int id, unsigned code);
+/// Keys of the player and the timeline: Space plays or stops, Home and End go to the play
+/// range's ends, Left and Right step one frame. False for other keys.
+bool OnPlayerKey(TPlayerState& player, unsigned key);
 void OnPlayerScroll(TPlayerState& player, HWindow control);
 /// The first, previous, next and last frame commands: the frame they go to from `current`.
 std::int32_t SteppedFrame(int id, std::int32_t current, std::int32_t clipLength);

@@ -24,6 +24,16 @@ void StepTo(TPlayerState& p, int id) {
     RefreshViews(-1, 0x02);
 }
 
+// Any frame, as the buttons step: the views follow and the frame shows.
+void GoTo(TPlayerState& p, std::int32_t frame) {
+    const TSetupState& setup = SetupState();
+    SetCurrentFrame(std::clamp(frame, 0, std::max(0, setup.ClipLength)));
+    LayoutPlayer(p);
+    RefreshViews(-1, 0x80);
+    ShowCurrentFrame(p);
+    RefreshViews(-1, 0x02);
+}
+
 void ChooseDisplayStyle(TPlayerState& p) {
     TSetupState& setup = SetupState();
     const TChoiceBoxState* box = GetChoiceBoxState(p.StyleBox);
@@ -121,4 +131,26 @@ void OnPlayerScroll(TPlayerState& p, HWindow control) {
     SetCurrentFrame(std::int32_t(std::trunc(value)));
     RefreshViews(-1, 0x80);
     ShowCurrentFrame(p);
+}
+
+bool OnPlayerKey(TPlayerState& p, unsigned key) {
+    const TSetupState& setup = SetupState();
+    const TLensSettings* s = setup.Settings;
+    const std::int32_t t = setup.CurrentFrame;
+    switch (key) {
+    case VK_SPACE:
+        OnPlayerCommand(p, p.Playing ? kPlayerStopId : kPlayerPlayId, BN_CLICKED);
+        return true;
+    case VK_HOME:
+    case VK_END:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        // Moving the current frame by hand ends playing, as a click on Stop would.
+        if (p.Playing) OnPlayerCommand(p, kPlayerStopId, BN_CLICKED);
+        const std::int32_t start = s ? s->PlayStart : 0, end = s ? s->PlayEnd : setup.ClipLength;
+        GoTo(p, key == VK_HOME ? start : key == VK_END ? end : key == VK_LEFT ? t - 1 : t + 1);
+        return true;
+    }
+    default: return false;
+    }
 }

@@ -97,6 +97,7 @@ void InstallPlayerLinks() {
     links.CreatePlayer = CreatePlayer;
     links.DropAllFrames = DropAllFrames;
     links.DropFrames = DropFrames;
+    links.PlayerKey = OnPlayerKey;
     links.ShowFrame = [](TPlayerState& p, int) {
         // The first show comes when the setup has built every window.
         p.Busy = 0;

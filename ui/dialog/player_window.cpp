@@ -379,8 +379,8 @@ LResult PlayerWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         if (p->Playing) OnPlayerCommand(*p, kPlayerStopId, BN_CLICKED);
         return 0;
     case WM_KEYDOWN:
-        if (wp == VK_SPACE && p->Playing) OnPlayerCommand(*p, kPlayerStopId, BN_CLICKED);
-        else if (wp == VK_ESCAPE) DisplayFrame(*p);
+        if (wp == VK_ESCAPE) DisplayFrame(*p);
+        else OnPlayerKey(*p, static_cast<unsigned>(wp));
         return 0;
     default: break;
     }

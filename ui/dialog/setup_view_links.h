@@ -30,6 +30,8 @@ struct TSetupViewLinks {
     /// Drops the cached frames first .. last (the player orders the ends).
     void (*DropFrames)(TPlayerState& player, int first, int last) = nullptr;
     void (*ShowFrame)(TPlayerState& player, int frame) = nullptr;
+    /// The transport keys (Space, Home, End, Left, Right) pressed in the timeline; false for others.
+    bool (*PlayerKey)(TPlayerState& player, unsigned key) = nullptr;
 };
 
 TSetupViewLinks& SetupViewLinks();

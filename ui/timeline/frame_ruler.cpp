@@ -324,6 +324,8 @@ LResult FrameRulerProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_LBUTTONDBLCLK: {
         const TPoint p = LParamToPoint(lp);
         r->Drag = RulerHitTest(p.x, p.y, &r->DragOverview, &r->DragOffset);
+        // The keys that follow (Space, Home, End, arrows) are the timeline's.
+        if (HWindow timeline = GetParent(hwnd)) SetFocus(timeline);
         if (r->Drag == TRulerDrag::None) return 0;
         SetCapture(hwnd);
         DragTo(*r, p.x);

@@ -341,6 +341,12 @@ LResult TimelineProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         return 0;
     }
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_KEYDOWN: {
+        // Space, Home, End, Left and Right work the player from here as they do in the player.
+        TSetupState& state = SetupState();
+        if (state.Player && SetupViewLinks().PlayerKey) SetupViewLinks().PlayerKey(*state.Player, static_cast<unsigned>(wp));
+        return 0;
+    }
     case WM_SIZE: LayoutTimeline(*tl); FollowCursor(*tl, 0); return 0;
     case WM_GETMINMAXINFO:
         if (lp) reinterpret_cast<TMinMaxInfo*>(lp)->minTrackSize = kMinTrackSize;
