@@ -3,6 +3,7 @@
 // headless file dialog as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -312,6 +313,7 @@ TEST_F(GradientChooser, PanelShowsSizeLevelsAndPreviewOfTheSelection) {
         int SourceWidth, SourceHeight;
         const char* Screen;
     };
+    // Width and Height name the file's size; the panel shows it divided by the reduction factor.
     const TCase cases[] = { // the preview switch is off
         {"wide.bmp", "Width: 1000", "Height: 100", "Levels: 255", "", false, 0, 0, nullptr},
         {"greys.bmp", "Width: 300", "Height: 90", "Levels: 96", "", false, 0, 0, nullptr},
@@ -326,12 +328,16 @@ TEST_F(GradientChooser, PanelShowsSizeLevelsAndPreviewOfTheSelection) {
     auto check = [&](HWindow d, HWindow panel, const TCase& c) {
         SCOPED_TRACE(c.File);
         SelectInList(d, c.File);
-        EXPECT_EQ(GetDlgItemText(panel, 1393), c.Width);
-        EXPECT_EQ(GetDlgItemText(panel, 1394), c.Height);
-        EXPECT_EQ(GetDlgItemText(panel, 1395), c.Levels);
-        EXPECT_EQ(GetDlgItemText(panel, 1396), c.Note);
         const TGradientPreviewState* s = GradientPreviewOf(GetDlgItem(panel, 1392));
         ASSERT_TRUE(s);
+        // The sizes are those of the picture read at the container's reduction factor.
+        const auto reduced = [&](const char* fileSize, const char* label) {
+            return std::string(label) + std::to_string(std::atoi(std::strchr(fileSize, ' ') + 1) / std::max(1, s->Factor));
+        };
+        EXPECT_EQ(GetDlgItemText(panel, 1393), reduced(c.Width, "Width: "));
+        EXPECT_EQ(GetDlgItemText(panel, 1394), reduced(c.Height, "Height: "));
+        EXPECT_EQ(GetDlgItemText(panel, 1395), c.Levels);
+        EXPECT_EQ(GetDlgItemText(panel, 1396), c.Note);
         ASSERT_EQ(s->HasBitmap(), c.Preview);
         if (c.Preview) {
             const int k = s->Factor;

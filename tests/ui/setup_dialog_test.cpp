@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "params/catalogue.h"
 #include "params/history.h"
@@ -516,6 +517,87 @@ TEST(SetupDialog, HelpAndAboutOpenTheGuideAndTheSite) {
     EXPECT_EQ(fs::path(opened[0]).filename(), "vitrellefx.html");
     EXPECT_TRUE(fs::exists(opened[0])) << opened[0];
     EXPECT_EQ(opened[1], kProductWebAddress);
+}
+
+// A 24-bit bitmap of w x h pixels in one colour.
+void WriteFlatBitmap(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const int rowBytes = (w * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> bytes(54 + static_cast<std::size_t>(rowBytes * h), 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>(y * rowBytes + x * 3);
+            bytes[at] = b;
+            bytes[at + 1] = g;
+            bytes[at + 2] = r;
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(SetupDialog, TheSourceRowLoadsAGradientBitmapThroughTheChooser) {
+    const fs::path bitmap = fs::temp_directory_path() / ("vt_sky_" + std::to_string(::getpid()) + ".bmp");
+    WriteFlatBitmap(bitmap.string(), 8, 4, 90, 160, 250);
+    TSetupHost host;
+    const auto sourceBox = [] { return GetDlgItem(SetupState().ParamRows[kSource], kRowChoiceId); };
+    const auto sourceText = [&] {
+        std::string text;
+        SendMessage(sourceBox(), CB_GETLBTEXT, static_cast<WParam>(SendMessage(sourceBox(), CB_GETCURSEL)),
+                    reinterpret_cast<LParam>(&text));
+        return text;
+    };
+    const auto pressLoad = [] {
+        HWindow load = GetDlgItem(SetupState().ParamRows[kSource], kRowLoadId);
+        ASSERT_TRUE(IsWindowVisible(load)) << "the Source row offers Load...";
+        ASSERT_TRUE(GetWindowStyle(GetDlgItem(SetupState().TimelineRows[kSource], kRowLoadId)) & WS_VISIBLE);
+        SendMessage(load, BM_CLICK, 0, 0);
+    };
+    TSetupScript script({
+        [&] {
+            // The Mirror group open, as the user would have it.
+            TMyTree& tree = *SetupState().ParamTree;
+            for (int r = tree.ItemFromTag(kSource); r > 0; r = tree.Items[r].Parent)
+                if (!(tree.Items[r].Flags & kRowOpen)) tree.SetRowFlags(tree.Items[r].Flags | kRowOpen, r);
+            PumpMessages();
+            pressLoad();
+        },
+        [&] {
+            HWindow chooser = GetActiveWindow();
+            EXPECT_EQ(GetWindowText(chooser), "Open Gradient BitMap");
+            HWindow name = GetDlgItem(chooser, kFileNameId);
+            SetFocus(name);
+            SendMessage(name, EM_SETSEL, 0, -1);
+            HeadlessType(bitmap.string());
+            HeadlessKey(VK_RETURN);
+        },
+        [&] {
+            const TLensSettings& s = *SetupState().Settings;
+            EXPECT_EQ(s.GradientLoaded, 1);
+            EXPECT_EQ(std::string(s.GradientPath), bitmap.string());
+            EXPECT_EQ(EvaluateTrack(TrackAt(s, kSource), SetupState().CurrentFrame), 2.0);
+            EXPECT_EQ(sourceText(), "Gradient Bitmap");
+            EXPECT_TRUE(SaveWindowPng(Dialog(), std::string(VT_SCREENS_DIR) + "/setup-source-gradient.png"));
+            pressLoad(); // and cancelled: the gradient is off
+        },
+        [&] { HeadlessKey(VK_ESCAPE); },
+        [&] {
+            EXPECT_EQ(SetupState().Settings->GradientLoaded, 0);
+            ClickDialogControl(Dialog(), IDCANCEL);
+        },
+    });
+    host.RunSetup();
+    fs::remove(bitmap);
+    EXPECT_TRUE(script.Finished());
 }
 
 TEST(SetupDialog, HelpWithoutAnyViewerSaysWhereTheGuideIs) {

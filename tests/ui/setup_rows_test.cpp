@@ -42,9 +42,12 @@ TEST_F(SetupRows, BuildsEveryRowWithItsKindFlagsAndWindow) {
         EXPECT_EQ(ParamRowOf(w)->ParamIndex, index);
         EXPECT_EQ(ParamRowOf(w)->KeyframeMode, 0);
     }
-    // Only Object Type shows its "Load..." button.
-    EXPECT_TRUE(GetWindowStyle(Control(kObjectType, kRowLoadId)) & WS_VISIBLE);
-    EXPECT_FALSE(GetWindowStyle(Control(kSource, kRowLoadId)) & WS_VISIBLE);
+    // Object Type (a model) and Source (a gradient bitmap) show their "Load..." buttons; no other row does.
+    for (int index = 0; index < kParamCount; ++index) {
+        if (HWindow load = Control(index, kRowLoadId)) {
+            EXPECT_EQ((GetWindowStyle(load) & WS_VISIBLE) != 0, index == kObjectType || index == kSource) << index;
+        }
+    }
     // Choice lists follow the catalogue and show the stored value.
     EXPECT_EQ(SendMessage(Control(kObjectType, kRowChoiceId), CB_GETCOUNT), 23);
     EXPECT_EQ(SendMessage(Control(kLightType, kRowChoiceId), CB_GETCURSEL), 2);

@@ -55,12 +55,16 @@ void RestoreRowStates(TMyTree& tree, std::int32_t (&states)[kTreeStateCount]) {
     }
 }
 
+constexpr const char* kGradientSourceName = "Gradient Bitmap";
+
 void FillChoiceLists(HWindow (&rows)[kSetupParamCount]) {
     for (int index = 0; index < kSetupParamCount; ++index) {
         const TParamInfo& info = ParamInfo(index);
         if (info.Kind != kKindChoice || !rows[index]) continue;
         HWindow box = GetDlgItem(rows[index], kRowChoiceId);
         for (const char* name : info.Choices) SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LParam>(name));
+        // Source 2, the gradient bitmap, has no name in the catalogue; the box still has to show it.
+        if (index == kSource) SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LParam>(kGradientSourceName));
         if (TParamRow* row = ParamRowOf(rows[index])) RefreshRow(*row);
     }
 }
@@ -120,7 +124,9 @@ void BuildSetupWindows(HWindow dialog) {
         if (state.TimelineTree) RestoreRowStates(*state.TimelineTree, state.Settings->TimelineItemState);
     }
 
-    for (HWindow row : {state.ParamRows[kObjectType], state.TimelineRows[kObjectType]})
+    // Object Type loads a model; Source loads a gradient bitmap, which has no other way in.
+    for (HWindow row : {state.ParamRows[kObjectType], state.TimelineRows[kObjectType], state.ParamRows[kSource],
+                        state.TimelineRows[kSource]})
         if (row) ShowWindow(GetDlgItem(row, kRowLoadId), SW_SHOW);
     FillChoiceLists(state.ParamRows);
     FillChoiceLists(state.TimelineRows);

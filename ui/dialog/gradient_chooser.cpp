@@ -72,9 +72,9 @@ void OnSelectionChanged(HWindow panel) {
     const std::string path = SelectedPath(panel);
     c->Factor = GradientReductionFactor(path, c->Width, c->Height);
     const TGradientSample sample = ReadGradientSample(path, c->Factor);
-    // The bitmap's own size, not the reduced one the preview shows.
-    const int width = sample.Rgb.empty() ? 0 : sample.SourceWidth;
-    const int height = sample.Rgb.empty() ? 0 : sample.SourceHeight;
+    // The size of the picture read at the reduction factor, as the preview shows it.
+    const int width = sample.Rgb.empty() ? 0 : sample.Width;
+    const int height = sample.Rgb.empty() ? 0 : sample.Height;
     SetDlgItemText(panel, kWidthId, "Width: " + std::to_string(width));
     SetDlgItemText(panel, kHeightId, "Height: " + std::to_string(height));
     SetDlgItemText(panel, kLevelsId, "Levels: " + std::to_string(sample.Levels));

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "params/history.h"
 #include "params/presets.h"
+#include "params/tracks.h"
 #include "platform/gui/dialogs.h"
 #include "platform/sys/system.h"
 #include "ui/dialog/gradient_chooser.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int kObjectTypeIndex = 1;
 constexpr int kSourceIndex = 63;
+constexpr double kGradientSource = 2; ///< Source: the gradient bitmap
 
 } // namespace
 
@@ -77,6 +80,17 @@ void RunRowLoadCommand(int index) {
     if (index == kObjectTypeIndex) {
         ImportModelFromDialog();
     } else if (index == kSourceIndex) {
-        if (RunGradientChooser(SetupState().Dialog)) RefreshViews(kSourceIndex, kRefreshAll);
+        TSetupState& setup = SetupState();
+        if (RunGradientChooser(setup.Dialog) && setup.Settings) {
+            // The chosen bitmap becomes the mirror's source, as one undoable edit.
+            if (setup.History) RecordBefore(*setup.History, *setup.Settings, kSourceIndex);
+            {
+                std::lock_guard lock(HostEntryState().RenderLock);
+                SetTrackValue(TrackAt(*setup.Settings, kSourceIndex), kGradientSource, setup.CurrentFrame);
+            }
+            if (setup.History) RecordAfter(*setup.History, *setup.Settings, kSourceIndex);
+        }
+        // Chosen or cancelled (which switches the gradient off), every view and cached frame follows.
+        RefreshViews(kSourceIndex, kRefreshAll);
     }
 }
