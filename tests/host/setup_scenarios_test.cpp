@@ -36,6 +36,7 @@ constexpr int kDialogSizeBoxX = 28, kDialogSizeBoxY = 160, kDialogSizeEditX = 19
 constexpr int kDialogSizeSliderY = 177; // the thumb's row; at 450 of 0 .. 1000 the thumb is at x 121
 constexpr int kDialogSizeThumbX = 121;
 constexpr int kDialogSizeTrackX = 182, kDialogSizeTrackY = 181; // a pixel of the slider's track line
+constexpr int kDialogOkX = 53, kDialogOkY = 318;                 // the middle of the OK button
 constexpr int kTimelineGeometryBoxX = 8, kTimelineGeometryBoxY = 134;
 constexpr int kTimelineSizeMarkersY = 144 + 10; // the middle of the Size row's marker strip
 constexpr int kRulerLeft = 290, kLineLeft = 299, kOverviewBottom = 18, kRulerHeight = 44;
@@ -182,11 +183,11 @@ class SetupScenario : public ::testing::Test {
             if (X({"getwindowname", id}).empty() && Geometry(id)[2] < 1280) popups.push_back(id);
         return popups;
     }
-    // OK: the dialog takes the keys once clicked on a free spot.
+    // OK, with the mouse: pointer events reach the program in the order they were made,
+    // while a key sent to a window may overtake a click still on its way.
     int Confirm() {
-        Click(Dialog, 5, 5);
-        X({"key", "--window", Dialog, "Return"});
-        return Setup.Wait(10);
+        Click(Dialog, kDialogOkX, kDialogOkY);
+        return Setup.Wait(30); // generous: the suite runs beside other tests under the sanitizers
     }
     // A parameter ("Group/Name") at a frame as `vitrelle params` lists it for the given record options.
     std::string Param(std::vector<std::string> record, const std::string& path, int at) {
@@ -329,16 +330,16 @@ TEST_F(SetupScenario, EscapeAndCloseCancelWritingNothing) {
     ASSERT_TRUE(Dark(Pixel(opened, kDialogSizeTrackX, kDialogSizeTrackY))) << "Size's slider never showed";
     X({"mousemove", "--window", Dialog, std::to_string(kDialogSizeThumbX), std::to_string(kDialogSizeSliderY),
        "mousedown", "1", "mousemove", "--window", Dialog, std::to_string(kDialogSizeThumbX + 60),
-       std::to_string(kDialogSizeSliderY), "key", "--window", Dialog, "Escape", "mouseup", "1"});
-    EXPECT_EQ(Setup.Wait(5), 3) << Setup.Err();
+       std::to_string(kDialogSizeSliderY), "key", "Escape", "mouseup", "1"}); // the key in order with the drag
+    EXPECT_EQ(Setup.Wait(30), 3) << Setup.Err();
     EXPECT_FALSE(fs::exists(saved));
 
     Open({"--size", "320x180", "--duration", "20", "--settings", settings});
     Click(Dialog, kDialogGeometryBoxX, kDialogGeometryBoxY);
     Click(Dialog, kDialogSizeEditX, kDialogSizeBoxY);
-    X({"type", "--window", Dialog, "123"});
+    X({"type", "123"}); // in order with the click that opened the field
     ASSERT_TRUE(RequestClose(Server.Display(), Dialog));
-    EXPECT_EQ(Setup.Wait(5), 3) << Setup.Err();
+    EXPECT_EQ(Setup.Wait(30), 3) << Setup.Err();
     EXPECT_EQ(ReadText(settings), before);
 }
 
