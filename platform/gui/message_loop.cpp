@@ -1,3 +1,4 @@
+#include "platform/gui/controls.h"
 #include "platform/gui/font_engine.h"
 #include "platform/gui/syscolors.h"
 #include "platform/gui/window_internal.h"
@@ -220,11 +221,16 @@ bool IsDialogMessage(HWindow dialog, const TMsg& msg) {
         std::vector<HWindow> stops;
         CollectTabStops(dialog, stops);
         if (stops.empty()) return true;
-        auto it = std::find(stops.begin(), stops.end(), GetFocus());
+        // The stop that has the focus, or holds it (a field's own text box while typing).
+        HWindow focus = GetFocus();
+        auto it = std::find_if(stops.begin(), stops.end(), [&](HWindow s) { return s == focus || IsChild(s, focus); });
         std::ptrdiff_t i = it == stops.end() ? -1 : it - stops.begin();
         std::ptrdiff_t n = static_cast<std::ptrdiff_t>(stops.size());
         i = IsKeyDown(VK_SHIFT) ? (i <= 0 ? n - 1 : i - 1) : (i + 1) % n;
-        SetFocus(stops[static_cast<std::size_t>(i)]);
+        HWindow next = stops[static_cast<std::size_t>(i)];
+        SetFocus(next);
+        // As the classic dialog manager does: a field reached with Tab gets all its text selected.
+        if (Live(next) && (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) SendMessage(next, EM_SETSEL, 0, -1);
         return true;
     }
     if (key == VK_RETURN) {

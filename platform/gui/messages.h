@@ -107,6 +107,7 @@ constexpr unsigned VK_RIGHT = 0x27;
 constexpr unsigned VK_DOWN = 0x28;
 constexpr unsigned VK_DELETE = 0x2E;
 constexpr unsigned VK_F1 = 0x70;
+constexpr unsigned VK_F4 = 0x73;
 
 // Window styles.
 constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;

@@ -600,6 +600,36 @@ TEST(SetupDialog, TheSourceRowLoadsAGradientBitmapThroughTheChooser) {
     EXPECT_TRUE(script.Finished());
 }
 
+TEST(SetupDialog, TabWalksTheShownRowsValueControlsAndTypesIntoFields) {
+    TSetupHost host;
+    TSetupScript script({[&] {
+        TSetupState& state = SetupState();
+        TMyTree& tree = *state.ParamTree;
+        for (int r = tree.ItemFromTag(kSize); r > 0; r = tree.Items[r].Parent)
+            if (!(tree.Items[r].Flags & kRowOpen)) tree.SetRowFlags(tree.Items[r].Flags | kRowOpen, r);
+        PumpMessages();
+        const auto control = [&](int index, int id) { return GetDlgItem(state.ParamRows[index], id); };
+        SetFocus(control(kPreviewQuality, kRowChoiceId));
+        // In the order the rows show; Position is closed, Geometry open with Size first.
+        for (HWindow next : {control(kCutAlphaChannel, kRowCheckId), control(kObjectType, kRowChoiceId)}) {
+            HeadlessKey(VK_TAB);
+            EXPECT_EQ(GetFocus(), next);
+        }
+        HeadlessKey(VK_TAB);
+        HWindow size = control(kSize, kRowValueEditId);
+        ASSERT_TRUE(GetFocus() == size || IsChild(size, GetFocus())) << "Tab reaches Size's field";
+        EXPECT_EQ(GetValueEditState(size)->State, kEditTyping) << "and opens it for typing";
+        HeadlessType("300");
+        HeadlessKey(VK_TAB); // takes the text and moves on
+        EXPECT_EQ(EvaluateTrack(TrackAt(*state.Settings, kSize), state.CurrentFrame), 300.0);
+        EXPECT_NE(GetFocus(), size);
+        EXPECT_FALSE(IsChild(size, GetFocus()));
+        ClickDialogControl(Dialog(), IDCANCEL);
+    }});
+    host.RunSetup();
+    EXPECT_TRUE(script.Finished());
+}
+
 TEST(SetupDialog, HelpWithoutAnyViewerSaysWhereTheGuideIs) {
     auto saved = ShellOpenHandler();
     ShellOpenHandler() = [](const std::string&) { return false; };

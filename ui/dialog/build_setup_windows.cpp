@@ -25,7 +25,9 @@ bool OpensToFourRows(int kind) {
 }
 
 HWindow CreateParamRow(TMyTree& tree, int index, int keyframeMode) {
-    HWindow window = CreateWindowEx(0, kParamRowClass, "", WS_CHILD, 0, 0, tree.Width, tree.RowHeight, tree.Window, index);
+    // A control parent: Tab walks into its value controls.
+    HWindow window = CreateWindowEx(WS_EX_CONTROLPARENT, kParamRowClass, "", WS_CHILD, 0, 0, tree.Width, tree.RowHeight,
+                                    tree.Window, index);
     if (TParamRow* row = ParamRowOf(window)) {
         SetRowMode(*row, keyframeMode);
         BindRowToTrack(index, *row);
@@ -93,7 +95,7 @@ void BuildSetupWindows(HWindow dialog) {
     }
     SetDialogButtonImages(dialog);
 
-    HWindow treeWindow = CreateWindowEx(0, kMyTreeClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 290, 250, dialog);
+    HWindow treeWindow = CreateWindowEx(WS_EX_CONTROLPARENT, kMyTreeClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 290, 250, dialog);
     state.ParamTree = TreeOf(treeWindow);
     if (state.ParamTree) {
         state.ParamTree->Owner = dialog;

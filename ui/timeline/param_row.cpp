@@ -73,16 +73,17 @@ void BindRowToTrack(int index, TParamRow& row) {
     const TDrawResources& res = DrawResources();
     switch (info.Kind) {
     case kKindChoice:
-        row.Choice = Child(row, kChoiceBoxClass, "", 0, kRowChoiceId);
+        row.Choice = Child(row, kChoiceBoxClass, "", WS_TABSTOP, kRowChoiceId);
         row.LoadButton = CreateWindowEx(0, kButtonClass, "Load...", WS_CHILD | BS_PUSHBUTTON, 0, 0, 1, 1, row.Window,
                                         kRowLoadId);
         if (res.ControlFont) SendMessage(row.LoadButton, WM_SETFONT, reinterpret_cast<WParam>(res.ControlFont), 0);
         break;
-    case kKindFlag: row.Check = Child(row, kButtonClass, "", BS_AUTOCHECKBOX, kRowCheckId); break;
+    case kKindFlag: row.Check = Child(row, kButtonClass, "", BS_AUTOCHECKBOX | WS_TABSTOP, kRowCheckId); break;
     case kKindColour: row.Color = Child(row, kColorControlClass, "", 0, kRowColorId); break;
     case kKindAngle:
-        row.ValueEdit = Child(row, kValueEditClass, "", 0, kRowValueEditId);
-        row.RevolutionsEdit = Child(row, kValueEditClass, "", 0, kRowRevolutionsEditId);
+        // Revolutions first: Tab goes left to right, as the fields are shown.
+        row.RevolutionsEdit = Child(row, kValueEditClass, "", WS_TABSTOP, kRowRevolutionsEditId);
+        row.ValueEdit = Child(row, kValueEditClass, "", WS_TABSTOP, kRowValueEditId);
         row.Rotor = Child(row, kRotorClass, "", 0, kRowRotorId);
         if (TRotorState* rotor = GetRotorState(row.Rotor)) {
             rotor->BackgroundBrush = res.LightFaceBrush;
@@ -90,7 +91,7 @@ void BindRowToTrack(int index, TParamRow& row) {
         }
         break;
     default: // number, integer
-        row.ValueEdit = Child(row, kValueEditClass, "", 0, kRowValueEditId);
+        row.ValueEdit = Child(row, kValueEditClass, "", WS_TABSTOP, kRowValueEditId);
         row.Slider = Child(row, kSliderClass, "", 0, kRowSliderId);
         if (TSliderState* slider = GetSliderState(row.Slider)) {
             slider->FillBrush = res.LightFaceBrush;

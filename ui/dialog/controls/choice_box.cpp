@@ -161,6 +161,15 @@ LResult ChoiceBoxWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         if (!s->Enabled) break;
         Choose(*s, hwnd);
         return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        // Reached with Tab, the box opens from the keyboard as a drop-down list does.
+        if (s->Enabled && (wp == VK_SPACE || wp == VK_DOWN || wp == VK_F4)) {
+            Choose(*s, hwnd);
+            return 0;
+        }
+        break;
     case CB_ADDSTRING:
         return AddChoiceItem(hwnd, reinterpret_cast<const char*>(lp));
     case CB_RESETCONTENT:

@@ -145,6 +145,8 @@ LResult TextBoxProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     TValueEditState* e = OwnerOf(hwnd);
     switch (msg) {
     case WM_GETDLGCODE:
+        // Tab takes the text and moves on to the next field, as losing the focus does.
+        if (wp == VK_TAB) return CallWindowProc(gTextBoxProc, hwnd, msg, wp, lp) & ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
         return DLGC_WANTALLKEYS | CallWindowProc(gTextBoxProc, hwnd, msg, wp, lp);
     case WM_KEYDOWN:
         if (e && wp == VK_RETURN) {
@@ -357,6 +359,15 @@ LResult ValueEditWndProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
     case WM_LBUTTONUP:
         if (!e->Enabled) break;
         if (e->State == kEditPressed || e->State == kEditDragging) EndPress(*e, hwnd, LParamToPoint(lp));
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_HASSETSEL;
+    case EM_SETSEL:
+        // Reached with Tab: the field opens for typing with its text selected, one gesture as a click makes it.
+        if (e->Enabled && e->State == kEditIdle) {
+            NotifyScrollCode(hwnd, SB_THUMBPOSITION);
+            if (IsWindow(hwnd)) StartTyping(*e);
+        }
         return 0;
     case WM_CAPTURECHANGED:
         // Capture lost mid-gesture: close it so the owner's begin gets its end.
