@@ -14,7 +14,8 @@ int RunParamsCommand(const TOptions& options);
 int RunPresetCommand(const TOptions& options);
 int RunInfoCommand(const TOptions& options);
 int RunDemoCommand(const TOptions& options);
-/// Runs the plug-in's setup dialog; 0 after OK (settings written), kExitCancelled after Cancel.
+/// Runs the plug-in's setup dialog; 0 after OK (settings written), kExitCancelled after Cancel,
+/// kExitSignalBase + the signal after Ctrl-C or SIGTERM (nothing written).
 int RunSetupCommand(const TOptions& options);
 
 /// Gives the session its settings from the options, in this order: settings

@@ -13,6 +13,9 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFailure = 1;
 /// `vitrelle setup` after the user cancelled the dialog.
 inline constexpr int kExitCancelled = 3;
+/// Added to the number of the signal that stopped the program (130 for SIGINT,
+/// 143 for SIGTERM), as shells report it.
+inline constexpr int kExitSignalBase = 128;
 
 [[noreturn]] inline void UsageError(const std::string& message) {
     throw THostError(message, kExitUsage);

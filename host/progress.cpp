@@ -1,18 +1,39 @@
 #include "host/progress.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-volatile std::sig_atomic_t gInterrupted = 0;
-void OnSignal(int) {
-    gInterrupted = 1;
+volatile std::sig_atomic_t gInterrupted = 0; // the signal's number
+std::atomic<int> gInterruptPipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads it");
+
+// Only async-signal-safe work here: a flag and a write(2).
+void OnSignal(int signal) {
+    gInterrupted = signal;
+    const int fd = gInterruptPipe.load();
+    if (fd >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(fd, &byte, 1);
+        errno = saved;
+    }
 }
 } // namespace
 
 bool InterruptRequested() {
     return gInterrupted != 0;
+}
+
+int InterruptSignal() {
+    return gInterrupted;
+}
+
+void SetInterruptPipe(int fd) {
+    gInterruptPipe.store(fd);
 }
 
 void InstallInterruptHandler() {

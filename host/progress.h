@@ -22,4 +22,10 @@ class TProgress {
 
 /// Set by SIGINT and SIGTERM once InstallInterruptHandler ran; render loops stop on it.
 bool InterruptRequested();
+/// The signal that asked to stop (SIGINT or SIGTERM), 0 while none did.
+int InterruptSignal();
 void InstallInterruptHandler();
+/// From then on the handler also writes a byte to `fd` (the write end of a
+/// non-blocking pipe), so a thread waiting on the pipe learns of the signal;
+/// -1 stops that.
+void SetInterruptPipe(int fd);

@@ -18,6 +18,13 @@
 
 namespace {
 
+// An importer's reason goes on the program's one error line.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 std::vector<unsigned char> ReadWholeFile(const std::string& path, const char* what, std::size_t limit) {
     if (!FileExists(path)) Failure(std::string(what) + " '" + path + "' does not exist");
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -170,6 +177,8 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
     if (!fromFile || !pointCount || !faceCount || !points || !faces || !release3ds)
         Failure("the model importer '" + libraryPath + "' lacks its exports");
 
+    // Older importers cannot say why; their result code has to do.
+    auto failureText = reinterpret_cast<const char* (*)()>(LookupSymbol(library, "Get3DSImportFailure"));
     static const char* const reasons[] = {"",
                                           "bad arguments",
                                           "not a 3DS or VRML file",
@@ -182,8 +191,11 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
     const int32_t n = pointCount();
     if (rc != MESHPORT_OK || n < 1) {
         release3ds();
-        Failure("cannot import model '" + modelPath +
-                "': " + (rc > 0 && rc < int(sizeof reasons / sizeof *reasons) ? reasons[rc] : "no points"));
+        const char* why = failureText ? failureText() : nullptr;
+        Failure("cannot import model '" + modelPath + "': " +
+                (why && *why ? OneLine(why)
+                 : rc > 0 && rc < int(sizeof reasons / sizeof *reasons) ? reasons[rc]
+                                                                          : "no points"));
     }
     const int32_t t = faceCount();
     const float* pointData = points();

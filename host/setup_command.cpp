@@ -1,11 +1,21 @@
 // vitrelle setup: the plug-in's setup dialog over a clip, run through the
 // entry point as a host runs it, on a real display (or headless for tests).
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "host/commands.h"
 #include "host/host_error.h"
+#include "host/progress.h"
 #include "host/settings_io.h"
 #include "host/setup_frames.h"
 #include "platform/gui/backend.h"
@@ -55,6 +65,60 @@ void ScreenshotThenCancel(const std::string& folder, bool& done, std::string& fa
     PostMessage(dialog, WM_COMMAND, MakeWParam(2, 0));
 }
 
+// Ctrl-C and SIGTERM end the dialog as Cancel does. The signal handler only
+// writes to a pipe; this thread waits on it and posts a quit message, which
+// ends every modal loop of the window thread (dialog, message box, menu).
+class TInterruptWatch {
+  public:
+    TInterruptWatch() {
+        // The pipe lives as long as the program, so a handler that is still
+        // running never writes to a descriptor closed and reused meanwhile.
+        static const int* const fds = [] {
+            static int pair[2] = {-1, -1};
+            if (pipe2(pair, O_CLOEXEC | O_NONBLOCK) != 0)
+                Failure(std::string("cannot create a pipe for signals: ") + std::strerror(errno));
+            return pair;
+        }();
+        ReadFd = fds[0];
+        WriteFd = fds[1];
+        SetInterruptPipe(WriteFd);
+        if (InterruptSignal() != 0) Poke(); // it came while the clip and settings were read
+        Thread = std::thread([this] { Watch(); });
+    }
+    ~TInterruptWatch() {
+        SetInterruptPipe(-1);
+        Stopping = true;
+        Poke();
+        Thread.join();
+    }
+    TInterruptWatch(const TInterruptWatch&) = delete;
+    TInterruptWatch& operator=(const TInterruptWatch&) = delete;
+
+  private:
+    void Poke() const {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = write(WriteFd, &byte, 1);
+    }
+    void Watch() {
+        for (;;) {
+            pollfd wait{ReadFd, POLLIN, 0};
+            if (poll(&wait, 1, -1) < 0 && errno != EINTR) return;
+            char drain[32];
+            while (read(ReadFd, drain, sizeof drain) > 0) {
+            }
+            if (Stopping) return;
+            if (InterruptSignal() != 0) {
+                PostMessage(nullptr, WM_QUIT, 0);
+                return;
+            }
+        }
+    }
+
+    int ReadFd = -1, WriteFd = -1;
+    std::atomic<bool> Stopping{false};
+    std::thread Thread;
+};
+
 } // namespace
 
 int RunSetupCommand(const TOptions& options) {
@@ -94,8 +158,16 @@ int RunSetupCommand(const TOptions& options) {
     std::string failure;
     if (!options.ScreenshotDir.empty())
         SetHeadlessDriver([&] { ScreenshotThenCancel(options.ScreenshotDir, shot, failure); });
-    plugin.Call(kSelectorSetup, session.Handle());
+    {
+        const TInterruptWatch watch;
+        plugin.Call(kSelectorSetup, session.Handle());
+    }
     SetHeadlessDriver(nullptr);
+    if (const int stopSignal = InterruptSignal(); stopSignal != 0) {
+        std::fprintf(stderr, "vitrelle: setup %s; nothing was written\n",
+                     stopSignal == SIGTERM ? "terminated (SIGTERM)" : "interrupted (SIGINT)");
+        return kExitSignalBase + stopSignal;
+    }
     if (!failure.empty()) Failure(failure);
 
     const std::int32_t* outcome = plugin.SetupOutcome();

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "meshport/figure_export.h"
@@ -19,43 +20,53 @@
 
 namespace {
 
+/// Why the last file import failed; the caller reports it in its own words.
+std::string& ImportFailure() {
+    static std::string text;
+    return text;
+}
+
+int Failed(int result, const std::string& why) {
+    ImportFailure() = why;
+    return result;
+}
+
 int BuildFromFile(const char* path, float scale, int centring) {
     if (!path || !std::isfinite(scale) || centring < MESHPORT_CENTRE_NONE || centring > MESHPORT_CENTRE_AVERAGE)
-        return MESHPORT_ERROR_ARGUMENT;
+        return Failed(MESHPORT_ERROR_ARGUMENT, "bad arguments");
     const TModelKind kind = ModelKindOf(path);
-    if (kind == TModelKind::None) return MESHPORT_ERROR_FILE_TYPE;
+    if (kind == TModelKind::None) return Failed(MESHPORT_ERROR_FILE_TYPE, "not a 3DS or VRML file");
 
     TFigure merged;
     TMergeResult merge;
     try {
         std::unique_ptr<TFile3DS> reader = OpenModelReader(path, kind);
+        // The dialog shows what a broken VRML file held before the break; an import
+        // without a dialog would pass a part off as the whole model.
         if (auto* vrml = dynamic_cast<TFileVRML*>(reader.get()); vrml && vrml->ReadFailed())
-            MeshportAlert(TMeshportAlert::Warning, "Error File Read: " + vrml->ReadError(), path);
-        if (reader->MeshCount() == 0) return MESHPORT_ERROR_NO_MESHES;
+            return Failed(MESHPORT_ERROR_READ, vrml->ReadError());
+        if (reader->MeshCount() == 0) return Failed(MESHPORT_ERROR_NO_MESHES, "it holds no mesh");
         merge = MergeTickedMeshes(*reader, std::vector<bool>(static_cast<std::size_t>(reader->MeshCount()), true), merged);
     } catch (const EFileOpenError& e) {
-        MeshportAlert(TMeshportAlert::Error, e.what(), path);
-        return MESHPORT_ERROR_OPEN;
+        return Failed(MESHPORT_ERROR_OPEN, e.what());
     } catch (const E3DSError& e) {
-        MeshportAlert(TMeshportAlert::Error, e.what(), path);
-        return e.Kind() == E3DSError::OutOfMemory ? MESHPORT_ERROR_MEMORY : MESHPORT_ERROR_READ;
+        return Failed(e.Kind() == E3DSError::OutOfMemory ? MESHPORT_ERROR_MEMORY : MESHPORT_ERROR_READ, e.what());
     } catch (const EStreamError& e) {
-        MeshportAlert(TMeshportAlert::Error, e.what(), path);
-        return MESHPORT_ERROR_READ;
+        return Failed(MESHPORT_ERROR_READ, e.what());
     } catch (const std::bad_alloc&) {
-        return MESHPORT_ERROR_MEMORY;
+        return Failed(MESHPORT_ERROR_MEMORY, "out of memory");
     }
-    if (!merge.Ok) return MESHPORT_ERROR_MEMORY;
+    if (!merge.Ok) return Failed(MESHPORT_ERROR_MEMORY, "out of memory");
     if (merge.DroppedFaces > 0)
         MeshportAlert(TMeshportAlert::Warning,
                       std::to_string(merge.DroppedFaces) + " faces left out: their point indices lie outside their mesh",
                       path);
     int result = MESHPORT_OK;
     if (merged.PointCount == 0)
-        result = MESHPORT_ERROR_EMPTY;
+        result = Failed(MESHPORT_ERROR_EMPTY, "its meshes hold no points");
     else {
         CentreFigure(merged, static_cast<TCentring>(centring));
-        if (!PublishFigure(merged, scale)) result = MESHPORT_ERROR_MEMORY;
+        if (!PublishFigure(merged, scale)) result = Failed(MESHPORT_ERROR_MEMORY, "out of memory");
     }
     ReleaseFigure(merged);
     return result;
@@ -114,13 +125,15 @@ int32_t Free3DSFigure(void) {
 int Get3DSFigureFromFile(const char* path, float scale, int centring) {
     const TConsoleAlerts console;
     ClearExportedFigure();
+    ImportFailure().clear();
     try {
         return BuildFromFile(path, scale, centring);
     } catch (const std::exception& e) {
-        MeshportAlert(TMeshportAlert::Error, e.what(), path ? path : "");
         ClearExportedFigure();
-        return MESHPORT_ERROR_READ;
+        return Failed(MESHPORT_ERROR_READ, e.what());
     }
 }
+
+const char* Get3DSImportFailure(void) { return ImportFailure().c_str(); }
 
 } // extern "C"

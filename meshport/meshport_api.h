@@ -53,10 +53,14 @@ enum {
 
 /// Builds the figure of every mesh of the file without a dialog, as the dialog
 /// would with every object ticked: merged, centred (MESHPORT_CENTRE_*), scaled
-/// to `scale`. Returns MESHPORT_OK or an error code; on error Get3DSNP() is 0.
-/// Warnings (a VRML file read only in part, faces dropped for indices outside
-/// their mesh) go to the library's message hook.
+/// to `scale`. Returns MESHPORT_OK or an error code; on error Get3DSNP() is 0
+/// and Get3DSImportFailure() says why. A VRML file that breaks off after some
+/// meshes is an error here (the dialog lists those meshes). Warnings (faces
+/// dropped for indices outside their mesh) go to the library's message hook.
 MESHPORT_EXPORT int Get3DSFigureFromFile(const char* path, float scale, int centring);
+/// Why the last Get3DSFigureFromFile failed, in one line; empty after a success.
+/// The text belongs to the library and lasts until the next import.
+MESHPORT_EXPORT const char* Get3DSImportFailure(void);
 
 /// Function pointer types for looking the exports up with dlsym.
 typedef void (*TGet3DSFigureProc)(float, const char*);
@@ -66,6 +70,7 @@ typedef int32_t* (*TGet3DSFacePtrProc)(void);
 typedef int32_t (*TGet3DSEntryProc)(uint16_t, void*);
 typedef int32_t (*TFree3DSFigureProc)(void);
 typedef int (*TGet3DSFigureFromFileProc)(const char*, float, int);
+typedef const char* (*TGet3DSImportFailureProc)(void);
 
 #ifdef __cplusplus
 }

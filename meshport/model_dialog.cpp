@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintptr_t kRotateTimer = 1;
-constexpr const char* kFilter = "3DS files (*.3ds)|*.3ds| VRML files (*.VRML)|*.vrl;*.wrl;*.vrml";
+// Each type names the patterns it lists.
+constexpr const char* kFilter = "3DS files (*.3ds)|*.3ds|VRML files (*.vrl;*.wrl;*.vrml)|*.vrl;*.wrl;*.vrml";
 constexpr const char* kCentringNames[] = {"Do not  Center", "MiniMax Center", "Average Center"};
 
 // Layout of the extra area in pixels. It sits to the right of the file list,

@@ -55,11 +55,20 @@ class TVrmlText {
     std::size_t Find(std::string_view what, std::size_t from) const {
         return from >= Text.size() ? std::string_view::npos : Text.find(what, from);
     }
-    std::size_t FindOrFail(std::string_view what, std::size_t from, const char* context) const {
-        const std::size_t at = Find(what, from);
+    /// A keyword only as a word of its own: "point" is not the end of "Viewpoint".
+    std::size_t FindWord(std::string_view word, std::size_t from) const {
+        for (std::size_t at = Find(word, from); at != std::string_view::npos; at = Find(word, at + 1))
+            if (at == 0 || !IsWordByte(At(at - 1))) return at;
+        return std::string_view::npos;
+    }
+    std::size_t FindOrFail(std::string_view what, std::size_t from, const char* context, bool word = false) const {
+        const std::size_t at = word ? FindWord(what, from) : Find(what, from);
         if (at == std::string_view::npos)
             throw EReadError(std::string("Stream read error: no \"") + std::string(what) + "\" " + context);
         return at;
+    }
+    static bool IsWordByte(unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     }
     unsigned char At(std::size_t i) const { return i < Text.size() ? static_cast<unsigned char>(Text[i]) : 0; }
     std::size_t Size() const { return Text.size(); }
@@ -120,7 +129,7 @@ void ReadTransformation(TVrmlText& text, std::size_t pointAt, Matric& m) {
     const std::size_t from = text.Cursor;
     auto readEach = [&](std::string_view keyword, auto&& readOne) {
         std::size_t at = from;
-        for (std::size_t k; (k = text.Find(keyword, at)) != std::string_view::npos && k < pointAt;) {
+        for (std::size_t k; (k = text.FindWord(keyword, at)) != std::string_view::npos && k < pointAt;) {
             text.Cursor = k + keyword.size();
             readOne();
             at = text.Cursor;
@@ -215,7 +224,7 @@ void ReadPoints(TVrmlText& text, std::size_t pointAt, const Matric& m, TMesh3DS&
 }
 
 void ReadFaces(TVrmlText& text, TMesh3DS& mesh) {
-    const std::size_t key = text.FindOrFail("coordIndex", text.Cursor, "follows the point list");
+    const std::size_t key = text.FindOrFail("coordIndex", text.Cursor, "follows the point list", true);
     const std::size_t open = text.FindOrFail("[", key, "opens the coordIndex list");
 
     text.Cursor = open + 1;
@@ -269,7 +278,7 @@ void TFileVRML::Read() {
     std::string buffer(static_cast<std::size_t>(Stream->Size()), '\0');
     Stream->ReadAt(0, buffer.data(), buffer.size());
     TVrmlText text(buffer);
-    if (text.Find("point", 0) == std::string_view::npos || text.Find("coordIndex", 0) == std::string_view::npos)
+    if (text.FindWord("point", 0) == std::string_view::npos || text.FindWord("coordIndex", 0) == std::string_view::npos)
         return;
 
     for (;;) {
@@ -283,7 +292,10 @@ void TFileVRML::Read() {
         mesh->MeshName = std::string(buffer, nameStart, std::min(text.Cursor - nameStart, kMaxNameLength));
         text.Cursor = std::min(text.Cursor + 1, text.Size());
 
-        const std::size_t pointAt = text.FindOrFail("point", text.Cursor, ("after DEF " + mesh->MeshName).c_str());
+        // Named cameras, lights and materials after the meshes carry no geometry.
+        if (!MeshList.empty() && text.FindWord("point", text.Cursor) == std::string_view::npos) break;
+        const std::size_t pointAt =
+            text.FindOrFail("point", text.Cursor, ("after DEF " + mesh->MeshName).c_str(), true);
         Matric m(4, 4);
         ReadTransformation(text, pointAt, m);
         ReadPoints(text, pointAt, m, *mesh);

@@ -52,6 +52,12 @@ bool NextMessage(TMsg* msg, bool wait) {
                 g.queue.pop_front();
             }
             if (m.hwnd && !Live(m.hwnd)) continue;
+            if (!m.hwnd && m.message == WM_QUIT) {
+                // Posted from another thread, where PostQuitMessage may not be called:
+                // from here on it ends every loop as PostQuitMessage does.
+                PostQuitMessage(static_cast<int>(m.wParam));
+                continue;
+            }
             *msg = m;
             g.messageTime = m.time;
             return true;

@@ -57,7 +57,8 @@ LResult CallWindowProc(TWndProc proc, HWindow hwnd, unsigned msg, WParam wp, LPa
 /// Calls the window procedure at once; 0 for a window that does not exist.
 LResult SendMessage(HWindow hwnd, unsigned msg, WParam wp = 0, LParam lp = 0);
 /// Queues a message; a null window queues a thread message. The one call that other
-/// threads may make (a worker asks the window thread to repaint this way).
+/// threads may make (a worker asks the window thread to repaint this way). A
+/// thread message WM_QUIT acts as PostQuitMessage once the window thread takes it.
 bool PostMessage(HWindow hwnd, unsigned msg, WParam wp = 0, LParam lp = 0);
 void PostQuitMessage(int code);
 

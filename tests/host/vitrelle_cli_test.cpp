@@ -322,6 +322,52 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
     }
 }
 
+TEST_F(VitrelleCli, AModelThatDoesNotImportFailsEveryCommandInOneLine) {
+    const char* data = std::getenv("VITRELLE_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    };
+    std::string cube = ReadText(std::string(data) + "/models/RotatingCube.3DS");
+    cube.resize(cube.size() / 2);
+    const std::string models[] = {
+        // A mesh, then a shape whose face list never comes: read only in part.
+        write("broken.wrl", "#VRML V2.0 utf8\nDEF A S { point [ 0 0 0, 1 0 0, 0 1 0 ] coordIndex [ 0 1 2 -1 ] }\n"
+                            "DEF B S { point [ 1 1 1 ] }\n"),
+        write("camera.wrl", "#VRML V2.0 utf8\n# point coordIndex\nDEF Cam Viewpoint { position 0 0 5 }\n"),
+        write("cut.3ds", cube),
+        write("tiny.wrl", "#VR"),
+        Path("missing.wrl"),
+    };
+    const std::string clip = MakeClip("in.mp4", 2);
+    // setup fails on the model before it opens any window.
+    setenv("VITRELLE_GUI", "headless", 1);
+    const std::set<std::string> before = FilesIn(Folder);
+    for (const std::string& model : models) {
+        const struct {
+            std::vector<std::string> Args;
+            int Status;
+            std::string Culprit;
+        } commands[] = {
+            {{"render", clip, "-o", Path("o.mp4"), "-q", "--model", model}, 1, model},
+            {{"params", "--model", model, "--save-settings", Path("o.vts")}, 1, model},
+            {{"setup", "--model", model, "--save-settings", Path("o.vts")}, 1, model},
+            {{"preset", Path("o.vt3"), "--model", model}, 2, "--model"}, // a preset holds no model
+        };
+        for (const auto& c : commands) {
+            const TRun r = Vitrelle(c.Args);
+            SCOPED_TRACE(c.Args[0] + " --model " + model);
+            EXPECT_EQ(r.Status, c.Status) << r.Err;
+            EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+            EXPECT_EQ(r.Out, "");
+            EXPECT_EQ(FilesIn(Folder), before);
+        }
+    }
+    unsetenv("VITRELLE_GUI");
+}
+
 TEST_F(VitrelleCli, AFailureMidwayRemovesEveryPartialOutput) {
     // A sequence whose third picture changes size fails after two frames were written.
     TTestImage a;

@@ -3,6 +3,7 @@
 // confirms.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -87,6 +88,31 @@ TEST_F(VitrelleSetup, CommandLineMistakesAndMissingDisplay) {
         std::string err;
         EXPECT_EQ(Run(c.Args, c.Env, &err), c.Status) << err;
         EXPECT_NE(err.find(c.Says), std::string::npos) << err;
+    }
+}
+
+TEST_F(VitrelleSetup, CtrlCAndSigtermEndTheOpenDialogWritingNothing) {
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    TXvfbServer x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
+    const std::map<std::string, std::string> env = {{"DISPLAY", x.Display()}, {"VITRELLE_GUI", "x11"}};
+    const struct {
+        int Signal;
+        int Status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Signal);
+        const std::string saved = Path("never.vts");
+        TProcess setup = Start({Bin, "setup", "--save-settings", saved, "--size", "320x180", "--duration", "12"}, env,
+                               Folder, "setup");
+        const std::string window =
+            Xdotool(x.Display(), {"search", "--sync", "--onlyvisible", "--name", "^Orvanne Vitrelle$"}, Folder);
+        ASSERT_FALSE(window.empty()) << setup.Err();
+        ASSERT_EQ(kill(setup.Pid, c.Signal), 0);
+        EXPECT_EQ(setup.Wait(20), c.Status) << setup.Err();
+        // It ended by itself, saying so, rather than being killed by the signal.
+        EXPECT_NE(setup.Err().find("nothing was written"), std::string::npos) << setup.Err();
+        EXPECT_FALSE(fs::exists(saved));
     }
 }
 

@@ -54,11 +54,15 @@ TEST(Exports, SharedLibraryHandsOverAFigure) {
     auto getFace = reinterpret_cast<TGet3DSEntryProc>(sym("Get3DSFace"));
     auto freeFigure = reinterpret_cast<TFree3DSFigureProc>(sym("Free3DSFigure"));
     auto fromFile = reinterpret_cast<TGet3DSFigureFromFileProc>(sym("Get3DSFigureFromFile"));
+    auto failure = reinterpret_cast<TGet3DSImportFailureProc>(sym("Get3DSImportFailure"));
     ASSERT_FALSE(HasFailure());
 
     EXPECT_EQ(getNP(), 0) << "zero at load";
     // Nine boxes of 32 points and 12 triangles each.
+    EXPECT_EQ(fromFile("/nonexistent/model.wrl", 70.0f, MESHPORT_CENTRE_MINIMAX), MESHPORT_ERROR_OPEN);
+    EXPECT_NE(std::string(failure()).find("/nonexistent/model.wrl"), std::string::npos) << failure();
     ASSERT_EQ(fromFile(TestData("models/test1.3ds").c_str(), 70.0f, MESHPORT_CENTRE_MINIMAX), MESHPORT_OK);
+    EXPECT_STREQ(failure(), "");
     const int n = getNP(), t = getNTr();
     ASSERT_EQ(n, 9 * 32);
     ASSERT_EQ(t, 9 * 12);
@@ -106,6 +110,8 @@ TEST(Exports, FileImportResults) {
     const TBytes pointless = ModelFile({MeshObject("M", {Chunk(0x4120, FaceData({{0, 0, 0, 0}}))})});
     TBytes damaged = ReadFileBytes(TestData("models/RotatingCube.3DS"));
     damaged.resize(damaged.size() / 2);
+    const std::string brokenOff = "#VRML V2.0 utf8\nDEF A S { point [ 0 0 0, 1 0 0, 0 1 0 ] coordIndex [ 0 1 2 -1 ] }\n"
+                                  "DEF B S { point [ 1 1 1 ] }\n";
 
     struct TCase {
         const char* Name;
@@ -113,12 +119,13 @@ TEST(Exports, FileImportResults) {
         int Centring;
         int Result;
         int Points, Triangles;
-        const char* Warning; // part of a captured message, or nullptr for none
+        const char* Says; // part of a captured warning, or of the failure; nullptr for neither
     };
     const TCase cases[] = {
         {"3DS", TestData("models/cubes_with_alpha.3DS"), MESHPORT_CENTRE_AVERAGE, MESHPORT_OK, 5 * 26, 5 * 12, nullptr},
-        {"VRML read in part", TestData("models/Wuson.wrl"), MESHPORT_CENTRE_NONE, MESHPORT_OK, -1, -1,
-         "Error File Read"},
+        {"VRML", TestData("models/Wuson.wrl"), MESHPORT_CENTRE_NONE, MESHPORT_OK, 3205, 3732, nullptr},
+        {"VRML broken off after a mesh", WriteTemp("broken.wrl", TBytes(brokenOff.begin(), brokenOff.end())), 0,
+         MESHPORT_ERROR_READ, 0, 0, "no \"coordIndex\""},
         {"faces outside their mesh", WriteTemp("dropped.3ds", dropped), 0, MESHPORT_OK, 2, 0, "1 faces left out"},
         {"no meshes", TestData("models/HelloWorld.wrl"), 0, MESHPORT_ERROR_NO_MESHES, 0, 0, nullptr},
         {"meshes without points", WriteTemp("pointless.3ds", pointless), 0, MESHPORT_ERROR_EMPTY, 0, 0, nullptr},
@@ -144,10 +151,15 @@ TEST(Exports, FileImportResults) {
         if (c.Result != MESHPORT_OK) {
             EXPECT_EQ(Get3DSPointPtr(), nullptr);
         }
-        bool found = c.Warning == nullptr;
-        for (const auto& e : capture.Entries)
-            if (c.Warning && e.Text.find(c.Warning) != std::string::npos) found = true;
-        EXPECT_TRUE(found) << "missing message " << c.Warning;
+        // A failure is told once, by the caller; only warnings go to the hook.
+        const std::string failure = Get3DSImportFailure();
+        EXPECT_EQ(failure.empty(), c.Result == MESHPORT_OK) << failure;
+        bool found = c.Says == nullptr || failure.find(c.Says) != std::string::npos;
+        for (const auto& e : capture.Entries) {
+            if (c.Says && e.Text.find(c.Says) != std::string::npos) found = true;
+            EXPECT_TRUE(failure.empty() || e.Text.find(failure) == std::string::npos) << e.Text;
+        }
+        EXPECT_TRUE(found) << "missing message " << c.Says;
     }
     EXPECT_EQ(Get3DSFigureFromFile(nullptr, 70.0f, 0), MESHPORT_ERROR_ARGUMENT);
     EXPECT_EQ(Get3DSFigureFromFile(TestData("models/fels.3ds").c_str(), NAN, 0), MESHPORT_ERROR_ARGUMENT);
@@ -187,7 +199,8 @@ TEST(Exports, StrayIndicesCopyNothing) {
 
 TEST(Exports, AlertsAreMessageBoxesExceptForTheFileImport) {
     // Without a hook, an alert is a platform message box (which beeps in the
-    // headless backend); the non-interactive import writes to stderr instead.
+    // headless backend); the non-interactive import writes warnings to stderr
+    // instead and leaves its failure to the caller.
     const int before = HeadlessBeepCount();
     MeshportAlert(TMeshportAlert::Warning, "text", "caption");
     EXPECT_GT(HeadlessBeepCount(), before);
@@ -196,6 +209,7 @@ TEST(Exports, AlertsAreMessageBoxesExceptForTheFileImport) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Get3DSFigureFromFile("/nonexistent/dir/model.3ds", 1.0f, 0), MESHPORT_ERROR_OPEN);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("model.3ds"), std::string::npos) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(std::string(Get3DSImportFailure()).find("model.3ds"), std::string::npos);
     EXPECT_EQ(HeadlessBeepCount(), afterBox);
 }

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include "meshport/figure_export.h"
@@ -144,7 +147,7 @@ class ModelDialog : public ::testing::Test {
                                  "DEF Tri Shape { geometry IndexedFaceSet { coord Coordinate {\n"
                                  "  point [ 0 0 0, 2 0 0, 0 2 0 ] }\n"
                                  "  coordIndex [ 0 1 2 -1 ] } }\n"
-                                 "DEF Broken Shape { }\n";
+                                 "DEF Broken Shape { coord Coordinate { point [ 1 1 1 ] } }\n";
         Write("broken.wrl", TBytes(vrml.begin(), vrml.end()));
         Write("notes.txt", TBytes{'x'});
     }
@@ -166,11 +169,11 @@ TEST_F(ModelDialog, ObjectListShowsEveryMeshOfTheSelectedFile) {
     struct TCase {
         const char* File;
         TModelKind Kind;
-        std::size_t Alerts; // Wuson's later DEFs have no point list: read in part
+        std::size_t Alerts;
     };
     const TCase cases[] = {
         {"RotatingCube.3DS", TModelKind::File3DS, 0}, {"test1.3ds", TModelKind::File3DS, 0},
-        {"WUSON.WRL", TModelKind::VRML, 1},           {"hello.vrml", TModelKind::VRML, 0},
+        {"WUSON.WRL", TModelKind::VRML, 0},           {"hello.vrml", TModelKind::VRML, 0},
         {"notes.txt", TModelKind::None, 0},
     };
     TMessageCapture alerts;
@@ -221,6 +224,45 @@ TEST_F(ModelDialog, ObjectListShowsEveryMeshOfTheSelectedFile) {
             }
         }
     });
+}
+
+TEST_F(ModelDialog, EachFileTypeNamesThePatternsItLists) {
+    TOpen3DSDialog dialog;
+    dialog.InitialDir = Dir.string();
+    std::vector<std::string> labels;
+    RunDialog(dialog, [&](HWindow fileDialog) {
+        HWindow types = GetDlgItem(fileDialog, kFileTypeId);
+        HWindow list = GetDlgItem(fileDialog, kFileListId);
+        const auto count = SendMessage(types, CB_GETCOUNT);
+        for (LResult t = 0; t < count; ++t) {
+            std::string label;
+            SendMessage(types, CB_GETLBTEXT, static_cast<WParam>(t), reinterpret_cast<LParam>(&label));
+            labels.push_back(label);
+            SCOPED_TRACE(label);
+            SendMessage(types, CB_SETCURSEL, static_cast<WParam>(t));
+            SendMessage(fileDialog, WM_COMMAND, MakeWParam(kFileTypeId, CBN_SELCHANGE), reinterpret_cast<LParam>(types));
+            // The patterns named in brackets, matched as the list matches them.
+            const auto open = label.find('('), close = label.rfind(')');
+            ASSERT_TRUE(open != std::string::npos && close > open);
+            std::vector<std::string> patterns;
+            std::istringstream named(label.substr(open + 1, close - open - 1));
+            for (std::string p; std::getline(named, p, ';');) patterns.push_back(p);
+            std::set<std::string> want, shown;
+            for (const auto& entry : fs::directory_iterator(Dir)) {
+                const std::string name = entry.path().filename().string();
+                for (const std::string& p : patterns)
+                    if (fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0) want.insert(name);
+            }
+            for (LResult i = 0; i < SendMessage(list, LB_GETCOUNT); ++i) {
+                std::string text;
+                SendMessage(list, LB_GETTEXT, static_cast<WParam>(i), reinterpret_cast<LParam>(&text));
+                if (SendMessage(list, LB_GETITEMDATA, static_cast<WParam>(i)) == 0) shown.insert(text); // not a folder
+            }
+            EXPECT_FALSE(shown.empty());
+            EXPECT_EQ(shown, want);
+        }
+    });
+    EXPECT_EQ(labels, (std::vector<std::string>{"3DS files (*.3ds)", "VRML files (*.vrl;*.wrl;*.vrml)"}));
 }
 
 TEST_F(ModelDialog, SelectionButtonsTickUntickAndInvert) {

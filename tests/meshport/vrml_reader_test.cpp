@@ -85,6 +85,8 @@ TEST(VrmlReader, TransformationBeforeThePointList) {
         {"scaleFactor 2 3 4", 2, 6, 12},                                     // read like "scale"
         {"scaleOrientation 0 1 0 3", 1, 2, 3},                               // skipped
         {"scale 2 2 2 scaleOrientation 5 5 5 5", 2, 4, 6},                   // does not undo the scale
+        {"_scaleFactor 5 5 5 x2scale 5 5 5", 1, 2, 3},                       // not words of their own
+        {"pretranslation 7 7 7 my_rotation 1 0 0 1", 1, 2, 3},
         {"translation 1 0 0 scale 2 2 2", 3, 4, 6},                          // scale first, then move
         {"rotation 0 1 0 0", 1, 2, 3},                                       // angle 0: unturned
         // About z by ay * angle: (x cos + y sin, -x sin + y cos, z).
@@ -184,7 +186,7 @@ TEST(VrmlReader, FilesWithoutMeshesAndFailures) {
         {"no point", "#VRML V2.0\nDEF A Shape { coordIndex [ 0 0 0 -1 ] }", 0, false},
         {"shorter than the header", "#VR", 0, true},
         {"empty", "", 0, true},
-        {"DEF without point list after it", good + "DEF Late Material { }\n", 1, true},
+        {"DEF without point list and no mesh", "#VRML V2.0\npoint coordIndex\nDEF Cam Viewpoint { }\n", 0, true},
         {"point list never closed", "#VRML\nDEF A S { point [ 0 0 0 1 1 1 coordIndex", 0, true},
         {"face list cut", "#VRML\nDEF A S { point [ 0 0 0 ] coordIndex [ 0 0 0 -1 1", 0, true},
         {"no coordIndex after the points", "#VRML\ncoordIndex\nDEF A S { point [ 0 0 0 ] }", 0, true},
@@ -198,6 +200,37 @@ TEST(VrmlReader, FilesWithoutMeshesAndFailures) {
         EXPECT_TRUE(capture.Entries.empty());
     }
     EXPECT_THROW(TFileVRML("/nonexistent/model.wrl"), EFileOpenError);
+}
+
+TEST(VrmlReader, KeywordsAreWholeWordsAndNamedNodesWithoutGeometryEndTheScan) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        int Meshes;
+        int FirstPoints; // points of the first mesh
+        bool Fails;
+    };
+    const std::string good = Shape("", "1 2 3, 4 5 6 ]");
+    const std::string camera = "DEF Cam Viewpoint { position 0 0 5 description \"front\" }\n";
+    const TBytes wuson = ReadFileBytes(TestData("models/Wuson.wrl"));
+    const TCase cases[] = {
+        {"Wuson", std::string(wuson.begin(), wuson.end()), 1, 3205, false},
+        // The camera's DEF takes the mesh's lists, as any named node does.
+        {"Viewpoint before a mesh", "#VRML V2.0 utf8\n" + camera + good.substr(16), 1, 2, false},
+        {"Viewpoint after a mesh", good + camera, 1, 2, false},
+        {"light and material after a mesh", good + "DEF Sun PointLight { }\nDEF Red Material { }\n", 1, 2, false},
+        {"point only inside Viewpoint", "#VRML V2.0\n" + camera + "DEF A S { coordIndex [ 0 0 0 -1 ] }", 0, 0, false},
+        {"no mesh before the camera", "#VRML V2.0\npoint coordIndex\n" + camera, 0, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMessageCapture capture;
+        auto reader = Vrml(c.Text);
+        EXPECT_EQ(reader->ReadFailed(), c.Fails) << reader->ReadError();
+        ASSERT_EQ(reader->MeshCount(), c.Meshes);
+        if (c.Meshes > 0) EXPECT_EQ(reader->Mesh(0)->MeshPointCount, c.FirstPoints);
+        EXPECT_TRUE(capture.Entries.empty());
+    }
 }
 
 TEST(VrmlReader, CountsKeepTheirLow16Bits) {
@@ -228,9 +261,8 @@ TEST(VrmlReader, RealFiles) {
         EXPECT_EQ(reader.MeshCount(), 0);
         EXPECT_FALSE(reader.ReadFailed());
     }
-    // Wuson: the first DEF takes the one mesh of the file; the later DEFs
-    // find a "point" only inside "Viewpoint", with no list after it, so the
-    // reading stops there with the one mesh kept.
+    // Wuson: the first DEF takes the one mesh of the file; the lamp and the
+    // camera after it carry no geometry.
     const TBytes raw = ReadFileBytes(TestData("models/Wuson.wrl"));
     const std::string text(raw.begin(), raw.end());
     auto numbersIn = [&](std::size_t open) {
@@ -248,7 +280,7 @@ TEST(VrmlReader, RealFiles) {
     ASSERT_EQ(indices.size() % 4, 0u);
 
     TFileVRML reader(TestData("models/Wuson.wrl"));
-    EXPECT_TRUE(reader.ReadFailed());
+    EXPECT_FALSE(reader.ReadFailed()) << reader.ReadError();
     ASSERT_EQ(reader.MeshCount(), 1);
     const TMesh3DS* mesh = reader.Mesh(0);
     EXPECT_EQ(mesh->MeshName, "OB_Mesh");

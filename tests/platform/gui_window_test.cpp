@@ -439,6 +439,34 @@ TEST_F(GuiWindow, ModalLoopResults) {
         << "a loop nobody drives is cancelled";
 }
 
+TEST_F(GuiWindow, AQuitPostedFromAnotherThreadEndsEveryOpenDialog) {
+    HWindow owner = Top("owner");
+    LResult inner = 0;
+    int turns = 0;
+    // The driver keeps the clock moving, so only the quit can end the loops; it
+    // presses OK should the quit be lost.
+    SetHeadlessDriver([&] {
+        ++turns;
+        if (turns == 1) {
+            inner = DialogBoxIndirectParam(OkCancelTemplate(), ActiveDialog(), OkCancelProc);
+        } else if (turns == 2) {
+            std::thread([] { PostMessage(nullptr, WM_QUIT, 7); }).join();
+        } else if (turns > 400) {
+            SendMessage(ActiveDialog(), WM_COMMAND, MakeWParam(IDOK, 0));
+        } else {
+            HeadlessAdvanceClock(1);
+        }
+    });
+    EXPECT_EQ(DialogBoxIndirectParam(OkCancelTemplate(), owner, OkCancelProc), IDCANCEL);
+    EXPECT_EQ(inner, IDCANCEL);
+    SetHeadlessDriver(nullptr);
+    // The quit stays for the outer loop until a message loop takes it.
+    TMsg msg;
+    ASSERT_TRUE(PeekMessage(&msg));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
 TEST_F(GuiWindow, DialogUnitsFollowTheDialogFont) {
     TSize base = DialogBaseUnitsOf("Helv", 8);
     EXPECT_GE(base.cx, 5);
