@@ -191,9 +191,9 @@ void AttachModel(THostSession& session, const std::string& modelPath, const std:
     const int32_t n = pointCount();
     if (rc != MESHPORT_OK || n < 1) {
         release3ds();
-        const char* why = failureText ? failureText() : nullptr;
+        const char* reason = failureText ? failureText() : nullptr;
         Failure("cannot import model '" + modelPath + "': " +
-                (why && *why ? OneLine(why)
+                (reason && *reason ? OneLine(reason)
                  : rc > 0 && rc < int(sizeof reasons / sizeof *reasons) ? reasons[rc]
                                                                           : "no points"));
     }

@@ -228,7 +228,9 @@ TEST(VrmlReader, KeywordsAreWholeWordsAndNamedNodesWithoutGeometryEndTheScan) {
         auto reader = Vrml(c.Text);
         EXPECT_EQ(reader->ReadFailed(), c.Fails) << reader->ReadError();
         ASSERT_EQ(reader->MeshCount(), c.Meshes);
-        if (c.Meshes > 0) EXPECT_EQ(reader->Mesh(0)->MeshPointCount, c.FirstPoints);
+        if (c.Meshes > 0) {
+            EXPECT_EQ(reader->Mesh(0)->MeshPointCount, c.FirstPoints);
+        }
         EXPECT_TRUE(capture.Entries.empty());
     }
 }
