@@ -28,6 +28,8 @@ set(VT_GUIDE ${CMAKE_SOURCE_DIR}/ui/dialog/help/vitrellefx.html)
 if(EXISTS ${VT_GUIDE})
   install(FILES ${VT_GUIDE} DESTINATION lib/vitrelle)
   install(FILES ${VT_GUIDE} DESTINATION share/doc/vitrelle)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/ui/dialog/help/images DESTINATION lib/vitrelle)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/ui/dialog/help/images DESTINATION share/doc/vitrelle)
 endif()
 
 # cpack -G DEB in a build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/package).

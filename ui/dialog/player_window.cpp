@@ -82,6 +82,8 @@ void CreateChildren(TPlayerState& p) {
 
     p.SourceButton = MakeBitmapButton(p, kPlayerSourceId, 6, BS_AUTOCHECKBOX | BS_PUSHLIKE);
     p.AutoUpdateBox = MakeChild(p, kButtonClass, "Auto Update", BS_AUTOCHECKBOX, kPlayerAutoUpdateId);
+    // Its label has to end before the Update button beside it.
+    if (HFont small = DrawResources().StatusFont) SendMessage(p.AutoUpdateBox, WM_SETFONT, reinterpret_cast<WParam>(small), 0);
     SendMessage(p.AutoUpdateBox, BM_SETCHECK, s && s->AutoUpdate == 1 ? BST_CHECKED : BST_UNCHECKED);
     p.UpdateButton = MakeChild(p, kButtonClass, "Update", BS_PUSHBUTTON, kPlayerUpdateId);
 
