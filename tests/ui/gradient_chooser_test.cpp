@@ -271,6 +271,23 @@ TEST_F(GradientChooser, ChosenBitmapBecomesTheMirrorSource) {
     EXPECT_EQ(StoredPath(), (Dir / "plain").string());
 }
 
+TEST_F(GradientChooser, KeysPressedInThePanelGoToTheOpenDialog) {
+    static std::vector<WParam> heard;
+    static TWndProc original = nullptr;
+    heard.clear();
+    RunChooser({[](HWindow d, HWindow panel) {
+        original = SetWindowProc(d, [](HWindow h, unsigned m, WParam wp, LParam lp) -> LResult {
+            if (m == WM_KEYDOWN) heard.push_back(wp);
+            return CallWindowProc(original, h, m, wp, lp);
+        });
+        // A key the panel itself is handed (it passes the focus on to its controls when it gets it).
+        for (unsigned key : {VK_DOWN, VK_HOME}) SendMessage(panel, WM_KEYDOWN, key, 0);
+        SetWindowProc(d, original);
+        HeadlessKey(VK_ESCAPE);
+    }});
+    EXPECT_EQ(heard, (std::vector<WParam>{VK_DOWN, VK_HOME}));
+}
+
 TEST_F(GradientChooser, DamagedBitmapGivesAMessageAndChangesNothing) {
     const std::string good = WriteGradient("good.bmp", 64, 64);
     TBytes cut = Bitmap(64, 64, 24, [](int, int) { return 0x808080u; });

@@ -148,6 +148,12 @@ LResult ChooserHook(HWindow panel, unsigned msg, WParam wp, LParam lp) {
             return 1;
         }
         return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        // Keys pressed in the panel are the open dialog's.
+        if (HWindow dialog = GetParent(panel)) SendMessage(dialog, msg, wp, lp);
+        return 1;
     case WM_DESTROY:
         gHook = {};
         return 0;
