@@ -184,15 +184,7 @@ class SetupScenario : public ::testing::Test {
     // while a key sent to a window may overtake a click still on its way.
     int Confirm() {
         Click(Dialog, kDialogOkX, kDialogOkY);
-        int rc = Setup.Wait(10);
-        if (rc < 0) {
-            // Beside the other sanitized tests a click can arrive while the dialog is still busy with the
-            // gesture before it: activate the dialog and press OK once more.
-            Click(Dialog, 5, 5);
-            Click(Dialog, kDialogOkX, kDialogOkY);
-            rc = Setup.Wait(30);
-        }
-        return rc;
+        return Setup.Wait(30);
     }
     // A parameter ("Group/Name") at a frame as `vitrelle params` lists it for the given record options.
     std::string Param(std::vector<std::string> record, const std::string& path, int at) {
@@ -299,9 +291,9 @@ TEST_F(SetupScenario, ClickingAKeyframeLeavesItInPlace) {
 }
 
 // Dragging one grip of the ruler's view window onto or past the other: the dialog still answers.
-// Disabled: beside the other sanitized tests the dialog sometimes stops answering after the
-// right grip's drag and then ends on a signal; the headless timeline tests cover the painting.
-TEST_F(SetupScenario, DISABLED_RulerGripsMeetingDoNotHang) {
+// The release of the first case lands outside the ruler: it must reach the ruler through its
+// capture even when the program reads the whole gesture before it has handled the press.
+TEST_F(SetupScenario, RulerGripsMeetingDoNotHang) {
     // Grips are the 7 pixels at each end of the window, which spans the whole clip at first.
     const struct {
         const char* Name;
@@ -312,7 +304,11 @@ TEST_F(SetupScenario, DISABLED_RulerGripsMeetingDoNotHang) {
         SCOPED_TRACE(c.Name);
         // The current frame away from the left grip, whose marker would take the press.
         Open({"--size", "320x180", "--duration", "50", "--at", "25"});
+        // The program is held while the gesture is made, so it finds the whole drag waiting at once.
+        ASSERT_EQ(kill(Setup.Pid, SIGSTOP), 0);
         Drag(Timeline, c.From, 2, c.To);
+        ASSERT_EQ(kill(Setup.Pid, SIGCONT), 0);
+        Settled(Timeline); // the drag is handled before OK is clicked
         EXPECT_EQ(Confirm(), 0) << "the dialog did not answer OK; " << Setup.Err();
     }
 }

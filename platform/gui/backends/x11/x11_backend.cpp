@@ -163,10 +163,22 @@ public:
                 }
             }
         }
+        // Input goes in one event at a time: the window a button or key message is for
+        // depends on what the messages before it did (a press that takes the capture
+        // makes the release the capturing window's even when the pointer has left it),
+        // so the rest stays in Xlib's queue until the queue here has been dispatched.
         while (XPending(dpy_)) {
             XEvent ev;
             XNextEvent(dpy_, &ev);
+            if (ev.type == MotionNotify) {
+                // Only the latest position of a run of motions matters.
+                XEvent next;
+                while (XPending(dpy_) && (XPeekEvent(dpy_, &next), next.type == MotionNotify) &&
+                       next.xany.window == ev.xany.window)
+                    XNextEvent(dpy_, &ev);
+            }
             Handle(ev);
+            if (IsInput(ev.type)) break;
         }
         return true;
     }
@@ -209,6 +221,11 @@ public:
     TSize ScreenSize() override { return {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)}; }
 
 private:
+    static bool IsInput(int type) {
+        return type == ButtonPress || type == ButtonRelease || type == MotionNotify || type == KeyPress ||
+               type == KeyRelease;
+    }
+
     Window Find(HWindow top) const {
         auto it = windows_.find(top);
         return it == windows_.end() ? 0 : it->second;
