@@ -1,5 +1,7 @@
 #include "params/catalogue.h"
 
+#include <iterator>
+
 // clang-format off
 namespace {
 
@@ -13,6 +15,7 @@ constexpr const char* kObjectTypeNames[] = {
     "Pyramid Back", "Pyramid Multi-Facet", "Pyramid Multi-Facet and Back", "Diamond", "Star",
     "Tetrahexahedron", "Hexooctahedron", "Resolit", "3D Object",
 };
+static_assert(std::size(kObjectTypeNames) == kObjectTypeCount);
 constexpr const char* kLightTypeNames[] = {
     "Hot Spot", "Star", "Star Invert", "Star Static", "Window", "Star and Star Invert",
     "Star Invert and Star", "Hot Spot and Star", "Hot Spot and Star Invert", "Window and Hot Spot",
@@ -57,7 +60,7 @@ constexpr const char* kSkewTypeNames[] = {
 // Name, group, kind, keyframable, default, min, max, named values.
 const TParamInfo kParamCatalogue[kParamCount] = {
     /*   0 */ {"Preview Quality", "", kKindChoice, 0, 0.0, 0.0, 3.0, kPreviewQualityNames},
-    /*   1 */ {"Object Type", "", kKindChoice, 0, 0.0, 0.0, 22.0, kObjectTypeNames},
+    /*   1 */ {"Object Type", "", kKindChoice, 0, 0.0, 0.0, kObjectTypeCount - 1.0, kObjectTypeNames},
     /*   2 */ {"Cut Alpha Channel", "", kKindFlag, 0, 0.0, 0.0, 1.0, {}},
     /*   3 */ {"Size", "Geometry", kKindNumber, 1, 450.0, 0.0, 1000.0, {}},
     /*   4 */ {"Direction X", "Position", kKindAngle, 1, 0.0, -360.0, 360.0, {}},

@@ -154,6 +154,10 @@ enum TObjectType : int32_t {
     kObj3DObject,
 };
 static_assert(kObj3DObject == 22);
+inline constexpr int32_t kObjectTypeCount = kObj3DObject + 1;
+
+/// A mesh (crystal or model) rather than a flat lens.
+constexpr bool IsSolidObject(double type) { return type >= double(kObjCube); }
 
 // Source value with no list entry: the gradient bitmap named by GradientPath.
 inline constexpr int32_t kSourceGradient = 2;

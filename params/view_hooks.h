@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-// RefreshViews flag set that redraws every view and the undo/redo buttons.
-inline constexpr int kRefreshAll = 127;
+#include "params/refresh_flags.h"
 
 class TParamsViewHooks {
   public:

@@ -118,15 +118,15 @@ int ChooseType(int dispersion, int objectType, int r) {
     switch (dispersion) {
     case 0:
         return objectType; // Current Type
-    case 1:                // All Types: the lenses 1..5, like Lens Only
+    case 1:                // All Types: the lenses Square to Rose, like Lens Only
     case 2:
-        return r % 5 + 1; // Lens Only
+        return r % 5 + kObjSquare; // Lens Only
     case 3:
-        return r % 15 + 7; // Crystalls Only
+        return r % 15 + kObjCube; // Crystalls Only: Cube to Resolit
     case 4:
-        return r % 3 + 9; // Prisms Only
+        return r % 3 + kObjPrism; // Prisms Only: Prism to Prism Multi-Facet Bevel
     case 5:
-        return r % 3 + 13; // Pyramids Only
+        return r % 3 + kObjPyramid; // Pyramids Only: Pyramid to Pyramid Multi-Facet
     default:
         return objectType;
     }
@@ -183,7 +183,7 @@ void PlaceParticle(TRandomGenerator& random, const TParticleSetup& u, const TObj
 
     const double psi = (u.LinkDepthToSize ? sizePhase : depthPhase) * w;
     const double h = std::cos(psi) * u.DepthReach;
-    depth = o.ObjectType >= 7 ? h * 16 : (h < 0 ? -(h * h * 16) : h * h * 16);
+    depth = IsSolidObject(o.ObjectType) ? h * 16 : (h < 0 ? -(h * h * 16) : h * h * 16);
 
     const double gamma = swing * w;
     const double harmonic = std::fabs(std::cos(0.05 * s));

@@ -42,16 +42,16 @@ TObjectParams ApplyShapeTransform(const TObjectParams& object) {
     constexpr double kExactDegree = 0.017453292519943295;
     TObjectParams o = object;
     switch (o.ObjectType) {
-    case 4: // Droplet
-    case 6: // Rose
+    case kObjDroplet:
+    case kObjRose:
         o.RotationX = object.RotationX + 90;
         break;
-    case 5: // Clam
+    case kObjClam:
         o.VertexCount = RoundValue(std::max(object.VertexCount, 4.0));
         o.RotationX = 90 - object.RotationX;
         break;
     default:
-        if (o.ObjectType >= 7 && o.ObjectType < kObjectTypeCount) {
+        if (IsSolidObject(o.ObjectType) && o.ObjectType < kObjectTypeCount) {
             o.VertexCount = RoundValue(std::clamp(object.VertexCount, 3.0, 25.0));
             o.RotationX = object.RotationX * kExactDegree;
             o.Aberration = object.Aberration / 255;

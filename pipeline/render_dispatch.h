@@ -1,9 +1,8 @@
 #pragma once
 // The dispatch table from object types 0..22 to their renderers, and the
 // shape-specific changes every object gets before its renderer sees it.
+#include "params/catalogue.h"
 #include "render/object_renderer.h"
-
-constexpr int kObjectTypeCount = 23;
 
 /// Renderer of each object type. A type whose renderer is not built yet copies
 /// the input like an unknown type.

@@ -1,53 +1,55 @@
 #include "render/crystal/crystal_generators.h"
 
+#include "params/catalogue.h"
+
 void BuildCrystalMesh(TCrystalMesh& mesh, int objectType, double a, int n, double h, double sh, double bh,
                       double b, double bb, double p1, double p2, double v) {
     mesh = TCrystalMesh{};
     const double v2 = 2 * v;
     switch (objectType) {
-    case 7:
+    case kObjCube:
         BuildCube(mesh, a);
         break;
-    case 8:
+    case kObjCubeBevel:
         BuildCubeBevel(mesh, a, v);
         break;
-    case 9:
+    case kObjPrism:
         BuildPrism(mesh, a, h, v2, b, p1, p2);
         break;
-    case 10:
+    case kObjPrismMultiFacet:
         BuildPrismMultiFacet(mesh, a, n, h, b, bb, p1, p2);
         break;
-    case 11:
+    case kObjPrismMultiFacetBevel:
         BuildPrismMultiFacetBevel(mesh, a, n, h, b, bb, p1, p2, v);
         break;
-    case 12:
+    case kObjPrismMultiFacetBevelAndBack:
         BuildPrismMultiFacetBevelBack(mesh, a, n, h, sh, b, bb, bh, p1, p2, v);
         break;
-    case 13:
+    case kObjPyramid:
         BuildPyramid(mesh, a, h, v2, p1);
         break;
-    case 14:
+    case kObjPyramidBack:
         BuildPyramidBack(mesh, a, h, v2, bb, bh, p1);
         break;
-    case 15:
+    case kObjPyramidMultiFacet:
         BuildPyramidMultiFacet(mesh, a, n, h, b, p1);
         break;
-    case 16:
+    case kObjPyramidMultiFacetAndBack:
         BuildPyramidMultiFacetBack(mesh, a, n, h, b, bb, bh, p1);
         break;
-    case 17:
+    case kObjDiamond:
         BuildDiamond(mesh, a, n, h, sh, b, bb, bh, p1, p2, v);
         break;
-    case 18:
+    case kObjStar:
         BuildStar(mesh, a, n, h, b, p1, v);
         break;
-    case 19:
+    case kObjTetrahexahedron:
         BuildTetrahexahedron(mesh, a, p1);
         break;
-    case 20:
+    case kObjHexooctahedron:
         BuildHexooctahedron(mesh, a, p1, p2);
         break;
-    case 21:
+    case kObjResolit:
         BuildResolit(mesh, a, p1, p2, b, sh);
         break;
     default:

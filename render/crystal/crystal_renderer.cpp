@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "params/catalogue.h"
 #include "platform/sys/page_alloc.h"
 #include "render/crystal/crystal_generators.h"
 #include "render/crystal/model_mesh.h"
@@ -165,12 +166,12 @@ TImageView CopyPicture(const TLensRenderState& state, const TImageView& source) 
 
 void BuildMesh(TCrystalMesh& mesh, const TCrystalObject& o) {
     const TObjectParams& ob = *o.Object;
-    if (ob.ObjectType == 22) {
+    if (ob.ObjectType == kObj3DObject) {
         LoadModelMesh(mesh, o.Frame->Settings, o.Size);
         return;
     }
     double peak2 = ob.Peak2;
-    if (o.HighQuality && ob.ObjectType == 17) peak2 *= 0.25;
+    if (o.HighQuality && ob.ObjectType == kObjDiamond) peak2 *= 0.25;
     BuildCrystalMesh(mesh, ob.ObjectType, o.Size, static_cast<int>(ob.VertexCount), ob.HeightFactor,
                      ob.SideHeight, ob.BackHeight, ob.Base, ob.BackBase, ob.Peak1, peak2, ob.Bevel);
 }
@@ -183,7 +184,7 @@ void RenderCrystalObject(TLensRenderState& state, const TFrameBuffers& frame, co
 
 void RenderCrystalObjectWith(TLensRenderState& state, const TFrameBuffers& frame, const TObjectParams& object,
                              TFacetFill fill) {
-    if (object.ObjectType < 7 || object.ObjectType > 22) return;
+    if (!IsSolidObject(object.ObjectType) || object.ObjectType > kObj3DObject) return;
     const TImageView destination = frame.DestinationView();
     const TImageView input = frame.InputView();
     if (destination.Empty() || input.Empty()) return;

@@ -11,6 +11,7 @@
 #include "ui/dialog/setup_help.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ T Export(void* library, const char* name) {
     return reinterpret_cast<T>(LookupSymbol(library, name));
 }
 
-constexpr int kRefreshEverything = 0x7F;
 
 } // namespace
 
@@ -85,7 +85,7 @@ bool ImportModelWith(const TFigureExports& lib) {
         }
     }
     lib.Free3DSFigure();
-    RefreshViews(-1, kRefreshEverything);
+    RefreshViews(-1, kRefreshAll);
     return attached;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/dialog/player.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ void StepTo(TPlayerState& p, int id) {
     const TSetupState& setup = SetupState();
     SetCurrentFrame(SteppedFrame(id, setup.CurrentFrame, setup.ClipLength));
     LayoutPlayer(p);
-    RefreshViews(-1, 0x80);
+    RefreshViews(-1, kRefreshTimelineFull);
     ShowCurrentFrame(p);
-    RefreshViews(-1, 0x02);
+    RefreshViews(-1, kRefreshTimelineView);
 }
 
 // Any frame, as the buttons step: the views follow and the frame shows.
@@ -29,9 +30,9 @@ void GoTo(TPlayerState& p, std::int32_t frame) {
     const TSetupState& setup = SetupState();
     SetCurrentFrame(std::clamp(frame, 0, std::max(0, setup.ClipLength)));
     LayoutPlayer(p);
-    RefreshViews(-1, 0x80);
+    RefreshViews(-1, kRefreshTimelineFull);
     ShowCurrentFrame(p);
-    RefreshViews(-1, 0x02);
+    RefreshViews(-1, kRefreshTimelineView);
 }
 
 void ChooseDisplayStyle(TPlayerState& p) {
@@ -44,7 +45,7 @@ void ChooseDisplayStyle(TPlayerState& p) {
     }
     SetWindowText(p.DurationLabel, FormatDuration(setup.ClipLength, frames));
     SetEditMode(p.FrameEdit, frames ? kEditModeInteger : kEditModeTimeCode);
-    RefreshViews(-1, 0x02);
+    RefreshViews(-1, kRefreshTimelineView);
     ShowCurrentFrame(p);
 }
 
@@ -99,14 +100,14 @@ void OnPlayerCommand(TPlayerState& p, int id, unsigned code) {
             }
             if (on) {
                 DisplayFrame(p);
-                RefreshViews(-1, 0x02);
+                RefreshViews(-1, kRefreshTimelineView);
             }
         }
         break;
     case kPlayerUpdateId:
         if (code == BN_CLICKED) {
             DisplayFrame(p);
-            RefreshViews(-1, 0x02);
+            RefreshViews(-1, kRefreshTimelineView);
         }
         break;
     default: break;
@@ -129,7 +130,7 @@ void OnPlayerScroll(TPlayerState& p, HWindow control) {
     const std::int32_t length = SetupState().ClipLength;
     value = std::clamp(value, 0.0, double(std::max(0, length)));
     SetCurrentFrame(std::int32_t(std::trunc(value)));
-    RefreshViews(-1, 0x80);
+    RefreshViews(-1, kRefreshTimelineFull);
     ShowCurrentFrame(p);
 }
 

@@ -20,6 +20,7 @@
 #include "ui/dialog/setup_view_links.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/dialog/tooltips.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void AfterResize(TPlayerState& p) {
     ReadClientSize(p);
     LayoutPlayer(p);
     DisplayFrame(p);
-    RefreshViews(-1, 0x02);
+    RefreshViews(-1, kRefreshTimelineView);
 }
 
 } // namespace

@@ -46,6 +46,7 @@
 #include "ui/dialog/player.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ void OnPlayerStep(TPlayerState& p, std::int32_t frame, std::uint32_t serial) {
     if (!p.Playing || !p.Worker || p.Worker->Serial != serial) return;
     SetCurrentFrame(frame);
     ShowCurrentFrame(p);
-    RefreshViews(-1, 0x80);
+    RefreshViews(-1, kRefreshTimelineFull);
     // Showing may have stopped the player (a focus change); otherwise the worker goes on.
     if (TPlayWorker* w = p.Worker.get(); w && w->Serial == serial) {
         {

@@ -8,17 +8,9 @@
 #include "ui/dialog/setup_view_links.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/timeline/param_row.h"
+#include "params/refresh_flags.h"
 
 namespace {
-
-constexpr int kShowFrame = 0x01;
-constexpr int kTimelineView = 0x02;
-constexpr int kTimelineRows = 0x04;
-constexpr int kParamRows = 0x08;
-constexpr int kUndoRedo = 0x10;
-constexpr int kDropAffected = 0x20;
-constexpr int kDropAll = 0x40;
-constexpr int kTimelineFull = 0x80;
 
 void RepaintTimelineTree() {
     if (TMyTree* tree = SetupState().TimelineTree)
@@ -75,23 +67,23 @@ void RefreshViews(int index, int flags) {
         const int kind = ParamInfo(index).Kind;
         if (kind == kKindChoice || kind == kKindFlag) UpdateRowVisibility();
     }
-    if ((flags & kDropAll) && state.Player && links.DropAllFrames) links.DropAllFrames(*state.Player);
-    if ((flags & kDropAffected) && validIndex && state.Player && state.Settings)
+    if ((flags & kRefreshDropAll) && state.Player && links.DropAllFrames) links.DropAllFrames(*state.Player);
+    if ((flags & kRefreshDropAffected) && validIndex && state.Player && state.Settings)
         DropAffectedFrames(*state.Player, index);
-    if ((flags & kShowFrame) && state.Player && links.ShowFrame) links.ShowFrame(*state.Player, state.CurrentFrame);
-    if (flags & kTimelineView) {
+    if ((flags & kRefreshShowFrame) && state.Player && links.ShowFrame) links.ShowFrame(*state.Player, state.CurrentFrame);
+    if (flags & kRefreshTimelineView) {
         if (state.Timeline && links.RefreshTimeline) links.RefreshTimeline(*state.Timeline, 0);
         RepaintTimelineTree();
     }
-    if (flags & kTimelineFull) {
+    if (flags & kRefreshTimelineFull) {
         if (state.Timeline && links.RefreshTimeline) links.RefreshTimeline(*state.Timeline, 1);
         RepaintTimelineTree();
-        RefreshViews(-1, kTimelineRows | kParamRows | kUndoRedo);
+        RefreshViews(-1, kRefreshRows);
     }
-    if (flags & kParamRows) RefreshRows(state.ParamRows);
-    if (flags & kTimelineRows) {
+    if (flags & kRefreshParamRows) RefreshRows(state.ParamRows);
+    if (flags & kRefreshTimelineRows) {
         RefreshRows(state.TimelineRows);
         RepaintTimelineTree();
     }
-    if (flags & kUndoRedo) UpdateUndoRedoButtons();
+    if (flags & kRefreshUndoRedo) UpdateUndoRedoButtons();
 }

@@ -68,7 +68,7 @@ void UpdateRowVisibility() {
     const TSetupState& state = SetupState();
     if (!state.Settings) return;
     const auto value = [&](int index) { return std::trunc(TrackAt(*state.Settings, index).Value); };
-    const bool solid = value(kObjectType) >= static_cast<double>(kObjCube);
+    const bool solid = IsSolidObject(value(kObjectType));
 
     SetHidden({kDirectionY, kDirectionZ, kTransposition}, !solid);
     SetHidden(kShapeRows, true);

@@ -10,6 +10,7 @@
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/dialog/setup_dialog.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -130,6 +131,6 @@ bool OpenSetupDialog(HWindow dialog, TVideoHandle handle) {
     if (!PrepareSetupState(dialog, handle)) return false;
     // 10, 11. Every view but the frame cache, which starts empty.
     BuildSetupWindows(dialog);
-    RefreshViews(-1, 0x3F);
+    RefreshViews(-1, kRefreshValue);
     return true;
 }

@@ -13,10 +13,10 @@
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_view_links.h"
 #include "ui/dialog/setup_views.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
-constexpr int kRefreshValue = 63;
 constexpr double kValueDragLimit = 9999999.0;
 constexpr int kMarkerMiddle = 12;
 

@@ -9,6 +9,7 @@
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/timeline/keyframe_line.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ enum : unsigned {
     kMenuSpline,
 };
 
-constexpr int kRefreshValue = 63;
-constexpr int kRefreshKeyframing = 127;
 
 void PressButton(TParamRow& row, int id, HWindow button) {
     SendMessage(row.Window, WM_COMMAND, MakeWParam(static_cast<unsigned>(id), BN_CLICKED), reinterpret_cast<LParam>(button));
@@ -105,7 +104,7 @@ void ShowKeyframeMenu(TParamRow& row, TPoint p) {
             track->Interpolation = static_cast<std::int32_t>(chosen - kMenuLinear);
         }
         EndRowGesture(row);
-        RefreshViews(row.ParamIndex, kRefreshKeyframing);
+        RefreshViews(row.ParamIndex, kRefreshAll);
         break;
     default: break;
     }

@@ -16,12 +16,10 @@
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 #include "ui/timeline/param_row.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
-constexpr int kRefreshValue = 63;
-constexpr int kRefreshKeyframing = 127;
-constexpr int kRefreshMovedToKey = 129;
 
 } // namespace
 
@@ -118,7 +116,7 @@ void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
         break;
     case kRowInterpolationId:
         if (code == CBN_SELENDOK)
-            Edit(row, kRefreshKeyframing,
+            Edit(row, kRefreshAll,
                  [&] { track->Interpolation = static_cast<std::int32_t>(SendMessage(control, CB_GETCURSEL)); });
         break;
     case kRowColorId: {
@@ -144,7 +142,7 @@ void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
         break;
     case kRowKeyframingId:
         if (code == BN_CLICKED)
-            Edit(row, kRefreshKeyframing, [&] {
+            Edit(row, kRefreshAll, [&] {
                 track->KeyframingOn = track->KeyframingOn ? 0 : 1;
                 if (track->KeyframingOn) SetTrackValue(*track, track->Value, t);
                 else ClearKeys(*track);
@@ -161,7 +159,7 @@ void OnRowCommand(TParamRow& row, int id, unsigned code, HWindow control) {
     case kRowNextKeyId:
         if (code == BN_CLICKED) {
             SetCurrentFrame(id == kRowPreviousKeyId ? PreviousKeyTime(*track, t) : NextKeyTime(*track, t));
-            RefreshViews(row.ParamIndex, kRefreshMovedToKey);
+            RefreshViews(row.ParamIndex, kRefreshTimelineFull | kRefreshShowFrame);
         }
         break;
     default: break;

@@ -21,6 +21,7 @@
 #include "ui/timeline/frame_ruler.h"
 #include "ui/timeline/range_scroll_bar.h"
 #include "ui/timeline/zoom_bar.h"
+#include "params/refresh_flags.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void ViewEndDragged(TTimelineState& tl, bool start) {
     else tl.ViewEnd = tl.ViewStart + w;
     RedrawRuler(tl);
     SetScrollBarToView(tl);
-    RefreshViews(-1, 28);
+    RefreshViews(-1, kRefreshRows);
 }
 
 void OnRuler(TTimelineState& tl, unsigned code) {
@@ -100,11 +101,11 @@ void OnRuler(TTimelineState& tl, unsigned code) {
     case kRulerViewMoved:
         SetScrollBarToView(tl);
         FollowCursor(tl, 0);
-        RefreshViews(-1, 28);
+        RefreshViews(-1, kRefreshRows);
         break;
     case kRulerViewStartMoved: ViewEndDragged(tl, true); break;
     case kRulerViewEndMoved: ViewEndDragged(tl, false); break;
-    case kRulerPlayRangeMoved: RefreshViews(-1, 1); break;
+    case kRulerPlayRangeMoved: RefreshViews(-1, kRefreshShowFrame); break;
     default: break;
     }
 }
@@ -113,7 +114,7 @@ void MoveViewToBar(TTimelineState& tl, const TRangeScrollState& bar) {
     tl.ViewStart = bar.BarStart;
     tl.ViewEnd = std::min(double(TimelineDuration()), tl.ViewStart + VisibleFrames(tl));
     RedrawRuler(tl);
-    RefreshViews(-1, 4);
+    RefreshViews(-1, kRefreshTimelineRows);
 }
 
 void OnScrollBar(TTimelineState& tl, unsigned code) {
@@ -139,7 +140,7 @@ void OnZoom(TTimelineState& tl) {
     if (!bar || !state.Settings) return;
     SetTimelineScale(ZoomBarScale(*bar));
     FollowCursor(tl, 2);
-    RefreshViews(-1, 4);
+    RefreshViews(-1, kRefreshTimelineRows);
 }
 
 void OnButton(int id) {
@@ -206,7 +207,7 @@ TTimelineState* CreateTimeline(HWindow dialog) {
 void FinishLayout(TTimelineState& tl) {
     LayoutTimeline(tl);
     FollowCursor(tl, 2);
-    RefreshViews(-1, 4);
+    RefreshViews(-1, kRefreshTimelineRows);
 }
 
 } // namespace
@@ -364,7 +365,7 @@ LResult TimelineProc(HWindow hwnd, unsigned msg, WParam wp, LParam lp) {
         ResyncZoomBar(*tl);
         SetScrollBarToView(*tl);
         RedrawRuler(*tl);
-        RefreshViews(-1, 29);
+        RefreshViews(-1, kRefreshRows | kRefreshShowFrame);
         return 0;
     case WM_COMMAND: {
         const int id = LoWord(wp);
