@@ -11,8 +11,9 @@ namespace {
 
 class TVideoSink : public TFrameSink {
   public:
-    TVideoSink(const std::string& path, int width, int height, int rateNum, int rateDen)
-        : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen) {}
+    TVideoSink(const std::string& path, int width, int height, int rateNum, int rateDen, long firstFrame,
+               long lastFrame)
+        : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen, firstFrame, lastFrame) {}
     void Write(long, const THostImage& frame) override {
         Writer.WriteFrame(frame);
         ++Frames;
@@ -93,12 +94,12 @@ TSinkKind SinkKindOf(const std::string& path) {
 }
 
 std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
-                                          int rateDen) {
+                                          int rateDen, long firstFrame, long lastFrame) {
     const TSinkKind kind = SinkKindOf(path);
     CheckWritableFolder(path);
     switch (kind) {
     case TSinkKind::Video:
-        return std::make_unique<TVideoSink>(path, width, height, rateNum, rateDen);
+        return std::make_unique<TVideoSink>(path, width, height, rateNum, rateDen, firstFrame, lastFrame);
     case TSinkKind::Png:
         return std::make_unique<TPngSink>(path);
     case TSinkKind::PngSequence: {

@@ -26,5 +26,6 @@ class TFrameSink {
 /// A sink that discards every frame (render --null).
 std::unique_ptr<TFrameSink> OpenNullSink();
 
+/// A sink for clip frames `firstFrame` to `lastFrame` (a Matroska file records them).
 std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
-                                          int rateDen);
+                                          int rateDen, long firstFrame = -1, long lastFrame = -1);

@@ -122,6 +122,17 @@ bool TVideoReader::HasAlpha() const {
     return Impl->Alpha;
 }
 
+std::string TVideoReader::PixelFormatName() const {
+    const AVStream* stream = Impl->Format.Context->streams[Impl->StreamIndex];
+    const char* name = av_get_pix_fmt_name(AVPixelFormat(stream->codecpar->format));
+    return name ? name : "unknown";
+}
+
+std::string TVideoReader::Tag(const std::string& key) const {
+    const AVDictionaryEntry* entry = av_dict_get(Impl->Format.Context->metadata, key.c_str(), nullptr, 0);
+    return entry && entry->value ? entry->value : "";
+}
+
 bool TVideoReader::ReadFrame(THostImage& out) {
     auto& d = *Impl;
     for (;;) {

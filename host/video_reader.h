@@ -23,6 +23,10 @@ class TVideoReader {
     int RateDen() const;
     long FrameCount() const;
     bool HasAlpha() const;
+    /// The stream's pixel format as FFmpeg names it ("bgra", "yuv420p", ...).
+    std::string PixelFormatName() const;
+    /// The container's tag `key` (case does not matter); empty when it has none.
+    std::string Tag(const std::string& key) const;
 
     /// Decodes the next frame; false at the end of the stream. Throws on a decoding error.
     bool ReadFrame(THostImage& frame);

@@ -104,7 +104,7 @@ struct TVideoWriterImpl {
 };
 
 TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& filePath, int width, int height,
-                           int rateNum, int rateDen)
+                           int rateNum, int rateDen, long firstFrame, long lastFrame)
     : Impl(std::make_unique<TVideoWriterImpl>()) {
     auto& d = *Impl;
     d.Name = namePath;
@@ -115,6 +115,12 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     const std::string muxer = d.Format->oformat->name ? d.Format->oformat->name : "";
     if (muxer.find("matroska") != std::string::npos || muxer.find("webm") != std::string::npos)
         d.Format->flags |= AVFMT_FLAG_BITEXACT;
+    if (muxer == "matroska" && firstFrame >= 0) {
+        const std::string range = std::to_string(firstFrame) + ":" + std::to_string(lastFrame);
+        const std::string rate = std::to_string(rateNum) + "/" + std::to_string(rateDen);
+        av_dict_set(&d.Format->metadata, kFrameRangeTag, range.c_str(), 0);
+        av_dict_set(&d.Format->metadata, kFrameRateTag, rate.c_str(), 0);
+    }
 
     const AVCodec* codec = nullptr;
     for (const char* const* name = PreferredEncoders(d.Format->oformat->name); *name && !codec; ++name)

@@ -13,8 +13,11 @@ class TVideoWriter {
   public:
     /// Chooses container and codec from `namePath`'s extension but writes to
     /// `filePath` (a temporary name next to it). Throws THostError on failure.
+    /// A Matroska file records the clip frames it holds, `firstFrame` to `lastFrame`
+    /// (when firstFrame >= 0), and its rate in its tags so that `vitrelle join` can put
+    /// segments together.
     TVideoWriter(const std::string& namePath, const std::string& filePath, int width, int height, int rateNum,
-                 int rateDen);
+                 int rateDen, long firstFrame = -1, long lastFrame = -1);
     ~TVideoWriter();
     TVideoWriter(const TVideoWriter&) = delete;
     TVideoWriter& operator=(const TVideoWriter&) = delete;
@@ -28,6 +31,11 @@ class TVideoWriter {
   private:
     std::unique_ptr<TVideoWriterImpl> Impl;
 };
+
+/// The container tags of a Matroska render: "FIRST:LAST", its clip frames, and "NUM/DEN", its
+/// exact frame rate (Matroska keeps frame durations in whole nanoseconds only).
+inline constexpr const char* kFrameRangeTag = "VITRELLE_FRAMES";
+inline constexpr const char* kFrameRateTag = "VITRELLE_RATE";
 
 /// True when the extension names a video container we can write (not PNG).
 bool IsVideoFileName(const std::string& path);

@@ -483,4 +483,121 @@ TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
     rmdir(Path("demo").c_str());
 }
 
+// A keyframed look whose lens crosses the frame, so that every frame differs.
+const std::vector<std::string> kMovingLook = {"--set", "Object Type=Droplet", "--set", "Geometry/Size=80",
+                                               "--key", "Position/Center X@0=-30", "--key", "Position/Center X@11=30"};
+
+TEST_F(VitrelleCli, JoinedSegmentsAreByteForByteOneRenderOfTheirFrames) {
+    const std::string clip = MakeClip("in.mp4", 12);
+    const auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"render", clip, "-o", Path(out), "-q"};
+        args.insert(args.end(), kMovingLook.begin(), kMovingLook.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        const TRun r = Vitrelle(args);
+        EXPECT_EQ(r.Status, 0) << out << ": " << r.Err;
+    };
+    // Segments of uneven length, the keyframes evaluated on the whole clip's timeline.
+    render("a.mkv", {"--frames", "0:4"});
+    render("b.mkv", {"--frames", "5:5"});
+    render("c.mkv", {"--frames", "6:11"});
+    // Whole runs: the clip, and a part of it as a sequence numbered by clip frame.
+    render("whole.mkv", {});
+    render("whole_%02d.png", {"--frames", "5:11"});
+    // Given in any order.
+    TRun r = Vitrelle({"join", Path("joined.mkv"), Path("c.mkv"), Path("a.mkv"), Path("b.mkv"), "-q"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(ReadText(Path("joined.mkv")) == ReadText(Path("whole.mkv")));
+    r = Vitrelle({"join", Path("joined_%02d.png"), Path("b.mkv"), Path("c.mkv"), "-q"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (int frame = 5; frame <= 11; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%02d.png", frame);
+        const std::string whole = ReadText(Path(std::string("whole") + name));
+        EXPECT_FALSE(whole.empty()) << frame;
+        EXPECT_TRUE(ReadText(Path(std::string("joined") + name)) == whole) << "frame " << frame;
+    }
+    EXPECT_FALSE(FilesIn(Folder).count("joined_04.png"));
+    EXPECT_EQ(Probe(Path("joined.mkv")), "12 64 48 10/1");
+}
+
+TEST_F(VitrelleCli, JoinRefusesSegmentsThatDoNotFitAndNamesTheOneAtFault) {
+    const std::string clip = MakeClip("in.mp4", 10);
+    const std::string small = MakeClip("small.mp4", 10);
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-i", small, "-vf", "scale=32:24", Path("smaller.mp4")}, Folder);
+    const auto segment = [&](const std::string& input, const std::string& out, const std::string& frames) {
+        const TRun r = Vitrelle({"render", input, "-o", Path(out), "--frames", frames, "-q"});
+        EXPECT_EQ(r.Status, 0) << out << ": " << r.Err;
+        return Path(out);
+    };
+    const std::string head = segment(clip, "head.mkv", "0:3"), tail = segment(clip, "tail.mkv", "4:9"),
+                      late = segment(clip, "late.mkv", "6:9"), over = segment(clip, "over.mkv", "3:9"),
+                      other = segment(Path("smaller.mp4"), "other.mkv", "4:9");
+    // An .mp4 render holds no frame range.
+    const TRun mp4 = Vitrelle({"render", clip, "-o", Path("plain.mp4"), "--frames", "4:9", "-q"});
+    ASSERT_EQ(mp4.Status, 0) << mp4.Err;
+    struct {
+        std::vector<std::string> Segments;
+        std::string Output;
+        int Status;
+        std::string Culprit;
+    } const cases[] = {
+        {{head, late}, "j.mkv", 1, "late.mkv' (frames 6:9) leaves a gap after"},
+        {{head, over}, "j.mkv", 1, "over.mkv' (frames 3:9) overlaps"},
+        {{head, tail, over}, "j_%02d.png", 1, "overlaps"},
+        {{head, other}, "j.mp4", 1, "other.mkv' is 32x24"},
+        {{head, Path("plain.mp4")}, "j.mkv", 1, "plain.mp4"},
+        {{head, Path("missing.mkv")}, "j.mkv", 1, "missing.mkv"},
+        {{head, tail}, "j.png", 2, "j.png"},
+        {{head}, "", 2, "join needs"},
+    };
+    const std::set<std::string> before = FilesIn(Folder);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"join"};
+        if (!c.Output.empty()) args.push_back(Path(c.Output));
+        args.insert(args.end(), c.Segments.begin(), c.Segments.end());
+        const TRun r = Vitrelle(args);
+        EXPECT_EQ(r.Status, c.Status) << c.Culprit << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+        EXPECT_EQ(FilesIn(Folder), before) << c.Culprit;
+    }
+}
+
+TEST_F(VitrelleCli, SubmitWithoutSlurmSaysSoInOneLineAndLeavesNoJob) {
+    const std::string clip = MakeClip("in.mp4", 4);
+    const std::set<std::string> before = FilesIn(Folder);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    // A cluster that does not answer: a configuration naming a controller nobody listens on.
+    {
+        std::ofstream conf(Path("slurm.conf"));
+        conf << "ClusterName=nowhere\nSlurmctldHost=localhost(127.0.0.1)\nSlurmctldPort=9\n"
+                "AuthType=auth/none\nCredType=cred/none\nMessageTimeout=1\nNodeName=n CPUs=1\n"
+                "PartitionName=p Nodes=n Default=YES\n";
+    }
+    struct {
+        std::string Path;
+        std::string Conf;
+        std::string Culprit;
+    } const cases[] = {
+        {Folder, "", "sbatch is not on PATH"},
+        {savedPath, Path("slurm.conf"), "sbatch could not submit"},
+    };
+    const bool haveSlurm = RunProgram({"sh", "-c", "command -v sbatch"}, Folder).Status == 0;
+    for (const auto& c : cases) {
+        if (!c.Conf.empty() && !haveSlurm) continue;
+        setenv("PATH", c.Path.c_str(), 1);
+        setenv("SLURM_CONF", c.Conf.c_str(), 1);
+        const TRun r = Vitrelle({"submit", clip, "-o", Path("out.mkv"), "--chunk-frames", "2", "-q"});
+        setenv("PATH", savedPath.c_str(), 1);
+        unsetenv("SLURM_CONF");
+        EXPECT_EQ(r.Status, 1) << r.Err;
+        EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+        std::set<std::string> after = FilesIn(Folder);
+        after.erase("slurm.conf");
+        EXPECT_EQ(after, before) << c.Culprit;
+    }
+}
+
 } // namespace
