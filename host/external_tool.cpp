@@ -11,7 +11,12 @@
 extern char** environ;
 
 std::string TToolResult::Reason() const {
-    std::string line = Err.substr(0, Err.find('\n'));
+    // Slurm's commands print their conclusion last, after the steps that led to it.
+    std::string text = Err;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    const auto newline = text.find_last_of('\n');
+    std::string line = newline == std::string::npos ? text : text.substr(newline + 1);
     if (line.empty()) line = "exit status " + std::to_string(Status);
     return line;
 }
@@ -24,8 +29,9 @@ std::string FindOnPath(const std::string& name) {
     for (;;) {
         const std::size_t end = folders.find(':', start);
         std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (folder.empty()) folder = ".";
-        const std::string candidate = folder + "/" + name;
+        if (folder.empty()) folder.push_back('.');
+        std::string candidate = folder;
+        candidate.append("/").append(name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (end == std::string::npos) return "";
         start = end + 1;

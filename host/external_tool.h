@@ -8,7 +8,7 @@ struct TToolResult {
     int Status = -1; ///< exit status; 127 when the program could not be started
     std::string Out;
     std::string Err;
-    /// The first line of Err, or "exit status N" when it printed nothing there.
+    /// The last line of Err, or "exit status N" when it printed nothing there.
     std::string Reason() const;
 };
 
