@@ -14,21 +14,18 @@ class TVideoSink : public TFrameSink {
     TVideoSink(const std::string& path, int width, int height, int rateNum, int rateDen, long firstFrame,
                long lastFrame)
         : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen, firstFrame, lastFrame) {}
-    void Write(long, const THostImage& frame) override {
-        Writer.WriteFrame(frame);
-        ++Frames;
-    }
+    void Write(long, const THostImage& frame) override { Writer.WriteFrame(frame); }
     void Commit() override {
-        if (Frames == 0) Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
+        if (Writer.FramesWritten() == 0) Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
         Writer.Finish();
         Temp.Commit();
     }
     std::string Describe() const override { return Writer.CodecName(); }
+    TVideoWriter* VideoWriter() override { return &Writer; }
 
   private:
     TTemporaryFile Temp; // declared first: removed after the writer closed it
     TVideoWriter Writer;
-    long Frames = 0;
 };
 
 class TPngSink : public TFrameSink {

@@ -7,6 +7,8 @@
 
 #include "host/host_image.h"
 
+class TVideoWriter;
+
 enum class TSinkKind { Video, Png, PngSequence };
 
 /// Kind of output a path asks for; throws a usage error for an extension we cannot write.
@@ -21,6 +23,8 @@ class TFrameSink {
     virtual void Commit() = 0;
     /// What was written, for the summary line ("H.264", "PNG", ...).
     virtual std::string Describe() const = 0;
+    /// The writer of a video file, which can also take coded frames; nullptr for other sinks.
+    virtual TVideoWriter* VideoWriter() { return nullptr; }
 };
 
 /// A sink that discards every frame (render --null).

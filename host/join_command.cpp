@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include "host/commands.h"
 #include "host/frame_sink.h"
 #include "host/host_error.h"
@@ -28,6 +32,13 @@ struct TSegmentInfo {
     int RateNum = 0;
     int RateDen = 0;
     std::string PixelFormat;
+    std::string Codec;
+    std::vector<unsigned char> CodecHeader;
+};
+
+struct TPacket {
+    AVPacket* Packet = av_packet_alloc();
+    ~TPacket() { av_packet_free(&Packet); }
 };
 
 std::string Range(long first, long last) {
@@ -73,6 +84,8 @@ TSegmentInfo Inspect(const std::string& path) {
         if (num > 0 && den > 0) info.RateNum = num, info.RateDen = den;
     }
     info.PixelFormat = reader.PixelFormatName();
+    info.Codec = reader.CodecName();
+    info.CodecHeader = reader.CodecHeader();
     return info;
 }
 
@@ -115,26 +128,38 @@ int RunJoinCommand(const TOptions& options) {
     const TSegmentInfo& shape = segments.front();
     const long first = segments.front().First, last = segments.back().Last;
     auto sink = OpenFrameSink(options.Output, shape.Width, shape.Height, shape.RateNum, shape.RateDen, first, last);
+    // Segments that start where render's encoder would start a group of frames hold exactly the
+    // packets it would write for them: copied, they make the same file without a second encode.
+    TVideoWriter* writer = sink->VideoWriter();
+    bool copy = writer != nullptr;
+    for (const TSegmentInfo& s : segments)
+        copy = copy && (s.First - first) % kVideoGopSize == 0 &&
+               writer->CanCopyPacketsOf(s.Codec, s.PixelFormat, s.CodecHeader);
     TProgress progress(last - first + 1, !options.Quiet);
     THostImage image;
+    TPacket packet;
+    if (!packet.Packet) Failure("out of memory joining into '" + options.Output + "'");
     long done = 0;
     for (const TSegmentInfo& s : segments) {
         TVideoReader reader(s.Path);
         for (long frame = s.First; frame <= s.Last; ++frame) {
             if (InterruptRequested()) Failure("interrupted; nothing was written");
-            if (!reader.ReadFrame(image))
+            if (!(copy ? reader.ReadPacket(packet.Packet) : reader.ReadFrame(image)))
                 Failure("segment '" + s.Path + "' ends after " + std::to_string(frame - s.First) + " of its " +
                         std::to_string(s.Last - s.First + 1) + " frames");
-            sink->Write(frame, image);
+            if (copy)
+                writer->WriteCodedFrame(packet.Packet, packet.Packet->flags & AV_PKT_FLAG_KEY);
+            else
+                sink->Write(frame, image);
             progress.Update(++done);
         }
     }
     progress.Finish();
     sink->Commit();
     if (!options.Quiet)
-        std::fprintf(stderr, "wrote %s: frames %s from %zu segment%s, %dx%d, %d/%d fps (%s)\n",
+        std::fprintf(stderr, "wrote %s: frames %s from %zu segment%s, %dx%d, %d/%d fps (%s, %s)\n",
                      options.Output.c_str(), Range(first, last).c_str(), segments.size(),
                      segments.size() == 1 ? "" : "s", shape.Width, shape.Height, shape.RateNum, shape.RateDen,
-                     sink->Describe().c_str());
+                     sink->Describe().c_str(), copy ? "copied" : "encoded once");
     return 0;
 }

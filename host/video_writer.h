@@ -4,10 +4,12 @@
 // where the container allows it (.mov ProRes 4444, .mkv FFV1, .webm VP9).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_image.h"
 
 struct TVideoWriterImpl;
+struct AVPacket;
 
 class TVideoWriter {
   public:
@@ -23,14 +25,27 @@ class TVideoWriter {
     TVideoWriter& operator=(const TVideoWriter&) = delete;
 
     void WriteFrame(const THostImage& frame);
+    /// Writes the next frame as an already coded packet of this writer's codec, as the encoder
+    /// would have handed it over (pts and flags are set here); see CanCopyPacketsOf.
+    void WriteCodedFrame(AVPacket* packet, bool keyframe);
+    /// True when the video stream of `reader` holds packets this writer's encoder would have
+    /// written itself for the same frames: the same codec, size, pixel format and codec header,
+    /// and an intra codec (FFV1) restarting every kVideoGopSize frames.
+    bool CanCopyPacketsOf(const std::string& codecName, const std::string& pixelFormat,
+                          const std::vector<unsigned char>& codecHeader) const;
     /// Flushes the encoder and writes the trailer; the file is complete afterwards.
     void Finish();
+    /// Frames written so far, encoded or copied.
+    long FramesWritten() const;
     /// Codec name in use ("libx264", "prores_ks", ...).
     std::string CodecName() const;
 
   private:
     std::unique_ptr<TVideoWriterImpl> Impl;
 };
+
+/// Frames from one keyframe to the next in every video render.
+inline constexpr int kVideoGopSize = 12;
 
 /// The container tags of a Matroska render: "FIRST:LAST", its clip frames, and "NUM/DEN", its
 /// exact frame rate (Matroska keeps frame durations in whole nanoseconds only).

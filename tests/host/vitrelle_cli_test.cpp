@@ -485,39 +485,52 @@ TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
 
 // A keyframed look whose lens crosses the frame, so that every frame differs.
 const std::vector<std::string> kMovingLook = {"--set", "Object Type=Droplet", "--set", "Geometry/Size=80",
-                                               "--key", "Position/Center X@0=-30", "--key", "Position/Center X@11=30"};
+                                               "--key", "Position/Center X@0=-30", "--key", "Position/Center X@29=30"};
 
 TEST_F(VitrelleCli, JoinedSegmentsAreByteForByteOneRenderOfTheirFrames) {
-    const std::string clip = MakeClip("in.mp4", 12);
+    const std::string clip = MakeClip("in.mp4", 30);
     const auto render = [&](const std::string& out, std::vector<std::string> extra) {
         std::vector<std::string> args = {"render", clip, "-o", Path(out), "-q"};
         args.insert(args.end(), kMovingLook.begin(), kMovingLook.end());
         args.insert(args.end(), extra.begin(), extra.end());
         const TRun r = Vitrelle(args);
         EXPECT_EQ(r.Status, 0) << out << ": " << r.Err;
+        return Path(out);
     };
-    // Segments of uneven length, the keyframes evaluated on the whole clip's timeline.
-    render("a.mkv", {"--frames", "0:4"});
-    render("b.mkv", {"--frames", "5:5"});
-    render("c.mkv", {"--frames", "6:11"});
-    // Whole runs: the clip, and a part of it as a sequence numbered by clip frame.
     render("whole.mkv", {});
-    render("whole_%02d.png", {"--frames", "5:11"});
-    // Given in any order.
-    TRun r = Vitrelle({"join", Path("joined.mkv"), Path("c.mkv"), Path("a.mkv"), Path("b.mkv"), "-q"});
+    render("whole_%02d.png", {});
+    // Segments starting on the encoder's groups of 12 frames are copied; others (uneven, one
+    // frame long) are encoded once. Keyframes are evaluated on the whole clip's timeline either way.
+    struct {
+        std::vector<std::string> Frames;
+        std::string How;
+    } const splits[] = {
+        {{"0:11", "12:23", "24:29"}, "copied"},
+        {{"0:4", "5:5", "6:29"}, "encoded once"},
+    };
+    for (const auto& split : splits) {
+        std::vector<std::string> args = {"join", Path("joined.mkv")};
+        // Given in any order.
+        for (auto it = split.Frames.rbegin(); it != split.Frames.rend(); ++it)
+            args.push_back(render("seg" + it->substr(0, it->find(':')) + "-" + it->substr(it->find(':') + 1) + ".mkv",
+                                  {"--frames", *it}));
+        const TRun r = Vitrelle(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_NE(r.Err.find(split.How), std::string::npos) << r.Err;
+        EXPECT_TRUE(ReadText(Path("joined.mkv")) == ReadText(Path("whole.mkv"))) << split.How;
+        EXPECT_EQ(Probe(Path("joined.mkv")), "30 64 48 10/1");
+    }
+    // A sequence numbered by clip frame, from segments of either split.
+    const TRun r = Vitrelle({"join", Path("joined_%02d.png"), Path("seg6-29.mkv"), Path("seg0-4.mkv"),
+                             Path("seg5-5.mkv"), "-q"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_TRUE(ReadText(Path("joined.mkv")) == ReadText(Path("whole.mkv")));
-    r = Vitrelle({"join", Path("joined_%02d.png"), Path("b.mkv"), Path("c.mkv"), "-q"});
-    ASSERT_EQ(r.Status, 0) << r.Err;
-    for (int frame = 5; frame <= 11; ++frame) {
+    for (int frame = 0; frame <= 29; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "_%02d.png", frame);
         const std::string whole = ReadText(Path(std::string("whole") + name));
         EXPECT_FALSE(whole.empty()) << frame;
         EXPECT_TRUE(ReadText(Path(std::string("joined") + name)) == whole) << "frame " << frame;
     }
-    EXPECT_FALSE(FilesIn(Folder).count("joined_04.png"));
-    EXPECT_EQ(Probe(Path("joined.mkv")), "12 64 48 10/1");
 }
 
 TEST_F(VitrelleCli, JoinRefusesSegmentsThatDoNotFitAndNamesTheOneAtFault) {
