@@ -37,27 +37,28 @@ std::string SlurmPatternEscape(const std::string& text) {
 std::string ChunkScript(const TChunkPlan& plan) {
     const long count = plan.ChunkCount(), size = plan.ChunkFrames;
     std::ostringstream script;
-    script << "#!/bin/sh\n"
-           << "# One chunk of a vitrelle render: chunk T (0 to " << count - 1 << ") renders clip frames "
-           << plan.First << " + T x " << size << " onwards, " << size << " at most, up to frame " << plan.Last
-           << ",\n"
-           << "# into seg_T.mkv (five digits) of this job folder. T is the first argument or, under Slurm,\n"
-           << "# the array task id. vitrelle writes the segment under a temporary name and renames it when\n"
-           << "# complete, so a task that is killed or requeued never leaves a half-written segment.\n"
-           << "set -eu\n"
-           << "task=${1:-${SLURM_ARRAY_TASK_ID:?give the chunk number}}\n"
-           << "case $task in ''|*[!0-9]*) echo \"chunk.sh: '$task' is not a chunk number\" >&2; exit 2;; esac\n"
-           << "task=${task#\"${task%%[!0]*}\"}; task=${task:-0}\n"
-           << "if [ \"$task\" -ge " << count << " ]; then echo \"chunk.sh: there are " << count << " chunks (0 to "
-           << count - 1 << ")\" >&2; exit 2; fi\n"
-           << "first=$((" << plan.First << " + task * " << size << "))\n"
-           << "last=$((first + " << size << " - 1))\n"
-           << "if [ \"$last\" -gt " << plan.Last << " ]; then last=" << plan.Last << "; fi\n"
-           << "seg=$(printf '%05d' \"$task\")\n"
-           << "exec " << ShellQuote(plan.Vitrelle) << " render";
+    script
+        << "#!/bin/sh\n"
+        << "# One chunk of a vitrelle render: chunk T (0 to " << count - 1 << ") renders clip frames "
+        << plan.First << " + T x " << size << " onwards, " << size << " at most, up to frame " << plan.Last
+        << ",\n"
+        << "# into seg_T.mkv (five digits) of this job folder. T is the first argument or, under Slurm,\n"
+        << "# the array task id. vitrelle writes the segment under a temporary name and renames it when\n"
+        << "# complete, so a task that is killed or requeued never leaves a half-written segment.\n"
+        << "set -eu\n"
+        << "task=${1:-${SLURM_ARRAY_TASK_ID:?give the chunk number}}\n"
+        << "case $task in ''|*[!0-9]*) echo \"chunk.sh: '$task' is not a chunk number\" >&2; exit 2;; esac\n"
+        << "task=${task#\"${task%%[!0]*}\"}; task=${task:-0}\n"
+        << "if [ \"$task\" -ge " << count << " ]; then echo \"chunk.sh: there are " << count
+        << " chunks (0 to " << count - 1 << ")\" >&2; exit 2; fi\n"
+        << "first=$((" << plan.First << " + task * " << size << "))\n"
+        << "last=$((first + " << size << " - 1))\n"
+        << "if [ \"$last\" -gt " << plan.Last << " ]; then last=" << plan.Last << "; fi\n"
+        << "seg=$(printf '%05d' \"$task\")\n"
+        << "exec " << ShellQuote(plan.Vitrelle) << " render";
     if (!plan.Input.empty()) script << " " << ShellQuote(plan.Input);
-    script << " -o " << ShellQuote(plan.JobFolder) << "/seg_\"$seg\".mkv --frames \"$first:$last\" --settings "
-           << ShellQuote(plan.SettingsPath());
+    script << " -o " << ShellQuote(plan.JobFolder)
+           << "/seg_\"$seg\".mkv --frames \"$first:$last\" --settings " << ShellQuote(plan.SettingsPath());
     for (const std::string& arg : plan.SourceArgs)
         script << " " << ShellQuote(arg);
     script << " -q\n";

@@ -56,9 +56,9 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
     static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
     static const std::set<std::string> join = {"--quiet", "-q"};
     static const std::set<std::string> submit = {
-        "-o",       "--output",   "--settings",     "--preset",     "--set",   "--key",  "--model",
-        "--gradient", "--frames", "--at",           "--duration",   "--fps",   "--size", "--quiet",
-        "-q",       "--chunk-frames", "--sbatch-arg", "--wait"};
+        "-o",      "--output",   "--settings", "--preset",       "--set",        "--key",
+        "--model", "--gradient", "--frames",   "--at",           "--duration",   "--fps",
+        "--size",  "--quiet",    "-q",         "--chunk-frames", "--sbatch-arg", "--wait"};
     static const std::set<std::string> none;
     if (command == "render") return render;
     if (command == "params") return params;
@@ -179,11 +179,9 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Height = int(ParseLong(arg, value.substr(x + 1), 1, 8192));
         }
     }
-    const std::size_t allowed = o.Command == "join" ? positional.size()
-                                : o.Command == "render" || o.Command == "preset" || o.Command == "setup" ||
-                                        o.Command == "submit"
-                                    ? 1
-                                    : 0;
+    const bool takesOne =
+        o.Command == "render" || o.Command == "preset" || o.Command == "setup" || o.Command == "submit";
+    const std::size_t allowed = o.Command == "join" ? positional.size() : takesOne ? 1 : 0;
     if (positional.size() > allowed)
         UsageError("unexpected argument '" + positional[allowed] + "' for '" + o.Command + "'");
     if (o.Command == "setup") {
@@ -193,7 +191,8 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
         if (o.Null && !o.Output.empty()) UsageError("--null writes nothing: leave out -o " + o.Output);
         if (o.Output.empty() && !o.Null) UsageError("render needs an output: -o OUTPUT (or --null)");
     } else if (o.Command == "join") {
-        if (positional.size() < 2) UsageError("join needs the output and its segments: vitrelle join OUTPUT SEGMENT...");
+        if (positional.size() < 2)
+            UsageError("join needs the output and its segments: vitrelle join OUTPUT SEGMENT...");
         o.Output = positional[0];
         o.Segments.assign(positional.begin() + 1, positional.end());
     } else if (o.Command == "submit") {

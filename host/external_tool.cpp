@@ -28,7 +28,8 @@ std::string FindOnPath(const std::string& name) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = folders.find(':', start);
-        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string folder =
+            folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (folder.empty()) folder.push_back('.');
         std::string candidate = folder;
         candidate.append("/").append(name);

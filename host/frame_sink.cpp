@@ -16,7 +16,8 @@ class TVideoSink : public TFrameSink {
         : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen, firstFrame, lastFrame) {}
     void Write(long, const THostImage& frame) override { Writer.WriteFrame(frame); }
     void Commit() override {
-        if (Writer.FramesWritten() == 0) Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
+        if (Writer.FramesWritten() == 0)
+            Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
         Writer.Finish();
         Temp.Commit();
     }

@@ -90,8 +90,8 @@ TSegmentInfo Inspect(const std::string& path) {
 }
 
 std::string Describe(const TSegmentInfo& s) {
-    return std::to_string(s.Width) + "x" + std::to_string(s.Height) + " at " + std::to_string(s.RateNum) + "/" +
-           std::to_string(s.RateDen) + " fps in " + s.PixelFormat;
+    return std::to_string(s.Width) + "x" + std::to_string(s.Height) + " at " + std::to_string(s.RateNum) +
+           "/" + std::to_string(s.RateDen) + " fps in " + s.PixelFormat;
 }
 
 } // namespace
@@ -99,8 +99,8 @@ std::string Describe(const TSegmentInfo& s) {
 int RunJoinCommand(const TOptions& options) {
     const TSinkKind kind = SinkKindOf(options.Output);
     if (kind == TSinkKind::Png)
-        UsageError("join writes a video or a PNG sequence (name_%04d.png), not the one PNG '" + options.Output +
-                   "'");
+        UsageError("join writes a video or a PNG sequence (name_%04d.png), not the one PNG '" +
+                   options.Output + "'");
     std::vector<TSegmentInfo> segments;
     for (const std::string& path : options.Segments) {
         segments.push_back(Inspect(path));
@@ -117,8 +117,8 @@ int RunJoinCommand(const TOptions& options) {
     for (std::size_t i = 1; i < segments.size(); ++i) {
         const TSegmentInfo &before = segments[i - 1], &s = segments[i];
         if (s.First <= before.Last)
-            Failure("segment '" + s.Path + "' (frames " + Range(s.First, s.Last) + ") overlaps '" + before.Path +
-                    "' (frames " + Range(before.First, before.Last) + ")");
+            Failure("segment '" + s.Path + "' (frames " + Range(s.First, s.Last) + ") overlaps '" +
+                    before.Path + "' (frames " + Range(before.First, before.Last) + ")");
         if (s.First > before.Last + 1)
             Failure("segment '" + s.Path + "' (frames " + Range(s.First, s.Last) + ") leaves a gap after '" +
                     before.Path + "' (frames " + Range(before.First, before.Last) + "): frames " +
@@ -127,7 +127,8 @@ int RunJoinCommand(const TOptions& options) {
 
     const TSegmentInfo& shape = segments.front();
     const long first = segments.front().First, last = segments.back().Last;
-    auto sink = OpenFrameSink(options.Output, shape.Width, shape.Height, shape.RateNum, shape.RateDen, first, last);
+    auto sink =
+        OpenFrameSink(options.Output, shape.Width, shape.Height, shape.RateNum, shape.RateDen, first, last);
     // Segments that start where render's encoder would start a group of frames hold exactly the
     // packets it would write for them: copied, they make the same file without a second encode.
     TVideoWriter* writer = sink->VideoWriter();
@@ -145,8 +146,8 @@ int RunJoinCommand(const TOptions& options) {
         for (long frame = s.First; frame <= s.Last; ++frame) {
             if (InterruptRequested()) Failure("interrupted; nothing was written");
             if (!(copy ? reader.ReadPacket(packet.Packet) : reader.ReadFrame(image)))
-                Failure("segment '" + s.Path + "' ends after " + std::to_string(frame - s.First) + " of its " +
-                        std::to_string(s.Last - s.First + 1) + " frames");
+                Failure("segment '" + s.Path + "' ends after " + std::to_string(frame - s.First) +
+                        " of its " + std::to_string(s.Last - s.First + 1) + " frames");
             if (copy)
                 writer->WriteCodedFrame(packet.Packet, packet.Packet->flags & AV_PKT_FLAG_KEY);
             else

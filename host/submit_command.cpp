@@ -29,7 +29,8 @@ namespace {
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char here[PATH_MAX];
-    if (!::getcwd(here, sizeof here)) Failure("cannot tell the current folder: " + std::string(std::strerror(errno)));
+    if (!::getcwd(here, sizeof here))
+        Failure("cannot tell the current folder: " + std::string(std::strerror(errno)));
     return std::string(here) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
 }
 
@@ -55,7 +56,8 @@ void CopyFile(const std::string& from, const std::string& to) {
 
 void WriteScript(const std::string& path, const std::string& text) {
     WriteFileAtomically(path, text.data(), text.size());
-    if (::chmod(path.c_str(), 0755) != 0) Failure("cannot make '" + path + "' executable: " + std::strerror(errno));
+    if (::chmod(path.c_str(), 0755) != 0)
+        Failure("cannot make '" + path + "' executable: " + std::strerror(errno));
 }
 
 /// The job folder and what submit put in it, removed again unless the jobs were submitted.
@@ -63,9 +65,11 @@ class TJobFolder {
   public:
     explicit TJobFolder(std::string path) : Path(std::move(path)) {
         if (FolderExists(Path) || FileExists(Path))
-            Failure("job folder '" + Path + "' already exists (from an earlier submit of this output; remove it " +
+            Failure("job folder '" + Path +
+                    "' already exists (from an earlier submit of this output; remove it " +
                     "when its jobs are done)");
-        if (::mkdir(Path.c_str(), 0777) != 0) Failure("cannot create '" + Path + "': " + std::strerror(errno));
+        if (::mkdir(Path.c_str(), 0777) != 0)
+            Failure("cannot create '" + Path + "': " + std::strerror(errno));
     }
     ~TJobFolder() {
         if (Kept) return;
@@ -144,8 +148,8 @@ void WaitForJobs(long chunks, long join) {
 int RunSubmitCommand(const TOptions& options) {
     const TSinkKind kind = SinkKindOf(options.Output);
     if (kind == TSinkKind::Png)
-        UsageError("submit writes a video or a PNG sequence (name_%04d.png), not the one PNG '" + options.Output +
-                   "'");
+        UsageError("submit writes a video or a PNG sequence (name_%04d.png), not the one PNG '" +
+                   options.Output + "'");
     for (const char* tool : {"sbatch", "squeue", "scancel"})
         if (FindOnPath(tool).empty())
             Failure(std::string(tool) + " is not on PATH: submit needs Slurm's commands (Debian package " +
@@ -175,13 +179,14 @@ int RunSubmitCommand(const TOptions& options) {
     CheckWritableFolder(plan.Output);
     plan.JobFolder = plan.Output + ".job";
     // Each chunk opens the input as this run did: stills and the sample clip need their options.
-    if (options.Duration > 0) plan.SourceArgs.insert(plan.SourceArgs.end(), {"--duration", std::to_string(options.Duration)});
+    if (options.Duration > 0)
+        plan.SourceArgs.insert(plan.SourceArgs.end(), {"--duration", std::to_string(options.Duration)});
     if (options.RateNum > 0)
-        plan.SourceArgs.insert(plan.SourceArgs.end(),
-                               {"--fps", std::to_string(options.RateNum) + "/" + std::to_string(options.RateDen)});
+        plan.SourceArgs.insert(plan.SourceArgs.end(), {"--fps", std::to_string(options.RateNum) + "/" +
+                                                                    std::to_string(options.RateDen)});
     if (options.Width > 0)
-        plan.SourceArgs.insert(plan.SourceArgs.end(),
-                               {"--size", std::to_string(options.Width) + "x" + std::to_string(options.Height)});
+        plan.SourceArgs.insert(plan.SourceArgs.end(), {"--size", std::to_string(options.Width) + "x" +
+                                                                     std::to_string(options.Height)});
 
     // The look as the single render would build it, keys on this clip's timeline.
     THostSession session;
@@ -193,9 +198,11 @@ int RunSubmitCommand(const TOptions& options) {
     if (::mkdir(plan.LogFolder().c_str(), 0777) != 0)
         Failure("cannot create '" + plan.LogFolder() + "': " + std::strerror(errno));
     // The model is inside the settings file already; its copy says what the look was made from.
-    if (!options.Model.empty()) CopyFile(options.Model, job.Add(plan.JobFolder + "/model-" + BaseName(options.Model)));
+    if (!options.Model.empty())
+        CopyFile(options.Model, job.Add(plan.JobFolder + "/model-" + BaseName(options.Model)));
     TLensSettings& settings = SettingsIn(session.Settings());
-    const std::string gradient(settings.GradientPath, strnlen(settings.GradientPath, sizeof settings.GradientPath));
+    const std::string gradient(settings.GradientPath,
+                               strnlen(settings.GradientPath, sizeof settings.GradientPath));
     if (settings.GradientLoaded && !gradient.empty() && FileExists(gradient)) {
         // Nodes read the bitmap from the job folder, which every node sees.
         const std::string copy = job.Add(plan.JobFolder + "/gradient.bmp");
@@ -236,11 +243,12 @@ int RunSubmitCommand(const TOptions& options) {
     std::printf("%ld %ld\n", chunks, join);
     std::fflush(stdout);
     if (!options.Quiet)
-        std::fprintf(stderr,
-                     "submitted job %ld: %ld chunk%s of frames %ld:%ld (%ld frames each), and job %ld joining "
-                     "them into %s; job folder %s\n",
-                     chunks, plan.ChunkCount(), plan.ChunkCount() == 1 ? "" : "s", plan.First, plan.Last,
-                     plan.ChunkFrames, join, plan.Output.c_str(), plan.JobFolder.c_str());
+        std::fprintf(
+            stderr,
+            "submitted job %ld: %ld chunk%s of frames %ld:%ld (%ld frames each), and job %ld joining "
+            "them into %s; job folder %s\n",
+            chunks, plan.ChunkCount(), plan.ChunkCount() == 1 ? "" : "s", plan.First, plan.Last,
+            plan.ChunkFrames, join, plan.Output.c_str(), plan.JobFolder.c_str());
     if (!options.Wait) return 0;
 
     WaitForJobs(chunks, join);
@@ -253,11 +261,12 @@ int RunSubmitCommand(const TOptions& options) {
     for (long chunk = 0; chunk < plan.ChunkCount(); ++chunk)
         if (!FileExists(plan.SegmentPath(chunk))) {
             failed += std::string(failed.empty() ? "" : ", ") + std::to_string(chunk) + " (frames " +
-                      std::to_string(plan.ChunkFirst(chunk)) + ":" + std::to_string(plan.ChunkLast(chunk)) + ")";
+                      std::to_string(plan.ChunkFirst(chunk)) + ":" + std::to_string(plan.ChunkLast(chunk)) +
+                      ")";
             ++failedCount;
         }
     if (failedCount > 0)
-        Failure(std::string(failedCount == 1 ? "chunk " : "chunks ") + failed +
-                " failed; '" + plan.Output + "' was not written (logs in " + plan.LogFolder() + ")");
+        Failure(std::string(failedCount == 1 ? "chunk " : "chunks ") + failed + " failed; '" + plan.Output +
+                "' was not written (logs in " + plan.LogFolder() + ")");
     Failure("the join failed; '" + plan.Output + "' was not written (see " + plan.LogFolder() + "/join.log)");
 }
