@@ -27,7 +27,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-eval "$("$slurm_local" start)" || skip "the local Slurm cluster does not start"
+started=$("$slurm_local" start) || skip "the local Slurm cluster does not start"
+eval "$started"
 
 # Every path goes through the batch scripts: quotes, blanks and a command substitution in the
 # folder's name must stay just a name.
