@@ -576,11 +576,8 @@ TEST_F(VitrelleCli, JoinRefusesSegmentsThatDoNotFitAndNamesTheOneAtFault) {
     }
 }
 
-TEST_F(VitrelleCli, SubmitWithoutSlurmSaysSoInOneLineAndLeavesNoJob) {
+TEST_F(VitrelleCli, SubmitRefusesInOneLineAndLeavesNoJobBehind) {
     const std::string clip = MakeClip("in.mp4", 4);
-    const std::set<std::string> before = FilesIn(Folder);
-    const char* path = std::getenv("PATH");
-    const std::string savedPath = path ? path : "";
     // A cluster that does not answer: a configuration naming a controller nobody listens on.
     {
         std::ofstream conf(Path("slurm.conf"));
@@ -588,29 +585,41 @@ TEST_F(VitrelleCli, SubmitWithoutSlurmSaysSoInOneLineAndLeavesNoJob) {
                 "AuthType=auth/none\nCredType=cred/none\nMessageTimeout=1\nNodeName=n CPUs=1\n"
                 "PartitionName=p Nodes=n Default=YES\n";
     }
+    // The job folder of an earlier submit of this output.
+    ASSERT_EQ(mkdir(Path("taken.mkv.job").c_str(), 0755), 0);
+    const std::set<std::string> before = FilesIn(Folder);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    const bool haveSlurm = RunProgram({"sh", "-c", "command -v sbatch"}, Folder).Status == 0;
     struct {
-        std::string Path;
-        std::string Conf;
+        std::string Path; ///< PATH for the run; Folder holds no sbatch
+        bool NeedsSlurm;
+        std::vector<std::string> Args;
+        int Status;
         std::string Culprit;
     } const cases[] = {
-        {Folder, "", "sbatch is not on PATH"},
-        {savedPath, Path("slurm.conf"), "sbatch could not submit"},
+        {Folder, false, {"-o", Path("out.mkv"), "--chunk-frames", "2"}, 1, "sbatch is not on PATH"},
+        {savedPath, true, {"-o", Path("out.mkv"), "--chunk-frames", "2"}, 1, "sbatch could not submit"},
+        {savedPath, true, {"-o", Path("taken.mkv"), "--chunk-frames", "2"}, 1, "taken.mkv.job' already exists"},
+        {savedPath, false, {"-o", Path("out.mkv")}, 2, "--chunk-frames"},
+        {savedPath, false, {"-o", Path("out.png"), "--chunk-frames", "2"}, 2, "out.png"},
     };
-    const bool haveSlurm = RunProgram({"sh", "-c", "command -v sbatch"}, Folder).Status == 0;
     for (const auto& c : cases) {
-        if (!c.Conf.empty() && !haveSlurm) continue;
+        if (c.NeedsSlurm && !haveSlurm) continue;
+        std::vector<std::string> args = {"submit", clip, "-q"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
         setenv("PATH", c.Path.c_str(), 1);
-        setenv("SLURM_CONF", c.Conf.c_str(), 1);
-        const TRun r = Vitrelle({"submit", clip, "-o", Path("out.mkv"), "--chunk-frames", "2", "-q"});
+        setenv("SLURM_CONF", Path("slurm.conf").c_str(), 1);
+        const TRun r = Vitrelle(args);
         setenv("PATH", savedPath.c_str(), 1);
         unsetenv("SLURM_CONF");
-        EXPECT_EQ(r.Status, 1) << r.Err;
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
         EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
-        std::set<std::string> after = FilesIn(Folder);
-        after.erase("slurm.conf");
-        EXPECT_EQ(after, before) << c.Culprit;
+        EXPECT_EQ(FilesIn(Folder), before) << c.Culprit;
+        EXPECT_TRUE(FilesIn(Path("taken.mkv.job")).empty()) << c.Culprit;
     }
+    rmdir(Path("taken.mkv.job").c_str());
 }
 
 } // namespace
