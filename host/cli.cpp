@@ -54,17 +54,25 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
         "--settings", "--save-settings", "--preset", "--set",  "--key",    "--model",      "--gradient",
         "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q", "--screenshot"};
     static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
+    static const std::set<std::string> join = {"--quiet", "-q"};
+    static const std::set<std::string> submit = {
+        "-o",      "--output",   "--settings", "--preset",       "--set",        "--key",
+        "--model", "--gradient", "--frames",   "--at",           "--duration",   "--fps",
+        "--size",  "--quiet",    "-q",         "--chunk-frames", "--sbatch-arg", "--wait"};
     static const std::set<std::string> none;
     if (command == "render") return render;
     if (command == "params") return params;
     if (command == "preset") return preset;
     if (command == "demo") return demo;
     if (command == "setup") return setup;
+    if (command == "join") return join;
+    if (command == "submit") return submit;
     return none;
 }
 
 bool TakesValue(const std::string& option) {
-    return option != "--quiet" && option != "-q" && option != "--json" && option != "--null";
+    return option != "--quiet" && option != "-q" && option != "--json" && option != "--null" &&
+           option != "--wait";
 }
 
 } // namespace
@@ -89,8 +97,9 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     o.Command = argv[1];
     if (o.Command != "render" && o.Command != "params" && o.Command != "preset" && o.Command != "info" &&
-        o.Command != "demo" && o.Command != "setup")
-        UsageError("unknown command '" + o.Command + "' (commands: render, params, preset, setup, info, demo)");
+        o.Command != "demo" && o.Command != "setup" && o.Command != "join" && o.Command != "submit")
+        UsageError("unknown command '" + o.Command +
+                   "' (commands: render, params, preset, setup, info, demo, join, submit)");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -143,6 +152,12 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Json = true;
         else if (arg == "--null")
             o.Null = true;
+        else if (arg == "--wait")
+            o.Wait = true;
+        else if (arg == "--chunk-frames")
+            o.ChunkFrames = ParseLong(arg, value, 1, 100000000);
+        else if (arg == "--sbatch-arg")
+            o.SbatchArgs.push_back(value);
         else if (arg == "--threads")
             o.Threads = int(ParseLong(arg, value, 1, 256));
         else if (arg == "--frames-at-once")
@@ -164,7 +179,9 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.Height = int(ParseLong(arg, value.substr(x + 1), 1, 8192));
         }
     }
-    const std::size_t allowed = o.Command == "render" || o.Command == "preset" || o.Command == "setup" ? 1 : 0;
+    const bool takesOne =
+        o.Command == "render" || o.Command == "preset" || o.Command == "setup" || o.Command == "submit";
+    const std::size_t allowed = o.Command == "join" ? positional.size() : takesOne ? 1 : 0;
     if (positional.size() > allowed)
         UsageError("unexpected argument '" + positional[allowed] + "' for '" + o.Command + "'");
     if (o.Command == "setup") {
@@ -173,6 +190,15 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
         if (!positional.empty()) o.Input = positional[0];
         if (o.Null && !o.Output.empty()) UsageError("--null writes nothing: leave out -o " + o.Output);
         if (o.Output.empty() && !o.Null) UsageError("render needs an output: -o OUTPUT (or --null)");
+    } else if (o.Command == "join") {
+        if (positional.size() < 2)
+            UsageError("join needs the output and its segments: vitrelle join OUTPUT SEGMENT...");
+        o.Output = positional[0];
+        o.Segments.assign(positional.begin() + 1, positional.end());
+    } else if (o.Command == "submit") {
+        if (!positional.empty()) o.Input = positional[0];
+        if (o.Output.empty()) UsageError("submit needs an output: -o OUTPUT");
+        if (o.ChunkFrames <= 0) UsageError("submit needs the chunk size: --chunk-frames N");
     } else if (o.Command == "preset") {
         if (positional.empty()) UsageError("preset needs the file to write: vitrelle preset OUT.vt3");
         o.Output = positional[0];
@@ -198,8 +224,13 @@ commands:
                              --save-settings (or back to --settings), Cancel writes nothing
   info                       version, plug-in path and property list
   demo [-o DIR]              render the sample clip through a showcase into DIR (demo-output/)
+  join OUTPUT SEGMENT...     join segments written by render --frames to .mkv into OUTPUT (a
+                             video or a PNG sequence), the same as one render of their frames
+  submit [INPUT] -o OUTPUT --chunk-frames N
+                             render on a Slurm cluster: one array task per chunk of N frames
+                             into OUTPUT.job/, then a job that joins them into OUTPUT
 
-settings (render, params, preset, setup):
+settings (render, params, preset, setup, submit):
   --settings FILE            start from a settings file (record plus model)
   --preset FILE.vt3          load a preset's parameters
   --set NAME=VALUE           set a parameter: NAME is an index, a name or a group path
@@ -230,6 +261,14 @@ setup:
   --duration, --fps, --size  as for render
   --screenshot DIR           (VITRELLE_GUI=headless) write setup.png of the dialog (and
                              timeline.png, player.png) into DIR, then cancel
+
+submit (also --frames, --at, --duration, --fps, --size as for render):
+  --chunk-frames N           frames per chunk, one Slurm array task each
+  --sbatch-arg ARG           pass ARG to sbatch (repeat for more: --sbatch-arg=--partition=render)
+  --wait                     wait for the join; exit 1 naming the chunks that failed
+
+join:
+  -q, --quiet                no progress or summary
 
 params:
   --at FRAME                 frame to evaluate at (default 0)

@@ -7,7 +7,7 @@
 #include "host/param_edit.h"
 
 struct TOptions {
-    std::string Command; ///< render, params, preset, info, demo, setup, help, version
+    std::string Command; ///< render, params, preset, info, demo, setup, join, submit, help, version
     std::string Input;   ///< render, setup: video, PNG or numbered PNG sequence; empty: sample clip
     std::string Output;  ///< -o, or the preset command's file
     std::string SettingsFile;
@@ -32,6 +32,10 @@ struct TOptions {
     int Threads = 0;   ///< render: --threads, threads per frame; 0: one per processor core
     int FramesAtOnce = 1; ///< render: --frames-at-once, frames rendered side by side
     bool Null = false; ///< render: --null, discard the frames and report the speed
+    std::vector<std::string> Segments;  ///< join: the segments after OUTPUT
+    long ChunkFrames = 0;               ///< submit: --chunk-frames, frames per chunk
+    std::vector<std::string> SbatchArgs; ///< submit: --sbatch-arg, passed to every sbatch call
+    bool Wait = false;                  ///< submit: --wait for the join
 };
 
 /// Parses argv; throws a usage error (exit 2) naming the offending argument.

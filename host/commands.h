@@ -14,6 +14,10 @@ int RunParamsCommand(const TOptions& options);
 int RunPresetCommand(const TOptions& options);
 int RunInfoCommand(const TOptions& options);
 int RunDemoCommand(const TOptions& options);
+/// Joins segments rendered with --frames into one output, checking that they fit together.
+int RunJoinCommand(const TOptions& options);
+/// Submits a chunked render and its join to Slurm; with --wait, 0 once the output is written.
+int RunSubmitCommand(const TOptions& options);
 /// Runs the plug-in's setup dialog; 0 after OK (settings written), kExitCancelled after Cancel,
 /// kExitSignalBase + the signal after Ctrl-C or SIGTERM (nothing written).
 int RunSetupCommand(const TOptions& options);

@@ -11,23 +11,22 @@ namespace {
 
 class TVideoSink : public TFrameSink {
   public:
-    TVideoSink(const std::string& path, int width, int height, int rateNum, int rateDen)
-        : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen) {}
-    void Write(long, const THostImage& frame) override {
-        Writer.WriteFrame(frame);
-        ++Frames;
-    }
+    TVideoSink(const std::string& path, int width, int height, int rateNum, int rateDen, long firstFrame,
+               long lastFrame)
+        : Temp(path), Writer(path, Temp.TempPath(), width, height, rateNum, rateDen, firstFrame, lastFrame) {}
+    void Write(long, const THostImage& frame) override { Writer.WriteFrame(frame); }
     void Commit() override {
-        if (Frames == 0) Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
+        if (Writer.FramesWritten() == 0)
+            Failure("nothing to write to '" + Temp.TargetPath() + "': no frames");
         Writer.Finish();
         Temp.Commit();
     }
     std::string Describe() const override { return Writer.CodecName(); }
+    TVideoWriter* VideoWriter() override { return &Writer; }
 
   private:
     TTemporaryFile Temp; // declared first: removed after the writer closed it
     TVideoWriter Writer;
-    long Frames = 0;
 };
 
 class TPngSink : public TFrameSink {
@@ -93,12 +92,12 @@ TSinkKind SinkKindOf(const std::string& path) {
 }
 
 std::unique_ptr<TFrameSink> OpenFrameSink(const std::string& path, int width, int height, int rateNum,
-                                          int rateDen) {
+                                          int rateDen, long firstFrame, long lastFrame) {
     const TSinkKind kind = SinkKindOf(path);
     CheckWritableFolder(path);
     switch (kind) {
     case TSinkKind::Video:
-        return std::make_unique<TVideoSink>(path, width, height, rateNum, rateDen);
+        return std::make_unique<TVideoSink>(path, width, height, rateNum, rateDen, firstFrame, lastFrame);
     case TSinkKind::Png:
         return std::make_unique<TPngSink>(path);
     case TSinkKind::PngSequence: {

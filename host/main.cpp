@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         if (options.Command == "preset") return RunPresetCommand(options);
         if (options.Command == "info") return RunInfoCommand(options);
         if (options.Command == "setup") return RunSetupCommand(options);
+        if (options.Command == "join") return RunJoinCommand(options);
+        if (options.Command == "submit") return RunSubmitCommand(options);
         return RunDemoCommand(options);
     } catch (const THostError& error) {
         std::fprintf(stderr, "vitrelle: %s\n", error.what());

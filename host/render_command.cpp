@@ -283,7 +283,7 @@ int RunRenderCommand(const TOptions& options) {
 
     auto sink = options.Null ? OpenNullSink()
                              : OpenFrameSink(options.Output, source->Width, source->Height, source->RateNum,
-                                             source->RateDen);
+                                             source->RateDen, first, last);
     TRenderJob job;
     job.Source = source.get();
     job.Plugin = &plugin;

@@ -132,6 +132,11 @@ void SavePresetFile(const TLensSettings& settings, const std::string& path) {
 }
 
 void SetGradientBitmap(TLensSettings& settings, const std::string& path) {
+    SetGradientPath(settings, path);
+    TrackAt(settings, kSource).Value = kSourceGradient;
+}
+
+void SetGradientPath(TLensSettings& settings, const std::string& path) {
     const std::vector<unsigned char> bytes = ReadWholeFile(path, "gradient bitmap", std::size_t(1) << 30);
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
         Failure("gradient bitmap '" + path + "' is not a Windows bitmap");
@@ -147,7 +152,6 @@ void SetGradientBitmap(TLensSettings& settings, const std::string& path) {
     std::memset(settings.GradientPath, 0, sizeof settings.GradientPath);
     std::memcpy(settings.GradientPath, resolved, std::strlen(resolved));
     settings.GradientLoaded = 1;
-    TrackAt(settings, kSource).Value = kSourceGradient;
 }
 
 void MatchClipLength(TLensSettings& settings, int clipLength) {

@@ -39,6 +39,9 @@ void SavePresetFile(const TLensSettings& settings, const std::string& path);
 /// marks it loaded and sets Source to the gradient. Throws when the file is
 /// not a 24- or 8-bit Windows bitmap or the path is too long.
 void SetGradientBitmap(TLensSettings& settings, const std::string& path);
+/// The same checks, but only stores the path and marks it loaded: Source stays as it is (for a
+/// copy of the bitmap that stands in for the original).
+void SetGradientPath(TLensSettings& settings, const std::string& path);
 
 /// Imports a 3DS or VRML model through libmeshport.so in `libraryFolder` and
 /// attaches it behind the record, growing the session's settings handle.

@@ -122,6 +122,40 @@ bool TVideoReader::HasAlpha() const {
     return Impl->Alpha;
 }
 
+std::string TVideoReader::PixelFormatName() const {
+    const AVStream* stream = Impl->Format.Context->streams[Impl->StreamIndex];
+    const char* name = av_get_pix_fmt_name(AVPixelFormat(stream->codecpar->format));
+    return name ? name : "unknown";
+}
+
+std::string TVideoReader::CodecName() const {
+    const AVCodecDescriptor* codec =
+        avcodec_descriptor_get(Impl->Format.Context->streams[Impl->StreamIndex]->codecpar->codec_id);
+    return codec ? codec->name : "unknown";
+}
+
+std::vector<unsigned char> TVideoReader::CodecHeader() const {
+    const AVCodecParameters* par = Impl->Format.Context->streams[Impl->StreamIndex]->codecpar;
+    if (!par->extradata || par->extradata_size <= 0) return {};
+    return std::vector<unsigned char>(par->extradata, par->extradata + par->extradata_size);
+}
+
+bool TVideoReader::ReadPacket(AVPacket* packet) {
+    auto& d = *Impl;
+    for (;;) {
+        av_packet_unref(packet);
+        const int rc = av_read_frame(d.Format.Context, packet);
+        if (rc == AVERROR_EOF) return false;
+        if (rc < 0) Failure("cannot read '" + d.Path + "': " + AvErrorText(rc));
+        if (packet->stream_index == d.StreamIndex) return true;
+    }
+}
+
+std::string TVideoReader::Tag(const std::string& key) const {
+    const AVDictionaryEntry* entry = av_dict_get(Impl->Format.Context->metadata, key.c_str(), nullptr, 0);
+    return entry && entry->value ? entry->value : "";
+}
+
 bool TVideoReader::ReadFrame(THostImage& out) {
     auto& d = *Impl;
     for (;;) {

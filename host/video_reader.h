@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_image.h"
 
 struct TVideoReaderImpl;
+struct AVPacket;
 
 class TVideoReader {
   public:
@@ -23,6 +25,17 @@ class TVideoReader {
     int RateDen() const;
     long FrameCount() const;
     bool HasAlpha() const;
+    /// The stream's pixel format as FFmpeg names it ("bgra", "yuv420p", ...).
+    std::string PixelFormatName() const;
+    /// The container's tag `key` (case does not matter); empty when it has none.
+    std::string Tag(const std::string& key) const;
+
+    /// Codec name ("ffv1", "h264", ...) and codec header (extradata) of the video stream.
+    std::string CodecName() const;
+    std::vector<unsigned char> CodecHeader() const;
+    /// The next coded packet of the video stream, undecoded; false at the end of the file. Not
+    /// to be mixed with ReadFrame on one reader.
+    bool ReadPacket(AVPacket* packet);
 
     /// Decodes the next frame; false at the end of the stream. Throws on a decoding error.
     bool ReadFrame(THostImage& frame);

@@ -74,6 +74,7 @@ struct TVideoWriterImpl {
     AVPacket* Packet = nullptr;
     bool HeaderWritten = false;
     bool Finished = false;
+    bool Copying = false; ///< packets came through WriteCodedFrame, the encoder holds nothing
     std::int64_t NextPts = 0;
 
     ~TVideoWriterImpl() {
@@ -104,7 +105,7 @@ struct TVideoWriterImpl {
 };
 
 TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& filePath, int width, int height,
-                           int rateNum, int rateDen)
+                           int rateNum, int rateDen, long firstFrame, long lastFrame)
     : Impl(std::make_unique<TVideoWriterImpl>()) {
     auto& d = *Impl;
     d.Name = namePath;
@@ -115,6 +116,12 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     const std::string muxer = d.Format->oformat->name ? d.Format->oformat->name : "";
     if (muxer.find("matroska") != std::string::npos || muxer.find("webm") != std::string::npos)
         d.Format->flags |= AVFMT_FLAG_BITEXACT;
+    if (muxer == "matroska" && firstFrame >= 0) {
+        const std::string range = std::to_string(firstFrame) + ":" + std::to_string(lastFrame);
+        const std::string rate = std::to_string(rateNum) + "/" + std::to_string(rateDen);
+        av_dict_set(&d.Format->metadata, kFrameRangeTag, range.c_str(), 0);
+        av_dict_set(&d.Format->metadata, kFrameRateTag, rate.c_str(), 0);
+    }
 
     const AVCodec* codec = nullptr;
     for (const char* const* name = PreferredEncoders(d.Format->oformat->name); *name && !codec; ++name)
@@ -140,7 +147,7 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
     d.Codec->pix_fmt = pixelFormat;
     d.Codec->time_base = AVRational{rateDen, rateNum};
     d.Codec->framerate = AVRational{rateNum, rateDen};
-    d.Codec->gop_size = 12;
+    d.Codec->gop_size = kVideoGopSize;
     d.Codec->thread_count = 0;
     if (d.Format->oformat->flags & AVFMT_GLOBALHEADER) d.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (std::strcmp(codec->name, "libx264") == 0) {
@@ -180,6 +187,10 @@ TVideoWriter::TVideoWriter(const std::string& namePath, const std::string& fileP
 
 TVideoWriter::~TVideoWriter() = default;
 
+long TVideoWriter::FramesWritten() const {
+    return long(Impl->NextPts);
+}
+
 std::string TVideoWriter::CodecName() const {
     return Impl->Codec->codec->name;
 }
@@ -196,11 +207,34 @@ void TVideoWriter::WriteFrame(const THostImage& image) {
     d.Drain(false);
 }
 
+bool TVideoWriter::CanCopyPacketsOf(const std::string& codecName, const std::string& pixelFormat,
+                                    const std::vector<unsigned char>& codecHeader) const {
+    const AVCodecContext* c = Impl->Codec;
+    const char* format = av_get_pix_fmt_name(c->pix_fmt);
+    if (std::strcmp(c->codec->name, "ffv1") != 0 || codecName != "ffv1" || !format || pixelFormat != format)
+        return false;
+    const std::vector<unsigned char> own(c->extradata, c->extradata + (c->extradata ? c->extradata_size : 0));
+    return own == codecHeader;
+}
+
+void TVideoWriter::WriteCodedFrame(AVPacket* packet, bool keyframe) {
+    auto& d = *Impl;
+    d.Copying = true;
+    packet->pts = packet->dts = d.NextPts++;
+    packet->duration = 1;
+    packet->flags = keyframe ? AV_PKT_FLAG_KEY : 0;
+    packet->pos = -1;
+    av_packet_rescale_ts(packet, d.Codec->time_base, d.Stream->time_base);
+    packet->stream_index = d.Stream->index;
+    const int rc = av_interleaved_write_frame(d.Format, packet);
+    if (rc < 0) Failure("cannot write '" + d.Name + "': " + AvErrorText(rc));
+}
+
 void TVideoWriter::Finish() {
     auto& d = *Impl;
     if (d.Finished) return;
     d.Finished = true;
-    d.Drain(true);
+    if (!d.Copying) d.Drain(true);
     int rc = av_write_trailer(d.Format);
     if (rc < 0) Failure("cannot finish '" + d.Name + "': " + AvErrorText(rc));
     if (d.Format->pb) {

@@ -483,4 +483,143 @@ TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
     rmdir(Path("demo").c_str());
 }
 
+// A keyframed look whose lens crosses the frame, so that every frame differs.
+const std::vector<std::string> kMovingLook = {"--set", "Object Type=Droplet", "--set", "Geometry/Size=80",
+                                               "--key", "Position/Center X@0=-30", "--key", "Position/Center X@29=30"};
+
+TEST_F(VitrelleCli, JoinedSegmentsAreByteForByteOneRenderOfTheirFrames) {
+    const std::string clip = MakeClip("in.mp4", 30);
+    const auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"render", clip, "-o", Path(out), "-q"};
+        args.insert(args.end(), kMovingLook.begin(), kMovingLook.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        const TRun r = Vitrelle(args);
+        EXPECT_EQ(r.Status, 0) << out << ": " << r.Err;
+        return Path(out);
+    };
+    render("whole.mkv", {});
+    render("whole_%02d.png", {});
+    // Segments starting on the encoder's groups of 12 frames are copied; others (uneven, one
+    // frame long) are encoded once. Keyframes are evaluated on the whole clip's timeline either way.
+    struct {
+        std::vector<std::string> Frames;
+        std::string How;
+    } const splits[] = {
+        {{"0:11", "12:23", "24:29"}, "copied"},
+        {{"0:4", "5:5", "6:29"}, "encoded once"},
+    };
+    for (const auto& split : splits) {
+        std::vector<std::string> args = {"join", Path("joined.mkv")};
+        // Given in any order.
+        for (auto it = split.Frames.rbegin(); it != split.Frames.rend(); ++it)
+            args.push_back(render("seg" + it->substr(0, it->find(':')) + "-" + it->substr(it->find(':') + 1) + ".mkv",
+                                  {"--frames", *it}));
+        const TRun r = Vitrelle(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_NE(r.Err.find(split.How), std::string::npos) << r.Err;
+        EXPECT_TRUE(ReadText(Path("joined.mkv")) == ReadText(Path("whole.mkv"))) << split.How;
+        EXPECT_EQ(Probe(Path("joined.mkv")), "30 64 48 10/1");
+    }
+    // A sequence numbered by clip frame, from segments of either split.
+    const TRun r = Vitrelle({"join", Path("joined_%02d.png"), Path("seg6-29.mkv"), Path("seg0-4.mkv"),
+                             Path("seg5-5.mkv"), "-q"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    for (int frame = 0; frame <= 29; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%02d.png", frame);
+        const std::string whole = ReadText(Path(std::string("whole") + name));
+        EXPECT_FALSE(whole.empty()) << frame;
+        EXPECT_TRUE(ReadText(Path(std::string("joined") + name)) == whole) << "frame " << frame;
+    }
+}
+
+TEST_F(VitrelleCli, JoinRefusesSegmentsThatDoNotFitAndNamesTheOneAtFault) {
+    const std::string clip = MakeClip("in.mp4", 10);
+    const std::string small = MakeClip("small.mp4", 10);
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-i", small, "-vf", "scale=32:24", Path("smaller.mp4")}, Folder);
+    const auto segment = [&](const std::string& input, const std::string& out, const std::string& frames) {
+        const TRun r = Vitrelle({"render", input, "-o", Path(out), "--frames", frames, "-q"});
+        EXPECT_EQ(r.Status, 0) << out << ": " << r.Err;
+        return Path(out);
+    };
+    const std::string head = segment(clip, "head.mkv", "0:3"), tail = segment(clip, "tail.mkv", "4:9"),
+                      late = segment(clip, "late.mkv", "6:9"), over = segment(clip, "over.mkv", "3:9"),
+                      other = segment(Path("smaller.mp4"), "other.mkv", "4:9");
+    // An .mp4 render holds no frame range.
+    const TRun mp4 = Vitrelle({"render", clip, "-o", Path("plain.mp4"), "--frames", "4:9", "-q"});
+    ASSERT_EQ(mp4.Status, 0) << mp4.Err;
+    struct {
+        std::vector<std::string> Segments;
+        std::string Output;
+        int Status;
+        std::string Culprit;
+    } const cases[] = {
+        {{head, late}, "j.mkv", 1, "late.mkv' (frames 6:9) leaves a gap after"},
+        {{head, over}, "j.mkv", 1, "over.mkv' (frames 3:9) overlaps"},
+        {{head, tail, over}, "j_%02d.png", 1, "overlaps"},
+        {{head, other}, "j.mp4", 1, "other.mkv' is 32x24"},
+        {{head, Path("plain.mp4")}, "j.mkv", 1, "plain.mp4"},
+        {{head, Path("missing.mkv")}, "j.mkv", 1, "missing.mkv"},
+        {{head, tail}, "j.png", 2, "j.png"},
+        {{head}, "", 2, "join needs"},
+    };
+    const std::set<std::string> before = FilesIn(Folder);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"join"};
+        if (!c.Output.empty()) args.push_back(Path(c.Output));
+        args.insert(args.end(), c.Segments.begin(), c.Segments.end());
+        const TRun r = Vitrelle(args);
+        EXPECT_EQ(r.Status, c.Status) << c.Culprit << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+        EXPECT_EQ(FilesIn(Folder), before) << c.Culprit;
+    }
+}
+
+TEST_F(VitrelleCli, SubmitRefusesInOneLineAndLeavesNoJobBehind) {
+    const std::string clip = MakeClip("in.mp4", 4);
+    // A cluster that does not answer: a configuration naming a controller nobody listens on.
+    {
+        std::ofstream conf(Path("slurm.conf"));
+        conf << "ClusterName=nowhere\nSlurmctldHost=localhost(127.0.0.1)\nSlurmctldPort=9\n"
+                "AuthType=auth/none\nCredType=cred/none\nMessageTimeout=1\nNodeName=n CPUs=1\n"
+                "PartitionName=p Nodes=n Default=YES\n";
+    }
+    // The job folder of an earlier submit of this output.
+    ASSERT_EQ(mkdir(Path("taken.mkv.job").c_str(), 0755), 0);
+    const std::set<std::string> before = FilesIn(Folder);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    const bool haveSlurm = RunProgram({"sh", "-c", "command -v sbatch"}, Folder).Status == 0;
+    struct {
+        std::string Path; ///< PATH for the run; Folder holds no sbatch
+        bool NeedsSlurm;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Culprit;
+    } const cases[] = {
+        {Folder, false, {"-o", Path("out.mkv"), "--chunk-frames", "2"}, 1, "sbatch is not on PATH"},
+        {savedPath, true, {"-o", Path("out.mkv"), "--chunk-frames", "2"}, 1, "sbatch could not submit"},
+        {savedPath, true, {"-o", Path("taken.mkv"), "--chunk-frames", "2"}, 1, "taken.mkv.job' already exists"},
+        {savedPath, false, {"-o", Path("out.mkv")}, 2, "--chunk-frames"},
+        {savedPath, false, {"-o", Path("out.png"), "--chunk-frames", "2"}, 2, "out.png"},
+    };
+    for (const auto& c : cases) {
+        if (c.NeedsSlurm && !haveSlurm) continue;
+        std::vector<std::string> args = {"submit", clip, "-q"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        setenv("PATH", c.Path.c_str(), 1);
+        setenv("SLURM_CONF", Path("slurm.conf").c_str(), 1);
+        const TRun r = Vitrelle(args);
+        setenv("PATH", savedPath.c_str(), 1);
+        unsetenv("SLURM_CONF");
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        EXPECT_NE(r.Err.find(c.Culprit), std::string::npos) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << r.Err;
+        EXPECT_EQ(FilesIn(Folder), before) << c.Culprit;
+        EXPECT_TRUE(FilesIn(Path("taken.mkv.job")).empty()) << c.Culprit;
+    }
+    rmdir(Path("taken.mkv.job").c_str());
+}
+
 } // namespace
