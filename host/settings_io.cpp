@@ -14,6 +14,7 @@
 #include "params/catalogue.h"
 #include "params/presets.h"
 #include "params/settings.h"
+#include "pipeline/bmp_headers.h"
 #include "platform/sys/system.h"
 
 namespace {
@@ -138,9 +139,10 @@ void SetGradientBitmap(TLensSettings& settings, const std::string& path) {
 
 void SetGradientPath(TLensSettings& settings, const std::string& path) {
     const std::vector<unsigned char> bytes = ReadWholeFile(path, "gradient bitmap", std::size_t(1) << 30);
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+    const TBmpHeaders headers = ReadBmpHeaders(bytes.data(), bytes.size());
+    if (bytes.size() < kBmpHeadersSize || !headers.Magic)
         Failure("gradient bitmap '" + path + "' is not a Windows bitmap");
-    const int depth = bytes[28] | bytes[29] << 8;
+    const int depth = headers.BitsPerPixel;
     if (depth != 24 && depth != 8)
         Failure("gradient bitmap '" + path + "' has " + std::to_string(depth) +
                 " bits per pixel (24 or 8 needed)");

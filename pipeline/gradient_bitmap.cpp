@@ -7,38 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "pipeline/bmp_headers.h"
+
 namespace {
 
-#pragma pack(push, 1)
-struct TBmpFileHeader {
-    std::uint8_t Magic[2];
-    std::uint32_t FileSize;
-    std::uint16_t Reserved1, Reserved2;
-    std::uint32_t DataOffset;
-};
-struct TBmpInfoHeader {
-    std::uint32_t HeaderSize;
-    std::int32_t Width;
-    std::int32_t Height;
-    std::uint16_t Planes;
-    std::uint16_t BitsPerPixel;
-    std::uint32_t Compression;
-    std::uint32_t ImageSize;
-    std::int32_t XPixelsPerMeter, YPixelsPerMeter;
-    std::uint32_t ColoursUsed, ColoursImportant;
-};
-#pragma pack(pop)
-static_assert(sizeof(TBmpFileHeader) == 14);
-static_assert(offsetof(TBmpFileHeader, DataOffset) == 10);
-static_assert(sizeof(TBmpInfoHeader) == 40);
-static_assert(offsetof(TBmpInfoHeader, Width) == 4);
-static_assert(offsetof(TBmpInfoHeader, Height) == 8);
-static_assert(offsetof(TBmpInfoHeader, BitsPerPixel) == 14);
-
-constexpr std::size_t kPaletteOffset = sizeof(TBmpFileHeader) + sizeof(TBmpInfoHeader);
+constexpr std::size_t kPaletteOffset = kBmpHeadersSize;
 constexpr std::size_t kPaletteBytes = 256 * 4;
-/// Width, height and depth are the least a picture can be made from.
-constexpr std::size_t kDepthEnd = sizeof(TBmpFileHeader) + offsetof(TBmpInfoHeader, BitsPerPixel) + 2;
 // Larger pictures are not gradients but broken or hostile headers.
 constexpr std::int64_t kMaxSide = 32768;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
@@ -69,11 +43,8 @@ void ConvertRows(const std::uint8_t* data, std::size_t size, std::uint32_t offse
 
 TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size) {
     TGradientPicture picture;
-    if (data == nullptr || size < kDepthEnd) return picture;
-    TBmpFileHeader file;
-    TBmpInfoHeader info{};
-    std::memcpy(&file, data, sizeof file);
-    std::memcpy(&info, data + sizeof file, std::min(sizeof info, size - sizeof file));
+    if (data == nullptr || size < kBmpDepthEnd) return picture;
+    const TBmpHeaders info = ReadBmpHeaders(data, size);
     // A negative height marks a top-down file; either way the rows keep the file's order.
     const std::int64_t width = info.Width,
                        height = info.Height < 0 ? -std::int64_t(info.Height) : info.Height;
@@ -85,13 +56,13 @@ TGradientPicture DecodeGradientBitmap(const std::uint8_t* data, std::size_t size
     std::uint8_t* out = pixels.get();
     const int depth = info.BitsPerPixel;
     if (depth == 24) {
-        ConvertRows(data, size, file.DataOffset, width, height, 3, nullptr, out);
+        ConvertRows(data, size, info.DataOffset, width, height, 3, nullptr, out);
     } else if (depth == 8) {
         // Palette entries the file does not hold are black.
         std::uint8_t palette[kPaletteBytes] = {};
         if (size > kPaletteOffset)
             std::memcpy(palette, data + kPaletteOffset, std::min(kPaletteBytes, size - kPaletteOffset));
-        ConvertRows(data, size, file.DataOffset, width, height, 1, palette, out);
+        ConvertRows(data, size, info.DataOffset, width, height, 1, palette, out);
     } else { // unsupported depth: opaque black of the header's size
         for (std::int64_t i = 0; i < width * height; ++i)
             out[i * 4] = 255;

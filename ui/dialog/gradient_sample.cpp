@@ -4,31 +4,25 @@
 #include <cstring>
 #include <fstream>
 
+#include "pipeline/bmp_headers.h"
 #include "pipeline/gradient_bitmap.h"
 
 namespace {
 
-struct TBitmapHeaders {
-    std::uint32_t DataOffset = 0;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0; ///< negative: rows stored top-down
-    std::uint16_t BitsPerPixel = 0;
+struct TBitmapHeaders : TBmpHeaders {
     std::uint64_t FileSize = 0;
 };
 
-// The 14-byte file header and the 40-byte information header after it.
+// Both headers must be there in full.
 bool ReadHeaders(const std::string& path, TBitmapHeaders& headers) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const auto size = in.tellg();
-    std::uint8_t bytes[54];
+    std::uint8_t bytes[kBmpHeadersSize];
     if (!in || size < static_cast<std::streamoff>(sizeof bytes) || !in.seekg(0) ||
         !in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
         return false;
+    static_cast<TBmpHeaders&>(headers) = ReadBmpHeaders(bytes, sizeof bytes);
     headers.FileSize = static_cast<std::uint64_t>(size);
-    std::memcpy(&headers.DataOffset, bytes + 10, 4);
-    std::memcpy(&headers.Width, bytes + 14 + 4, 4);
-    std::memcpy(&headers.Height, bytes + 14 + 8, 4);
-    std::memcpy(&headers.BitsPerPixel, bytes + 14 + 14, 2);
     return true;
 }
 
