@@ -14,13 +14,15 @@ int RunParamsCommand(const TOptions& options);
 int RunPresetCommand(const TOptions& options);
 int RunInfoCommand(const TOptions& options);
 int RunDemoCommand(const TOptions& options);
+/// Lists the looks beside the plug-in: name, object type, description.
+int RunLooksCommand(const TOptions& options);
 /// Runs the plug-in's setup dialog; 0 after OK (settings written), kExitCancelled after Cancel,
 /// kExitSignalBase + the signal after Ctrl-C or SIGTERM (nothing written).
 int RunSetupCommand(const TOptions& options);
 
 /// Gives the session its settings from the options, in this order: settings
 /// file (its key times brought to `clipLength` when that is positive) or
-/// defaults, preset, model, gradient, then the --set/--key edits.
+/// defaults, look, preset, model, gradient, then the --set/--key edits.
 void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame);
 
 /// Renders frames first..last of `source` through the plug-in into `sink`, as

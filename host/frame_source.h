@@ -13,6 +13,7 @@ struct TSourceOptions {
     int RateDen = 1;
     int SampleWidth = 0; ///< size of the sample clip; 0: default
     int SampleHeight = 0;
+    bool SampleChart = false; ///< the chart instead of the photographs
 };
 
 class TFrameSource {
