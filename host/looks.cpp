@@ -26,17 +26,23 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
 }
 
-// looks.txt: "NAME: description" a line; blank lines and lines starting with # are skipped.
-std::map<std::string, std::string> ReadDescriptions(const std::string& folder) {
-    std::map<std::string, std::string> descriptions;
+struct TIndexEntry {
+    std::size_t Position = 0;
+    std::string Description;
+};
+
+// looks.txt: "NAME: description" a line, in the order the looks are shown; blank
+// lines and lines starting with # are skipped.
+std::map<std::string, TIndexEntry> ReadIndex(const std::string& folder) {
+    std::map<std::string, TIndexEntry> index;
     std::ifstream in(folder + "/looks.txt");
     std::string line;
     while (std::getline(in, line)) {
         const auto colon = line.find(':');
         if (line.empty() || line[0] == '#' || colon == std::string::npos) continue;
-        descriptions[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        index.emplace(Lower(Trim(line.substr(0, colon))), TIndexEntry{index.size(), Trim(line.substr(colon + 1))});
     }
-    return descriptions;
+    return index;
 }
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
@@ -79,7 +85,7 @@ std::vector<TLook> ListLooks(const std::string& folder) {
     std::vector<TLook> looks;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return looks;
-    const auto descriptions = ReadDescriptions(folder);
+    const auto index = ReadIndex(folder);
     while (dirent* entry = ::readdir(dir)) {
         const std::string file = entry->d_name;
         if (file.size() <= 4 || file[0] == '.' || LowerExtension(file) != "vt3") continue;
@@ -90,12 +96,19 @@ std::vector<TLook> ListLooks(const std::string& folder) {
         for (const char* extension : {".3ds", ".3DS", ".wrl"})
             if (look.ModelPath.empty() && FileExists(folder + "/" + look.Name + extension))
                 look.ModelPath = folder + "/" + look.Name + extension;
-        if (const auto found = descriptions.find(Lower(look.Name)); found != descriptions.end())
-            look.Description = found->second;
+        if (const auto found = index.find(Lower(look.Name)); found != index.end())
+            look.Description = found->second.Description;
         looks.push_back(look);
     }
     ::closedir(dir);
-    std::sort(looks.begin(), looks.end(), [](const TLook& a, const TLook& b) { return a.Name < b.Name; });
+    // The index's order first, then presets saved beside the looks by name.
+    const auto rank = [&](const TLook& look) {
+        const auto found = index.find(Lower(look.Name));
+        return found == index.end() ? index.size() : found->second.Position;
+    };
+    std::sort(looks.begin(), looks.end(), [&](const TLook& a, const TLook& b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a.Name < b.Name;
+    });
     return looks;
 }
 

@@ -3,7 +3,8 @@
 // where the setup dialog's Load and Save open. A look is NAME.vt3; a look that
 // needs a model also has the model as NAME.3ds (or NAME.wrl) and the whole
 // settings, model included, as NAME.vts. looks.txt in the folder gives each
-// look its line of description ("NAME: what the user gets").
+// look its line of description ("NAME: what the user gets"), in the order they
+// are shown.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct TLook {
 /// The looks folder of the plug-in in `pluginFolder`.
 std::string LooksFolderOf(const std::string& pluginFolder);
 
-/// Every preset in `folder`, sorted by name (none when the folder is missing).
+/// Every preset in `folder`: the looks in the order of looks.txt, then any other
+/// preset saved there by name (none when the folder is missing).
 std::vector<TLook> ListLooks(const std::string& folder);
 
 /// Names from `names` close to `name`: the same letters but a few, or one

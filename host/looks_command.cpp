@@ -5,6 +5,7 @@
 #include "host/looks.h"
 #include "host/param_edit.h"
 #include "host/settings_io.h"
+#include "params/catalogue.h"
 #include "params/settings.h"
 #include "params/tracks.h"
 
@@ -19,7 +20,8 @@ std::string ObjectOf(const TLook& look) {
     session.AdoptSettings(NewDefaultSettings(kLookFrames));
     LoadPresetFile(SettingsIn(session.Settings()), look.PresetPath);
     const TLensSettings& settings = SettingsIn(session.Settings());
-    std::string object = FormatParameterValue(kObjectType, EvaluateTrack(TrackAt(settings, kObjectType), 0));
+    const char* type = ChoiceName(kObjectType, int(EvaluateTrack(TrackAt(settings, kObjectType), 0)));
+    std::string object = type ? type : "?";
     if (EvaluateTrack(TrackAt(settings, kParticles), 0) != 0) object += " particles";
     return object;
 }
