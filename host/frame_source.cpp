@@ -100,7 +100,9 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const TSourceOptions& options) {
         source->RateDen = rateNum > 0 ? rateDen : 1;
         source->Description = "sample clip";
         if (!options.SampleChart)
-            source->Pictures = LoadSamplePictures(PluginFolder() + "/" + kSamplePicturesFolderName);
+            source->Pictures = LoadSamplePictures(options.SamplePictures.empty()
+                                                      ? PluginFolder() + "/" + kSamplePicturesFolderName
+                                                      : options.SamplePictures);
         return source;
     }
     const std::string& input = options.Input;

@@ -14,6 +14,7 @@ struct TSourceOptions {
     int SampleWidth = 0; ///< size of the sample clip; 0: default
     int SampleHeight = 0;
     bool SampleChart = false; ///< the chart instead of the photographs
+    std::string SamplePictures; ///< folder of the photographs; empty: the one beside the plug-in
 };
 
 class TFrameSource {
