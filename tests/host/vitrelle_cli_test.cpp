@@ -415,6 +415,8 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
         {{"render", clip, "--null", "--threads", "0"}, 2, "--threads"},
         {{"render", clip, "--null", "--frames-at-once", "0"}, 2, "--frames-at-once"},
         {{"render", clip, "-o", Path("o.mp4"), "--look", "Teapot"}, 2, "Teapot"},
+        {{"setup", clip, "--look", "Teapot"}, 2, "Teapot"},
+        {{"preset", Path("x.vt3"), "--look", "Teapot"}, 2, "Teapot"},
         {{"render", clip, "-o", Path("o.mp4"), "--sample", "chart"}, 2, "--sample"},
         {{"render", "-o", Path("o.mp4"), "--sample", "rainbow"}, 2, "rainbow"},
     };
