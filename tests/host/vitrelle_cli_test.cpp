@@ -581,14 +581,15 @@ TEST_F(VitrelleCli, VersionIsInfosFirstLineAndHelpIsTheUsage) {
 
 TEST_F(VitrelleCli, DemoWritesAReelOfEveryLookAndAContactSheet) {
     const std::size_t looks = LookNames().size();
-    const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "64x36", "--duration", "3", "-q"});
+    // Big enough for the titles, too small for the sheet's labels.
+    const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "128x72", "--duration", "3", "-q"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Probe(Path("demo/vitrelle-demo.mp4")), std::to_string(3 * looks) + " 64 36 24/1");
+    EXPECT_EQ(Probe(Path("demo/vitrelle-demo.mp4")), std::to_string(3 * looks) + " 128 72 24/1");
     TTestImage sheet;
     EXPECT_TRUE(LoadPngImage(Path("demo/contact-sheet.png"), sheet));
-    EXPECT_EQ(sheet.Width, 4 * 16 + 5 * 8);
+    EXPECT_EQ(sheet.Width, 4 * 32 + 5 * 8);
     const int rows = int(looks + 3) / 4;
-    EXPECT_EQ(sheet.Height, rows * 9 + (rows + 1) * 8); // thumbnails too small for a label
+    EXPECT_EQ(sheet.Height, rows * 18 + (rows + 1) * 8);
     std::remove(Path("demo/vitrelle-demo.mp4").c_str());
     std::remove(Path("demo/contact-sheet.png").c_str());
     rmdir(Path("demo").c_str());
