@@ -29,6 +29,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION lib/vitrelle/VitrelleII
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data/pictures/ DESTINATION lib/vitrelle/samples
   FILES_MATCHING PATTERN "*.png")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vitrelle)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/looks.png DESTINATION share/doc/vitrelle/docs) # the README's picture
 # The user guide: beside the plug-in, where its Help button looks, and with the documentation.
 set(VT_GUIDE ${CMAKE_SOURCE_DIR}/ui/dialog/help/vitrellefx.html)
 if(EXISTS ${VT_GUIDE})

@@ -15,7 +15,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vitrelle lib/vitrelle/libvitrellefx.so lib/vitrelle/libmeshport.so lib/frei0r-1/vitrelle.so \
-  lib/vitrelle/vitrellefx.html lib/vitrelle/images/dialog.png share/doc/vitrelle/images/model-dialog.png share/doc/vitrelle/README.md share/kdenlive/effects/frei0r_vitrelle.xml; do
+  lib/vitrelle/vitrellefx.html lib/vitrelle/images/dialog.png share/doc/vitrelle/images/model-dialog.png share/doc/vitrelle/README.md share/doc/vitrelle/docs/looks.png share/kdenlive/effects/frei0r_vitrelle.xml; do
   [ -e "$prefix/$f" ] || fail "the installation lacks $f"
 done
 # Nothing may reach back into the build tree.
