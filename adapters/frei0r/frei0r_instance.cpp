@@ -118,8 +118,9 @@ void TFrei0rInstance::LoadSettings() {
     FileFailed = false;
     if (SettingsPath.empty()) return;
     try {
-        if (!LooksFolder.empty() && SettingsPath.find('/') == std::string::npos && !FileExists(SettingsPath)) {
-            // Not a file: the name of a look.
+        if (!LooksFolder.empty() && SettingsPath.find('/') == std::string::npos && !IsPreset(SettingsPath) &&
+            LowerExtension(SettingsPath) != "vts" && !FileExists(SettingsPath)) {
+            // Not a file, nor meant as one: the name of a look.
             Base = LookSettings(FindLook(LooksFolder, SettingsPath));
         } else if (IsPreset(SettingsPath)) {
             // A preset carries tracks only; it has no clip length of its own.
