@@ -2,6 +2,8 @@
 #
 #   bin/vitrelle                        the host program
 #   lib/vitrelle/                       the plug-in, the model importer, the platform library
+#   lib/vitrelle/VitrelleIIISaves/      the looks, in the dialog's preset folder
+#   lib/vitrelle/samples/               the sample clip's photographs
 #   lib/frei0r-1/vitrelle.so            the frei0r filter, where ffmpeg, MLT and GStreamer look
 #   share/doc/vitrelle/                 README and the user guide (also beside the plug-in)
 #   share/kdenlive/effects/             the Kdenlive effect description
@@ -22,7 +24,12 @@ if(TARGET vitrelle_frei0r)
   install(FILES ${CMAKE_SOURCE_DIR}/adapters/frei0r/kdenlive/frei0r_vitrelle.xml
     DESTINATION share/kdenlive/effects)
 endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION lib/vitrelle/VitrelleIIISaves
+  FILES_MATCHING PATTERN "*.vt3" PATTERN "*.vts" PATTERN "*.3ds" PATTERN "*.wrl" PATTERN "looks.txt")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data/pictures/ DESTINATION lib/vitrelle/samples
+  FILES_MATCHING PATTERN "*.png")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vitrelle)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/looks.png DESTINATION share/doc/vitrelle/docs) # the README's picture
 # The user guide: beside the plug-in, where its Help button looks, and with the documentation.
 set(VT_GUIDE ${CMAKE_SOURCE_DIR}/ui/dialog/help/vitrellefx.html)
 if(EXISTS ${VT_GUIDE})

@@ -44,21 +44,22 @@ const std::set<std::string>& OptionsOf(const std::string& command) {
     static const std::set<std::string> render = {
         "-o",         "--output", "--settings", "--save-settings", "--preset", "--set",  "--key",   "--model",
         "--gradient", "--frames", "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q",
-        "--threads",  "--null",   "--frames-at-once"};
+        "--threads",  "--null",   "--frames-at-once", "--look", "--sample"};
     static const std::set<std::string> params = {"--settings", "--preset",       "--set",   "--key",
                                                  "--at",       "--json",         "--model", "--gradient",
-                                                 "--duration", "--save-settings"};
+                                                 "--duration", "--save-settings", "--look"};
     static const std::set<std::string> preset = {"--settings", "--preset", "--set",
-                                                 "--key",      "--at",     "--duration"};
+                                                 "--key",      "--at",     "--duration", "--look"};
     static const std::set<std::string> setup = {
         "--settings", "--save-settings", "--preset", "--set",  "--key",    "--model",      "--gradient",
-        "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q", "--screenshot"};
-    static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration"};
+        "--at",       "--duration",      "--fps",    "--size", "--quiet", "-q", "--screenshot", "--look", "--sample"};
+    static const std::set<std::string> demo = {"-o", "--output", "--quiet", "-q", "--size", "--duration", "--sample"};
     static const std::set<std::string> join = {"--quiet", "-q"};
     static const std::set<std::string> submit = {
         "-o",      "--output",   "--settings", "--preset",       "--set",        "--key",
         "--model", "--gradient", "--frames",   "--at",           "--duration",   "--fps",
-        "--size",  "--quiet",    "-q",         "--chunk-frames", "--sbatch-arg", "--wait"};
+        "--size",  "--quiet",    "-q",         "--chunk-frames", "--sbatch-arg", "--wait",
+        "--look",  "--sample"};
     static const std::set<std::string> none;
     if (command == "render") return render;
     if (command == "params") return params;
@@ -97,9 +98,10 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
     }
     o.Command = argv[1];
     if (o.Command != "render" && o.Command != "params" && o.Command != "preset" && o.Command != "info" &&
-        o.Command != "demo" && o.Command != "setup" && o.Command != "join" && o.Command != "submit")
+        o.Command != "demo" && o.Command != "setup" && o.Command != "looks" && o.Command != "join" &&
+        o.Command != "submit")
         UsageError("unknown command '" + o.Command +
-                   "' (commands: render, params, preset, setup, info, demo, join, submit)");
+                   "' (commands: render, params, preset, setup, looks, info, demo, join, submit)");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
@@ -130,7 +132,13 @@ TOptions ParseCommandLine(int argc, const char* const* argv) {
             o.SaveSettings = value;
         else if (arg == "--preset")
             o.Preset = value;
-        else if (arg == "--model")
+        else if (arg == "--look")
+            o.Look = value;
+        else if (arg == "--sample") {
+            if (value != "photos" && value != "chart")
+                UsageError("option '--sample': '" + value + "' is not a sample clip (photos or chart)");
+            o.Sample = value;
+        } else if (arg == "--model")
             o.Model = value;
         else if (arg == "--gradient")
             o.Gradient = value;
@@ -222,8 +230,10 @@ commands:
   preset OUT.vt3             write a preset
   setup [INPUT]              the plug-in's setup dialog over INPUT or the sample clip; OK writes
                              --save-settings (or back to --settings), Cancel writes nothing
+  looks                      list the looks: name, object type and what each one does
   info                       version, plug-in path and property list
-  demo [-o DIR]              render the sample clip through a showcase into DIR (demo-output/)
+  demo [-o DIR]              render a reel of every look over the sample clip, each titled with
+                             its name, and a contact sheet of them into DIR (demo-output/)
   join OUTPUT SEGMENT...     join segments written by render --frames to .mkv into OUTPUT (a
                              video or a PNG sequence), the same as one render of their frames
   submit [INPUT] -o OUTPUT --chunk-frames N
@@ -232,6 +242,8 @@ commands:
 
 settings (render, params, preset, setup, submit):
   --settings FILE            start from a settings file (record plus model)
+  --look NAME                apply a look by name (case does not matter; vitrelle looks lists
+                             them); its keyframes are spread over the clip
   --preset FILE.vt3          load a preset's parameters
   --set NAME=VALUE           set a parameter: NAME is an index, a name or a group path
                              (Lighting/Color); choices by text or number, flags 0/1 or
@@ -249,6 +261,8 @@ render:
   --duration N               clip length of a still or the sample clip, in frames
   --fps RATE                 frame rate of stills, sequences and the sample clip
   --size WxH                 size of the sample clip (default 1280x720)
+  --sample photos|chart      the sample clip: a slow pan and zoom over photographs (default)
+                             or the rainbow checkerboard with moving balls
   --threads N                threads per frame (default: one per processor core); the
                              pictures are the same for every N
   --frames-at-once N         frames rendered side by side, each on --threads threads
@@ -258,17 +272,21 @@ render:
 
 setup:
   --at FRAME                 the dialog opens at this frame (default 0)
-  --duration, --fps, --size  as for render
+  --duration, --fps, --size, --sample  as for render
   --screenshot DIR           (VITRELLE_GUI=headless) write setup.png of the dialog (and
                              timeline.png, player.png) into DIR, then cancel
 
-submit (also --frames, --at, --duration, --fps, --size as for render):
+submit (also --look, --frames, --at, --duration, --fps, --size, --sample as for render):
   --chunk-frames N           frames per chunk, one Slurm array task each
   --sbatch-arg ARG           pass ARG to sbatch (repeat for more: --sbatch-arg=--partition=render)
   --wait                     wait for the join; exit 1 naming the chunks that failed
 
 join:
   -q, --quiet                no progress or summary
+
+demo:
+  --duration N               frames per look (default 48)
+  --size WxH, --sample       the sample clip, as for render
 
 params:
   --at FRAME                 frame to evaluate at (default 0)
@@ -283,6 +301,7 @@ exit status: 0 success, 1 failure, 2 wrong command line, 3 setup cancelled
 
 TSourceOptions SourceOptionsFrom(const TOptions& options) {
     if (options.Width > 0 && !options.Input.empty()) UsageError("--size applies to the sample clip only");
+    if (!options.Sample.empty() && !options.Input.empty()) UsageError("--sample applies to the sample clip only");
     TSourceOptions source;
     source.Input = options.Input;
     source.Duration = options.Duration;
@@ -290,5 +309,6 @@ TSourceOptions SourceOptionsFrom(const TOptions& options) {
     source.RateDen = options.RateDen;
     source.SampleWidth = options.Width;
     source.SampleHeight = options.Height;
+    source.SampleChart = options.Sample == "chart";
     return source;
 }

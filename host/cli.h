@@ -7,12 +7,13 @@
 #include "host/param_edit.h"
 
 struct TOptions {
-    std::string Command; ///< render, params, preset, info, demo, setup, join, submit, help, version
+    std::string Command; ///< render, params, preset, info, demo, setup, looks, join, submit, help, version
     std::string Input;   ///< render, setup: video, PNG or numbered PNG sequence; empty: sample clip
     std::string Output;  ///< -o, or the preset command's file
     std::string SettingsFile;
     std::string SaveSettings;
     std::string Preset;
+    std::string Look; ///< --look: a look's name, applied after --settings and before --preset
     std::string Model;
     std::string Gradient;
     std::vector<TParameterEdit> Edits;
@@ -26,6 +27,7 @@ struct TOptions {
     int RateDen = 1;
     int Width = 0; ///< --size for the sample clip
     int Height = 0;
+    std::string Sample; ///< --sample: "photos" or "chart"; empty: the default (photos)
     std::string ScreenshotDir; ///< setup: pictures of the windows, then Cancel
     bool Quiet = false;
     bool Json = false;

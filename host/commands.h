@@ -18,13 +18,15 @@ int RunDemoCommand(const TOptions& options);
 int RunJoinCommand(const TOptions& options);
 /// Submits a chunked render and its join to Slurm; with --wait, 0 once the output is written.
 int RunSubmitCommand(const TOptions& options);
+/// Lists the looks beside the plug-in: name, object type, description.
+int RunLooksCommand(const TOptions& options);
 /// Runs the plug-in's setup dialog; 0 after OK (settings written), kExitCancelled after Cancel,
 /// kExitSignalBase + the signal after Ctrl-C or SIGTERM (nothing written).
 int RunSetupCommand(const TOptions& options);
 
 /// Gives the session its settings from the options, in this order: settings
 /// file (its key times brought to `clipLength` when that is positive) or
-/// defaults, preset, model, gradient, then the --set/--key edits.
+/// defaults, look, preset, model, gradient, then the --set/--key edits.
 void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame);
 
 /// Renders frames first..last of `source` through the plug-in into `sink`, as

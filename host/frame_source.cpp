@@ -6,6 +6,7 @@
 
 #include "host/file_names.h"
 #include "host/host_error.h"
+#include "host/plugin.h"
 #include "host/png_io.h"
 #include "host/sample_clip.h"
 #include "host/video_reader.h"
@@ -14,9 +15,13 @@ namespace {
 
 class TSampleSource : public TFrameSource {
   public:
+    std::vector<THostImage> Pictures; ///< none: the chart
     bool ReadFrame(long index, THostImage& frame) override {
         if (frame.Width != Width || frame.Height != Height) frame = THostImage(Width, Height);
-        DrawSampleFrame(frame, index, FrameCount);
+        if (Pictures.empty())
+            DrawSampleFrame(frame, index, FrameCount);
+        else
+            DrawPhotoFrame(frame, Pictures, index, FrameCount);
         return true;
     }
 };
@@ -94,6 +99,10 @@ std::unique_ptr<TFrameSource> OpenFrameSource(const TSourceOptions& options) {
         source->RateNum = rateNum > 0 ? rateNum : kSampleRate;
         source->RateDen = rateNum > 0 ? rateDen : 1;
         source->Description = "sample clip";
+        if (!options.SampleChart)
+            source->Pictures = LoadSamplePictures(options.SamplePictures.empty()
+                                                      ? PluginFolder() + "/" + kSamplePicturesFolderName
+                                                      : options.SamplePictures);
         return source;
     }
     const std::string& input = options.Input;

@@ -13,6 +13,8 @@ struct TSourceOptions {
     int RateDen = 1;
     int SampleWidth = 0; ///< size of the sample clip; 0: default
     int SampleHeight = 0;
+    bool SampleChart = false; ///< the chart instead of the photographs
+    std::string SamplePictures; ///< folder of the photographs; empty: the one beside the plug-in
 };
 
 class TFrameSource {

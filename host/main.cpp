@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         if (options.Command == "params") return RunParamsCommand(options);
         if (options.Command == "preset") return RunPresetCommand(options);
         if (options.Command == "info") return RunInfoCommand(options);
+        if (options.Command == "looks") return RunLooksCommand(options);
         if (options.Command == "setup") return RunSetupCommand(options);
         if (options.Command == "join") return RunJoinCommand(options);
         if (options.Command == "submit") return RunSubmitCommand(options);

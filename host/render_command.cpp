@@ -13,6 +13,7 @@
 #include "host/frame_queue.h"
 #include "host/host_error.h"
 #include "host/image_pool.h"
+#include "host/looks.h"
 #include "host/progress.h"
 #include "host/settings_io.h"
 #include "params/catalogue.h"
@@ -27,6 +28,8 @@ void BuildSettings(THostSession& session, const TOptions& options, int clipLengt
     } else {
         session.AdoptSettings(NewDefaultSettings(clipLength > 0 ? clipLength : 0));
     }
+    if (!options.Look.empty())
+        ApplyLook(session, FindLook(LooksFolderOf(PluginFolder()), options.Look), clipLength, PluginFolder());
     if (!options.Preset.empty()) LoadPresetFile(SettingsIn(session.Settings()), options.Preset);
     if (!options.Model.empty()) AttachModel(session, options.Model, PluginFolder());
     if (!options.Gradient.empty()) SetGradientBitmap(SettingsIn(session.Settings()), options.Gradient);

@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <dirent.h>
+
+#include "host/file_names.h"
+#include "host/host_error.h"
+#include "host/png_io.h"
 
 namespace {
 
@@ -101,4 +106,120 @@ void DrawSampleFrame(THostImage& image, long frame, long frameCount) {
         const double cy = h * (0.5 + 0.32 * std::sin(a * (2 - i % 2) + i));
         FillDisc(image, cx, cy, (40 + 12 * i) * unit, balls[i]);
     }
+}
+
+namespace {
+
+// Each picture's slow move: the view's centre (fractions of the picture) and
+// zoom (1: the picture just covers the frame) at the start and at the end.
+struct TShotPath {
+    double X0, Y0, Zoom0, X1, Y1, Zoom1;
+};
+constexpr TShotPath kShotPaths[] = {
+    {0.50, 0.36, 1.00, 0.47, 0.30, 1.40}, // push in
+    {0.36, 0.52, 1.15, 0.62, 0.46, 1.20}, // pan across
+    {0.56, 0.42, 1.50, 0.50, 0.50, 1.05}, // pull out
+};
+
+// Catmull-Rom taps of one output coordinate: the four source indices and their weights.
+struct TTaps {
+    int Index[4];
+    double Weight[4];
+};
+
+TTaps TapsAt(double source, int size) {
+    TTaps taps{};
+    const double base = std::floor(source);
+    const double f = source - base;
+    const double f2 = f * f, f3 = f2 * f;
+    taps.Weight[0] = 0.5 * (-f3 + 2 * f2 - f);
+    taps.Weight[1] = 0.5 * (3 * f3 - 5 * f2 + 2);
+    taps.Weight[2] = 0.5 * (-3 * f3 + 4 * f2 + f);
+    taps.Weight[3] = 0.5 * (f3 - f2);
+    for (int k = 0; k < 4; ++k)
+        taps.Index[k] = std::clamp(int(base) - 1 + k, 0, size - 1);
+    return taps;
+}
+
+std::uint8_t ToByte(double v) {
+    return std::uint8_t(std::clamp(int(v + 0.5), 0, 255));
+}
+
+} // namespace
+
+std::vector<THostImage> LoadSamplePictures(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name[0] != '.' && LowerExtension(name) == "png") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    if (names.empty())
+        Failure("the sample clip's pictures are missing from '" + folder + "' (--sample chart needs none)");
+    std::sort(names.begin(), names.end());
+    std::vector<THostImage> pictures;
+    for (const std::string& name : names)
+        pictures.push_back(ReadPngFile(folder + "/" + name));
+    return pictures;
+}
+
+void DrawPhotoShot(THostImage& image, const std::vector<THostImage>& pictures, long shot, double progress) {
+    const int w = image.Width, h = image.Height;
+    if (w <= 0 || h <= 0 || pictures.empty()) return;
+    const long count = long(pictures.size());
+    const THostImage& picture = pictures[std::size_t(((shot % count) + count) % count)];
+    const TShotPath& path = kShotPaths[std::size_t(((shot % 3) + 3) % 3)];
+    const double t = std::clamp(progress, 0.0, 1.0);
+    const double ease = t * t * (3 - 2 * t);
+    const double zoom = path.Zoom0 + (path.Zoom1 - path.Zoom0) * ease;
+    // Source pixels per output pixel, so that the view covers the frame at zoom 1.
+    const double step = std::min(double(picture.Width) / w, double(picture.Height) / h) / zoom;
+    const double viewW = step * w, viewH = step * h;
+    const double cx = std::clamp(picture.Width * (path.X0 + (path.X1 - path.X0) * ease), viewW / 2,
+                                 picture.Width - viewW / 2);
+    const double cy = std::clamp(picture.Height * (path.Y0 + (path.Y1 - path.Y0) * ease), viewH / 2,
+                                 picture.Height - viewH / 2);
+    std::vector<TTaps> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        columns[std::size_t(x)] = TapsAt(cx - viewW / 2 + (x + 0.5) * step - 0.5, picture.Width);
+    for (int y = 0; y < h; ++y) {
+        const TTaps row = TapsAt(cy - viewH / 2 + (y + 0.5) * step - 0.5, picture.Height);
+        std::uint8_t* out = image.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const TTaps& column = columns[std::size_t(x)];
+            double sum[3] = {0, 0, 0};
+            for (int j = 0; j < 4; ++j) {
+                const std::uint8_t* in = picture.Row(row.Index[j]);
+                double line[3] = {0, 0, 0};
+                for (int i = 0; i < 4; ++i) {
+                    const std::uint8_t* p = in + column.Index[i] * 4;
+                    for (int c = 0; c < 3; ++c)
+                        line[c] += column.Weight[i] * p[c];
+                }
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += row.Weight[j] * line[c];
+            }
+            std::uint8_t* p = out + x * 4;
+            p[0] = ToByte(sum[0]), p[1] = ToByte(sum[1]), p[2] = ToByte(sum[2]), p[3] = 255;
+        }
+    }
+}
+
+void DrawPhotoFrame(THostImage& image, const std::vector<THostImage>& pictures, long frame, long frameCount) {
+    if (pictures.empty() || frameCount <= 0) return;
+    const long shots = std::min(long(pictures.size()), frameCount);
+    const long shot = std::min(shots - 1, frame * shots / frameCount);
+    const long start = shot * frameCount / shots, end = (shot + 1) * frameCount / shots;
+    const long length = std::max(1L, end - start);
+    DrawPhotoShot(image, pictures, shot, double(frame - start) / double(length));
+    // The last frames of a shot dissolve into the first of the next.
+    const long dissolve = std::min(8L, length / 6);
+    if (shot + 1 >= shots || dissolve < 1 || frame < end - dissolve) return;
+    THostImage next(image.Width, image.Height);
+    DrawPhotoShot(next, pictures, shot + 1, 0.0);
+    const int mix = int(256 * (frame - (end - dissolve) + 1) / (dissolve + 1));
+    for (std::size_t i = 0; i < image.Pixels.size(); ++i)
+        image.Pixels[i] = std::uint8_t((image.Pixels[i] * (256 - mix) + next.Pixels[i] * mix) >> 8);
 }

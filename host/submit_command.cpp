@@ -184,6 +184,7 @@ int RunSubmitCommand(const TOptions& options) {
     if (options.RateNum > 0)
         plan.SourceArgs.insert(plan.SourceArgs.end(), {"--fps", std::to_string(options.RateNum) + "/" +
                                                                     std::to_string(options.RateDen)});
+    if (!options.Sample.empty()) plan.SourceArgs.insert(plan.SourceArgs.end(), {"--sample", options.Sample});
     if (options.Width > 0)
         plan.SourceArgs.insert(plan.SourceArgs.end(), {"--size", std::to_string(options.Width) + "x" +
                                                                      std::to_string(options.Height)});

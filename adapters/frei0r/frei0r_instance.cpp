@@ -6,7 +6,9 @@
 #include "adapters/frei0r/frei0r_api.h"
 #include <strings.h>
 
+#include "host/file_names.h"
 #include "host/host_error.h"
+#include "host/looks.h"
 #include "host/settings_io.h"
 #include "params/catalogue.h"
 
@@ -116,7 +118,11 @@ void TFrei0rInstance::LoadSettings() {
     FileFailed = false;
     if (SettingsPath.empty()) return;
     try {
-        if (IsPreset(SettingsPath)) {
+        if (!LooksFolder.empty() && SettingsPath.find('/') == std::string::npos && !IsPreset(SettingsPath) &&
+            LowerExtension(SettingsPath) != "vts" && !FileExists(SettingsPath)) {
+            // Not a file, nor meant as one: the name of a look.
+            Base = LookSettings(FindLook(LooksFolder, SettingsPath));
+        } else if (IsPreset(SettingsPath)) {
             // A preset carries tracks only; it has no clip length of its own.
             Base = NewDefaultSettings(0);
             LoadPresetFile(SettingsIn(Base), SettingsPath);

@@ -36,6 +36,10 @@ class TFrei0rInstance {
 
     unsigned FrameWidth() const { return Width; }
 
+    /// Where a look named in the settings-file parameter is looked up (the
+    /// looks folder beside the plug-in); empty: names are not looked up.
+    std::string LooksFolder;
+
     /// Frame number of host time `seconds`: round(seconds x frame rate), at least 0.
     std::int32_t FrameAt(double seconds) const;
     /// Clip length in frames the effect is rendered for.

@@ -47,7 +47,8 @@ std::string ExplainCatalogue(int index) {
 std::array<TFrei0rParam, kFrei0rParamCount> BuildTable() {
     std::array<TFrei0rParam, kFrei0rParamCount> table;
     table[kFrei0rSettingsFile] = {"Settings File", F0R_PARAM_STRING,
-                                  "settings file (.vts) or preset (.vt3) to start from; empty for the defaults"};
+                                  "settings file (.vts), preset (.vt3) or a look's name (vitrelle looks lists them) to start "
+                                  "from; empty for the defaults"};
     table[kFrei0rClipLength] = {"Clip Length", F0R_PARAM_DOUBLE,
                                 "clip length in millions of frames (0.0001 = 100 frames); 0 keeps the "
                                 "settings file's own length"};

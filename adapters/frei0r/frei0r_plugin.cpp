@@ -12,6 +12,7 @@
 
 #include "adapters/frei0r/frei0r_instance.h"
 #include "adapters/frei0r/frei0r_params.h"
+#include "host/looks.h"
 #include "platform/sys/system.h"
 
 #define F0R_EXPORT extern "C" __attribute__((visibility("default")))
@@ -21,6 +22,7 @@ namespace {
 std::mutex gLoadLock;
 TFilterEntry gEntry = nullptr;
 bool gLoadTried = false;
+std::string gLooksFolder; // beside the plug-in that was loaded
 
 // The build tree keeps this library in bin/frei0r-1/ under the plug-in's bin/;
 // an installation keeps it in lib/frei0r-1/ beside lib/vitrelle/.
@@ -46,6 +48,7 @@ TFilterEntry LoadEntry() {
             return nullptr;
         }
         gEntry = reinterpret_cast<TFilterEntry>(LookupSymbol(library, "xFilter"));
+        gLooksFolder = LooksFolderOf(DirectoryOf(candidate));
         if (!gEntry) std::fprintf(stderr, "vitrelle (frei0r): '%s' has no entry point xFilter\n", candidate.c_str());
         return gEntry;
     }
@@ -123,7 +126,9 @@ F0R_EXPORT f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
         height > TFrei0rInstance::kMaxSide || std::size_t(width) * height * 4 > 0x7FFFFFFF)
         return nullptr;
     try {
-        return new TFrei0rInstance(entry, width, height);
+        auto* instance = new TFrei0rInstance(entry, width, height);
+        instance->LooksFolder = gLooksFolder;
+        return instance;
     } catch (const std::exception&) {
         return nullptr;
     }

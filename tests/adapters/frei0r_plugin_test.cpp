@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapters/frei0r/frei0r_api.h"
+#include "host/looks.h"
 #include "host/param_edit.h"
 #include "host/plugin.h"
 #include "host/settings_io.h"
@@ -285,6 +286,38 @@ TEST_F(Frei0rPlugin, PresetRendersOverTheDefaults) {
         LoadPresetFile(SettingsIn(expected), preset);
         EXPECT_TRUE(Render(instance, frame) == Reference(expected, Input, frame)) << "frame " << frame;
     }
+    F.Destruct(instance);
+}
+
+// A look's name, in any case, stands for its file in the looks folder beside the
+// plug-in; the keys spread over the host's clip as `vitrelle render --look` spreads them.
+TEST_F(Frei0rPlugin, ALooksNameRendersAsTheHostProgramAppliesIt) {
+    const std::vector<TLook> looks = ListLooks(LooksFolderOf(BinFolder()));
+    ASSERT_GE(looks.size(), 12u);
+    for (const TLook& look : looks) {
+        std::string name = look.Name;
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        f0r_instance_t instance = New();
+        Configure(instance, name);
+        for (int frame : {2, 7}) {
+            THostSession session;
+            session.AdoptSettings(NewDefaultSettings(kClip));
+            ApplyLook(session, look, kClip, BinFolder());
+            THandle expected = session.Settings();
+            session.Record().SettingsHandle = nullptr;
+            const auto got = Render(instance, frame);
+            EXPECT_TRUE(got == Reference(expected, Input, frame)) << look.Name << " frame " << frame;
+        }
+        F.Destruct(instance);
+    }
+    f0r_instance_t instance = New();
+    ::testing::internal::CaptureStderr();
+    Configure(instance, "Crystl Ball");
+    EXPECT_TRUE(Render(instance, 1) == Input);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("Crystal Ball"), std::string::npos) << said;
     F.Destruct(instance);
 }
 

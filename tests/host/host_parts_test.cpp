@@ -15,6 +15,7 @@
 #include "host/file_names.h"
 #include "host/frame_queue.h"
 #include "host/host_error.h"
+#include "host/looks.h"
 #include "host/param_edit.h"
 #include "host/video_reader.h"
 #include "host/video_writer.h"
@@ -149,6 +150,24 @@ TEST(HostCommandLine, HelpAnywhereAndVersionWinOverEverythingElse) {
         EXPECT_EQ(status, *c.Command ? 0 : kExitUsage) << c.Args.front() << " ... " << c.Args.back();
     }
     EXPECT_EQ(VersionLine(), std::string("vitrelle ") + VITRELLE_VERSION);
+}
+
+TEST(HostLooks, CloseNamesForgiveSlipsButNotStrangers) {
+    const std::vector<std::string> names = {"Magnifier", "Crystal Ball", "Spinning Diamond", "Bubbles", "Ice Cube"};
+    struct {
+        const char* Given;
+        std::vector<std::string> Close;
+    } const cases[] = {
+        {"Crystl Ball", {"Crystal Ball"}},      // a letter missing
+        {"magnifyer", {"Magnifier"}},           // a letter wrong, any case
+        {"diamond", {"Spinning Diamond"}},      // one word of the name
+        {"ice", {"Ice Cube"}},                  // the start of it
+        {"Bubble Cube", {"Bubbles", "Ice Cube"}}, // words of two names
+        {"Teapot", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CloseNames(names, c.Given), c.Close) << c.Given;
 }
 
 TEST(HostFileNames, NumberPatterns) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/setup_frames.h"
+#include "tests/support/png_image.h"
 
 namespace {
 
@@ -15,11 +16,15 @@ std::vector<std::uint8_t> FrameAt(TSetupFrames& frames, long index, int width, i
     return pixels;
 }
 
-TEST(SetupFrames, AnyOrderAnySizeSamePictures) {
+class SetupFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SetupFrames, AnyOrderAnySizeSamePictures) {
     TSourceOptions options;
     options.Duration = 12;
     options.SampleWidth = 64;
     options.SampleHeight = 36;
+    options.SampleChart = GetParam();
+    options.SamplePictures = TestDataPath("pictures");
     TSetupFrames frames(options);
     ASSERT_EQ(frames.Source().FrameCount, 12);
     const auto forward = FrameAt(frames, 9, 32, 18);
@@ -37,5 +42,8 @@ TEST(SetupFrames, AnyOrderAnySizeSamePictures) {
         untouched += big[i] == 0xEE && big[i + 1] == 0xEE && big[i + 2] == 0xEE && big[i + 3] == 0xEE;
     EXPECT_EQ(untouched, 0u);
 }
+
+// Both sample clips: the photographs and the chart.
+INSTANTIATE_TEST_SUITE_P(SampleClips, SetupFrames, ::testing::Values(false, true));
 
 } // namespace

@@ -122,6 +122,32 @@ class VitrelleCli : public ::testing::Test {
         in >> w >> h >> rate >> n;
         return n + " " + w + " " + h + " " + rate;
     }
+    // The looks' names as `vitrelle looks` lists them (the name ends at the first double blank).
+    std::vector<std::string> LookNames() {
+        const TRun r = Vitrelle({"looks"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        std::vector<std::string> names;
+        std::istringstream in(r.Out);
+        std::string line;
+        while (std::getline(in, line))
+            names.push_back(line.substr(0, line.find("  ")));
+        return names;
+    }
+    // A photograph at 96 x 64.
+    std::string SmallPhoto(const std::string& name) {
+        const char* data = std::getenv("VITRELLE_TEST_DATA");
+        EXPECT_NE(data, nullptr);
+        const TRun r = RunProgram({"ffmpeg", "-v", "error", "-y", "-i", std::string(data) + "/pictures/coffee.png",
+                                   "-vf", "scale=96:64", Path(name)},
+                                  Folder);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return Path(name);
+    }
+    std::vector<std::uint8_t> Pixels(const std::string& path) {
+        TTestImage image;
+        EXPECT_TRUE(LoadPngImage(path, image)) << path;
+        return image.Pixels;
+    }
     std::map<int, double> JsonValues(const std::string& json) {
         std::map<int, double> values;
         std::istringstream in(json);
@@ -279,6 +305,83 @@ TEST_F(VitrelleCli, GradientBitmapBecomesTheMirrorSource) {
     EXPECT_NE(r.Err.find("g32.bmp"), std::string::npos) << r.Err;
 }
 
+// Every look that ships: it loads, changes the picture, looks like no other, and
+// comes back the same from the settings file it is saved in (model and all).
+TEST_F(VitrelleCli, EveryLookRendersItsOwnPictureAndSurvivesItsSettingsFile) {
+    const std::vector<std::string> names = LookNames();
+    ASSERT_GE(names.size(), 12u);
+    const std::string in = SmallPhoto("in.png");
+    const auto input = Pixels(in);
+    std::map<std::string, std::vector<std::uint8_t>> seen;
+    for (const std::string& name : names) {
+        // Frame 60 of 100: the animated looks are on their way.
+        TRun r = Vitrelle({"render", in, "-o", Path("look.png"), "--look", name, "--duration", "100", "--at", "60",
+                           "--save-settings", Path("look.vts"), "-q"});
+        ASSERT_EQ(r.Status, 0) << name << ": " << r.Err;
+        const auto picture = Pixels(Path("look.png"));
+        EXPECT_NE(picture, input) << name << " leaves the picture unchanged";
+        for (const auto& [other, pixels] : seen)
+            EXPECT_NE(picture, pixels) << name << " renders as " << other;
+        seen[name] = picture;
+        r = Vitrelle({"render", in, "-o", Path("again.png"), "--settings", Path("look.vts"), "--duration", "100",
+                      "--at", "60", "-q"});
+        ASSERT_EQ(r.Status, 0) << name << ": " << r.Err;
+        EXPECT_EQ(Pixels(Path("again.png")), picture) << name << " changed on its way through the settings file";
+    }
+}
+
+TEST_F(VitrelleCli, LooksGoByNameInAnyCaseAndAWrongNameListsTheCloseOnes) {
+    const std::string in = SmallPhoto("in.png");
+    for (const char* name : {"Crystal Ball", "CRYSTAL ball"}) {
+        const TRun r = Vitrelle({"render", in, "-o", Path(std::string(name) + ".png"), "--look", name, "-q"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+    }
+    EXPECT_EQ(Pixels(Path("Crystal Ball.png")), Pixels(Path("CRYSTAL ball.png")));
+    // The same look through every command that takes settings.
+    TRun r = Vitrelle({"params", "--look", "spinning diamond", "--json"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(JsonValues(r.Out)[kObjectType], 17); // Diamond
+    r = Vitrelle({"preset", Path("mine.vt3"), "--look", "Spinning Diamond", "--set", "Geometry/Size=100"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    r = Vitrelle({"params", "--preset", Path("mine.vt3"), "--json"});
+    EXPECT_EQ(JsonValues(r.Out)[kObjectType], 17);
+    EXPECT_EQ(JsonValues(r.Out)[kSize], 100);
+
+    r = Vitrelle({"render", in, "-o", Path("o.png"), "--look", "Crystl Bal"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_NE(r.Err.find("'Crystl Bal'"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Crystal Ball"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Bubbles"), std::string::npos) << "not a close match: " << r.Err;
+    EXPECT_FALSE(FilesIn(Folder).count("o.png"));
+}
+
+TEST_F(VitrelleCli, TheSampleClipIsPhotographicUnlessTheChartIsAskedFor) {
+    const auto render = [&](const std::string& out, std::vector<std::string> extra) {
+        // A small lens in the lower corner leaves the top row as the clip has it.
+        std::vector<std::string> args = {"render", "-o", Path(out), "--size", "64x36", "--duration", "9", "--at",
+                                         "4", "--set", "Geometry/Size=40", "--set", "Position/Center X=800",
+                                         "--set", "Position/Center Y=-800", "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const TRun r = Vitrelle(args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        return Pixels(Path(out));
+    };
+    const auto photo = render("photo.png", {}), again = render("again.png", {"--sample", "photos"});
+    const auto chart = render("chart.png", {"--sample", "chart"});
+    EXPECT_EQ(photo, again);
+    EXPECT_NE(photo, chart);
+    // The chart's white grid line along the top row, which the photographs do not have.
+    const auto whiteOnTop = [](const std::vector<std::uint8_t>& picture) {
+        std::size_t n = 0;
+        for (std::size_t x = 0; x < 64; ++x)
+            n += picture[4 * x] >= 240 && picture[4 * x + 1] >= 240 && picture[4 * x + 2] >= 240;
+        return n;
+    };
+    EXPECT_EQ(whiteOnTop(chart), 64u);
+    EXPECT_LT(whiteOnTop(photo), 32u);
+}
+
 TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
     const std::string clip = MakeClip("in.mp4", 3);
     {
@@ -311,6 +414,11 @@ TEST_F(VitrelleCli, FailuresNameTheCulpritAndLeaveNoOutput) {
         {{"render", clip, "--null", "-o", Path("o.mp4")}, 2, "--null"},
         {{"render", clip, "--null", "--threads", "0"}, 2, "--threads"},
         {{"render", clip, "--null", "--frames-at-once", "0"}, 2, "--frames-at-once"},
+        {{"render", clip, "-o", Path("o.mp4"), "--look", "Teapot"}, 2, "Teapot"},
+        {{"setup", clip, "--look", "Teapot"}, 2, "Teapot"},
+        {{"preset", Path("x.vt3"), "--look", "Teapot"}, 2, "Teapot"},
+        {{"render", clip, "-o", Path("o.mp4"), "--sample", "chart"}, 2, "--sample"},
+        {{"render", "-o", Path("o.mp4"), "--sample", "rainbow"}, 2, "rainbow"},
     };
     const std::set<std::string> before = FilesIn(Folder);
     for (const auto& c : cases) {
@@ -471,13 +579,17 @@ TEST_F(VitrelleCli, VersionIsInfosFirstLineAndHelpIsTheUsage) {
     EXPECT_TRUE(help.Err.empty()) << help.Err;
 }
 
-TEST_F(VitrelleCli, DemoWritesAVideoAndAContactSheet) {
-    const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "64x36", "--duration", "8", "-q"});
+TEST_F(VitrelleCli, DemoWritesAReelOfEveryLookAndAContactSheet) {
+    const std::size_t looks = LookNames().size();
+    // Big enough for the titles, too small for the sheet's labels.
+    const TRun r = Vitrelle({"demo", "-o", Path("demo"), "--size", "128x72", "--duration", "3", "-q"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(Probe(Path("demo/vitrelle-demo.mp4")), "8 64 36 24/1");
+    EXPECT_EQ(Probe(Path("demo/vitrelle-demo.mp4")), std::to_string(3 * looks) + " 128 72 24/1");
     TTestImage sheet;
     EXPECT_TRUE(LoadPngImage(Path("demo/contact-sheet.png"), sheet));
-    EXPECT_EQ(sheet.Width, 4 * 16 + 5 * 8);
+    EXPECT_EQ(sheet.Width, 4 * 32 + 5 * 8);
+    const int rows = int(looks + 3) / 4;
+    EXPECT_EQ(sheet.Height, rows * 18 + (rows + 1) * 8);
     std::remove(Path("demo/vitrelle-demo.mp4").c_str());
     std::remove(Path("demo/contact-sheet.png").c_str());
     rmdir(Path("demo").c_str());
