@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "ui/dialog/model_import.h"
 #include "ui/dialog/setup_state.h"
 #include "ui/dialog/setup_views.h"
 
@@ -37,8 +36,6 @@ TOpenFileName PresetFileDialog(bool forSave, HWindow owner) {
     ofn.file = "*.vt3";
     ofn.maxFile = 1024;
     ofn.defExt = "vt3";
-    // The preset folder beside the plug-in holds the looks that ship with it.
-    ofn.initialDir = SetupState().PresetFolder;
     if (forSave) {
         ofn.title = "Save Vitrelle 3.7 Parameters";
         ofn.flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
@@ -50,7 +47,6 @@ TOpenFileName PresetFileDialog(bool forSave, HWindow owner) {
 }
 
 bool TSetupViewHooks::ChoosePresetPath(bool forSave, std::string& path) {
-    ComputeSetupFolders();
     TOpenFileName ofn = PresetFileDialog(forSave, SetupState().Dialog);
     const bool chosen = forSave ? GetSaveFileName(ofn) : GetOpenFileName(ofn);
     if (chosen) path = ofn.file;
