@@ -29,6 +29,9 @@ int RunSetupCommand(const TOptions& options);
 /// defaults, look, preset, model, gradient, then the --set/--key edits.
 void BuildSettings(THostSession& session, const TOptions& options, int clipLength, long setFrame);
 
+/// Opens the input the options name; --duration and --fps are refused for a video file.
+std::unique_ptr<TFrameSource> OpenCommandSource(const TOptions& options, const TSourceOptions& sourceOptions);
+
 /// Renders frames first..last of `source` through the plug-in into `sink`, as
 /// a host would: one execute call per frame with the frame's time.
 struct TRenderJob {

@@ -249,14 +249,19 @@ long RunRenderJob(const TRenderJob& job) {
     return done;
 }
 
-int RunRenderCommand(const TOptions& options) {
-    const TSourceOptions sourceOptions = SourceOptionsFrom(options);
-    const TSinkKind kind = options.Null ? TSinkKind::Video : SinkKindOf(options.Output);
+std::unique_ptr<TFrameSource> OpenCommandSource(const TOptions& options, const TSourceOptions& sourceOptions) {
     auto source = OpenFrameSource(sourceOptions);
     if (source->IsVideo && options.Duration > 0)
         UsageError("--duration applies to stills and the sample clip, not '" + options.Input + "'");
     if (source->IsVideo && options.RateNum > 0)
         UsageError("--fps applies to stills, sequences and the sample clip, not '" + options.Input + "'");
+    return source;
+}
+
+int RunRenderCommand(const TOptions& options) {
+    const TSourceOptions sourceOptions = SourceOptionsFrom(options);
+    const TSinkKind kind = options.Null ? TSinkKind::Video : SinkKindOf(options.Output);
+    auto source = OpenCommandSource(options, sourceOptions);
     const long clipLength = source->FrameCount;
     if (clipLength > 0x7FFFFFFF / std::max(1, source->RateDen))
         Failure("'" + source->Description + "' is too long");

@@ -155,12 +155,7 @@ int RunSubmitCommand(const TOptions& options) {
             Failure(std::string(tool) + " is not on PATH: submit needs Slurm's commands (Debian package " +
                     "slurm-client)");
 
-    const TSourceOptions sourceOptions = SourceOptionsFrom(options);
-    auto source = OpenFrameSource(sourceOptions);
-    if (source->IsVideo && options.Duration > 0)
-        UsageError("--duration applies to stills and the sample clip, not '" + options.Input + "'");
-    if (source->IsVideo && options.RateNum > 0)
-        UsageError("--fps applies to stills, sequences and the sample clip, not '" + options.Input + "'");
+    auto source = OpenCommandSource(options, SourceOptionsFrom(options));
     const long clipLength = source->FrameCount;
     TChunkPlan plan;
     plan.First = 0;
